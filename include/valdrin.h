@@ -1,0 +1,160 @@
+/*
+ * valdrin: device enumeration identifiers to code strings and back.
+ *
+ * A code string is ten punctuation symbols standing for decimal digits: a
+ * 39-digit header carrying three clock-derived code parameters, enciphered
+ * under the library's master parameters, then three digits per text byte.
+ *
+ * WARNING: this is obfuscation, not protection. Anyone who holds the library
+ * decodes every code string; nothing is authenticated.
+ *
+ * Every function may be called from any number of threads at once. No
+ * function allocates, keeps a pointer past its return, or touches state
+ * shared with another call.
+ */
+#ifndef VALDRIN_H
+#define VALDRIN_H
+
+#include <stddef.h>
+
+#if defined(VALDRIN_STATIC)
+#  define VALDRIN_API
+#elif defined(_WIN32)
+#  if defined(VALDRIN_BUILDING)
+#    define VALDRIN_API __declspec(dllexport)
+#  else
+#    define VALDRIN_API __declspec(dllimport)
+#  endif
+#elif defined(__GNUC__)
+#  define VALDRIN_API __attribute__((visibility("default")))
+#else
+#  define VALDRIN_API
+#endif
+
+/* The file version and the product version, as the Windows version resource
+ * carries them. */
+#define VALDRIN_FILE_VERSION_MAJOR 1
+#define VALDRIN_FILE_VERSION_MINOR 0
+#define VALDRIN_FILE_VERSION_PATCH 1
+#define VALDRIN_FILE_VERSION_BUILD 2
+#define VALDRIN_PRODUCT_VERSION_MAJOR 1
+#define VALDRIN_PRODUCT_VERSION_MINOR 0
+#define VALDRIN_PRODUCT_VERSION_PATCH 0
+#define VALDRIN_PRODUCT_VERSION_BUILD 2
+#define VALDRIN_VERSION_STRING "1.0.1.2"
+
+/* Longest plain text, and longest code string a writer makes (39 + 3 * 73).
+ * Buffers of VALDRIN_TEXT_MAX + 1 and VALDRIN_CODE_MAX + 1 bytes hold any
+ * result. */
+#define VALDRIN_TEXT_MAX 73
+#define VALDRIN_CODE_MAX 258
+/* Longest code string the legacy decoder reads. */
+#define VALDRIN_CODE_INPUT_MAX 259
+/* Output capacity a text of n bytes needs from valdrin_encrypt. */
+#define VALDRIN_CODE_SIZE(n) (39 + 3 * (size_t)(n) + 1)
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* A UTC reading, as the platform clock reports it. Years 1601 to 30827. */
+typedef struct valdrin_time {
+    unsigned short year, month, day, hour, minute, second, millisecond;
+} valdrin_time;
+
+/* The code parameters a code string's header carries. */
+typedef struct valdrin_params {
+    int key, multiplier, addend;
+} valdrin_params;
+
+/* Status values. They are part of the interface and never change. */
+enum {
+    VALDRIN_OK = 0,
+    VALDRIN_E_NULL = -1,         /* a required pointer is NULL */
+    VALDRIN_E_TEXT_LENGTH = -2,  /* text longer than VALDRIN_TEXT_MAX */
+    VALDRIN_E_BUFFER = -3,       /* out_size too small for the result */
+    VALDRIN_E_CODE_LENGTH = -4,  /* code length is not 39 + 3n, n <= 73 */
+    VALDRIN_E_SYMBOL = -5,       /* a character outside the code alphabet */
+    VALDRIN_E_HEADER = -6,       /* a header field no writer produces */
+    VALDRIN_E_BODY = -7,         /* a body no writer produces */
+    VALDRIN_E_CLOCK = -8,        /* no calendar time, or no clock */
+    VALDRIN_E_NOT_CARRIED = -9   /* the text is not carried at this reading */
+};
+
+/*
+ * valdrin_encrypt: text to code string, at the current UTC time.
+ *   text      NUL-terminated, 0 to VALDRIN_TEXT_MAX bytes; read only.
+ *   out       receives the code string and its terminating zero.
+ *   out_size  capacity of out; VALDRIN_CODE_SIZE(strlen(text)) is enough.
+ * Returns the code length, 39 + 3 * strlen(text), or a negative status:
+ * E_NULL, E_TEXT_LENGTH, E_BUFFER, E_CLOCK. Nothing is written on failure,
+ * and never at or past out + out_size.
+ */
+VALDRIN_API int valdrin_encrypt(const char *text, char *out, size_t out_size);
+
+/*
+ * valdrin_encrypt_at: one attempt at the given UTC reading. The same text at
+ * the same reading always gives the same code string.
+ * Returns as valdrin_encrypt, and also E_CLOCK when utc is no calendar time
+ * (month 13, 31 April, hour 24...) and E_NOT_CARRIED when the text is not
+ * carried at this reading: another millisecond will carry it.
+ */
+VALDRIN_API int valdrin_encrypt_at(const char *text, const valdrin_time *utc,
+                                   char *out, size_t out_size);
+
+/*
+ * valdrin_decrypt: code string to text, validating what the legacy decoder
+ * takes on trust.
+ *   code      NUL-terminated code string.
+ *   out_size  capacity of out; VALDRIN_TEXT_MAX + 1 is always enough.
+ * Returns the text length, or a negative status: E_NULL, E_CODE_LENGTH,
+ * E_SYMBOL, E_HEADER, E_BODY, E_BUFFER. What it accepts, it decodes exactly as
+ * cl_decrypt does.
+ */
+VALDRIN_API int valdrin_decrypt(const char *code, char *out, size_t out_size);
+
+/*
+ * valdrin_inspect: validates a code string's length, symbols and header and
+ * deciphers the header into *params; the body is not deciphered.
+ * Returns VALDRIN_OK or a negative status as valdrin_decrypt.
+ */
+VALDRIN_API int valdrin_inspect(const char *code, valdrin_params *params);
+
+/* A short English text for a status value; never NULL. */
+VALDRIN_API const char *valdrin_strerror(int status);
+
+/*
+ * cl_encrypt: the legacy writer. Text of 0 to 73 bytes to a code string.
+ *   out  at least 3 * strlen(text) + 40 bytes; 259 serve every text.
+ * Returns out, holding the code string. Repeats attempts at fresh clock
+ * readings until one round-trips. out is written once, last, so text and out
+ * may be the same buffer. Returns NULL, writing nothing, for a NULL argument
+ * or a text longer than 73 bytes.
+ */
+VALDRIN_API char *cl_encrypt(const char *text, char *out);
+
+/*
+ * cl_decrypt: the legacy reader. Validates nothing: a code string that no
+ * writer made yields some text, possibly empty, without a signal.
+ *   out  at least 74 bytes; n + 1 for a code made from n bytes.
+ * Returns out, holding the text; bytes after its terminating zero are left
+ * as they were. A code shorter than 39 or longer than 259 characters gives
+ * the empty text, a character outside the alphabet reads as digit 0. Returns
+ * NULL for a NULL argument.
+ */
+VALDRIN_API char *cl_decrypt(const char *code, char *out);
+
+#ifdef __cplusplus
+}
+
+/* The exported class: no data and no behaviour beyond its copy assignment,
+ * which copies nothing and returns *this. */
+class VALDRIN_API CVALDRIN {
+public:
+    CVALDRIN() = default;
+    CVALDRIN(const CVALDRIN &) = default;
+    CVALDRIN &operator=(const CVALDRIN &other);
+};
+#endif
+
+#endif /* VALDRIN_H */

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs what building and testing valdrin needs on Debian 12, when it is
+# missing. As root it runs apt-get; otherwise it prints what to install.
+set -euo pipefail
+
+packages=(
+  cmake g++ make pkg-config file
+  libgtest-dev googletest libbenchmark-dev
+  clang-14 libclang-rt-14-dev valgrind
+  libssl-dev
+  g++-mingw-w64-i686-posix binutils-mingw-w64-i686
+  wine wine32:i386 xvfb xauth
+  python3 python3-venv dpkg-dev zip
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "valdrin needs these Debian packages: ${missing[*]}" >&2
+  echo "install them as root with:" >&2
+  echo "  dpkg --add-architecture i386 && apt-get update && apt-get install -y ${missing[*]}" >&2
+  exit 1
+fi
+
+echo "installing: ${missing[*]}"
+dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+apt-get install -y -qq "${missing[@]}"
