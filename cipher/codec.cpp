@@ -94,7 +94,8 @@ ptrdiff_t pad_decimal(int32_t value, unsigned width, char *out, size_t out_size)
 ptrdiff_t bytes_to_triplets(std::string_view in, char *out, size_t out_size)
 {
     const size_t n = in.size();
-    if (out_size / 3 <= n)
+    // 3n digits and the terminating zero.
+    if (out_size == 0 || (out_size - 1) / 3 < n)
         return -1;
     // Back to front, so that in and out may share a buffer.
     for (size_t i = n; i-- > 0;)
