@@ -1,0 +1,141 @@
+# Install rules, the CMake package valdrin::valdrin, the pkg-config file and
+# the CPack packages: a Debian package on Linux, a zip on Windows.
+#
+#   cmake --install build/default --prefix /opt/valdrin
+#   cd build/default && cpack -G DEB
+#
+# Hosts then write find_package(valdrin 1.0 REQUIRED) and link
+# valdrin::valdrin, or ask pkg-config for valdrin.
+
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(VALDRIN_INSTALL_CMAKEDIR "${CMAKE_INSTALL_LIBDIR}/cmake/valdrin" CACHE STRING
+  "Where the CMake package files go, relative to the install prefix")
+set(VALDRIN_INSTALL_PKGCONFIGDIR "${CMAKE_INSTALL_LIBDIR}/pkgconfig" CACHE STRING
+  "Where valdrin.pc goes, relative to the install prefix")
+
+# The library with its SOVERSION links (libvaldrin.so -> .so.1 -> .so.1.0.1.2);
+# on Windows the DLL goes to bin and its import library to lib.
+install(TARGETS valdrin EXPORT valdrinTargets
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/include/valdrin.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+
+# The tools are found by the names they are installed under, so the folders
+# that build them keep their own target names.
+set(_valdrin_tool_names valdrin valdrin-trace)
+function(_valdrin_install_tools dir)
+  get_property(_targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(_t IN LISTS _targets)
+    get_target_property(_type ${_t} TYPE)
+    if(NOT _type STREQUAL "EXECUTABLE")
+      continue()
+    endif()
+    get_target_property(_name ${_t} OUTPUT_NAME)
+    if(NOT _name)
+      set(_name ${_t})
+    endif()
+    if(_name IN_LIST _valdrin_tool_names)
+      # Installed anywhere, a tool finds the library beside it in ../lib.
+      if(NOT WIN32 AND NOT APPLE)
+        file(RELATIVE_PATH _rel "/${CMAKE_INSTALL_BINDIR}" "/${CMAKE_INSTALL_LIBDIR}")
+        set_target_properties(${_t} PROPERTIES INSTALL_RPATH "\$ORIGIN/${_rel}")
+      endif()
+      install(TARGETS ${_t} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    endif()
+  endforeach()
+  get_property(_subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(_d IN LISTS _subdirs)
+    _valdrin_install_tools(${_d})
+  endforeach()
+endfunction()
+if(VALDRIN_BUILD_TOOLS)
+  _valdrin_install_tools(${PROJECT_SOURCE_DIR}/tools)
+endif()
+
+if(NOT WIN32)
+  install(FILES ${PROJECT_SOURCE_DIR}/man/valdrin.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${PROJECT_SOURCE_DIR}/man/valdrin.3 DESTINATION ${CMAKE_INSTALL_MANDIR}/man3)
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/format.md
+    DESTINATION ${CMAKE_INSTALL_DOCDIR})
+endif()
+
+# The CMake package. SameMajorVersion: 1.x hosts accept any 1.y, and the
+# basic version file also turns down a package built for another pointer
+# size (the 32-bit DLL for a 64-bit host).
+install(EXPORT valdrinTargets
+  NAMESPACE valdrin::
+  DESTINATION ${VALDRIN_INSTALL_CMAKEDIR})
+configure_package_config_file(
+  ${CMAKE_CURRENT_LIST_DIR}/valdrinConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/valdrinConfig.cmake
+  INSTALL_DESTINATION ${VALDRIN_INSTALL_CMAKEDIR})
+write_basic_package_version_file(
+  ${PROJECT_BINARY_DIR}/valdrinConfigVersion.cmake
+  VERSION ${PROJECT_VERSION}
+  COMPATIBILITY SameMajorVersion)
+install(FILES
+  ${PROJECT_BINARY_DIR}/valdrinConfig.cmake
+  ${PROJECT_BINARY_DIR}/valdrinConfigVersion.cmake
+  DESTINATION ${VALDRIN_INSTALL_CMAKEDIR})
+
+# pkg-config. The prefix is found from the file's own place, so the same file
+# serves cmake --install --prefix anywhere and the Debian package's /usr.
+file(RELATIVE_PATH VALDRIN_PC_TO_PREFIX "/${VALDRIN_INSTALL_PKGCONFIGDIR}" "/")
+string(REGEX REPLACE "/$" "" VALDRIN_PC_TO_PREFIX "${VALDRIN_PC_TO_PREFIX}")
+get_target_property(_valdrin_libname valdrin OUTPUT_NAME)
+if(NOT _valdrin_libname)
+  set(_valdrin_libname valdrin)
+endif()
+set(VALDRIN_PC_LIBNAME ${_valdrin_libname})
+configure_file(${CMAKE_CURRENT_LIST_DIR}/valdrin.pc.in ${PROJECT_BINARY_DIR}/valdrin.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/valdrin.pc DESTINATION ${VALDRIN_INSTALL_PKGCONFIGDIR})
+
+# Packages: only for a top-level build, so a host that adds this folder keeps
+# its own CPack settings.
+if(NOT PROJECT_IS_TOP_LEVEL)
+  return()
+endif()
+
+set(CPACK_PACKAGE_NAME valdrin)
+set(CPACK_PACKAGE_VENDOR "valdrin developers")
+set(CPACK_PACKAGE_CONTACT "valdrin developers <valdrin@example.org>")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+set(CPACK_PACKAGE_DESCRIPTION
+  "valdrin turns a device enumeration identifier into a code string of ten\n\
+punctuation symbols and back. The code is clock-randomized and self-verifying;\n\
+it is obfuscation, not cryptographic protection. This package holds the shared\n\
+library, its header, the CMake and pkg-config files, the command-line tools\n\
+and their manual pages.")
+set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
+set(CPACK_SOURCE_GENERATOR "")
+
+if(WIN32)
+  # The Windows zip: the DLL, its .def and import library, the header, the
+  # tools and the README, under one top folder.
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME valdrin-${PROJECT_VERSION}-win32)
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
+  get_target_property(_valdrin_def valdrin VALDRIN_DEF_FILE)
+  if(_valdrin_def)
+    install(FILES ${_valdrin_def} DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  endif()
+else()
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_SECTION libs)
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  # Depends: from the libraries the binaries need; shlibs and the ldconfig
+  # trigger for the library itself.
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+  set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+endif()
+
+include(CPack)
