@@ -1,0 +1,166 @@
+#include "io.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+#ifdef _WIN32
+#  include <fcntl.h>
+#  include <io.h>
+#else
+#  include <unistd.h>
+#endif
+
+namespace valdrin_cli {
+namespace {
+
+// One read of at most size bytes: the count read, 0 at end of input, -1 on
+// error. A pipe or terminal returns what it has, without waiting for more.
+long read_some(int fd, char *data, size_t size)
+{
+    for (;;) {
+#ifdef _WIN32
+        const int n = _read(fd, data, static_cast<unsigned>(size < INT_MAX ? size : INT_MAX));
+#else
+        const ssize_t n = ::read(fd, data, size);
+#endif
+        if (n >= 0)
+            return static_cast<long>(n);
+        if (errno != EINTR)
+            return -1;
+    }
+}
+
+} // namespace
+
+void set_binary_mode()
+{
+#ifdef _WIN32
+    _setmode(_fileno(stdin), _O_BINARY);
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+#endif
+}
+
+bool write_all(int fd, const char *data, size_t size)
+{
+    while (size > 0) {
+#ifdef _WIN32
+        const int n = _write(fd, data, static_cast<unsigned>(size < INT_MAX ? size : INT_MAX));
+#else
+        const ssize_t n = ::write(fd, data, size);
+#endif
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+void output::append(std::string_view s)
+{
+    if (s.size() > kCapacity - used_) {
+        flush();
+        if (s.size() > kCapacity) {
+            if (!failed_ && !write_all(fd_, s.data(), s.size()))
+                failed_ = true;
+            return;
+        }
+    }
+    std::memcpy(buf_ + used_, s.data(), s.size());
+    used_ += s.size();
+}
+
+bool output::flush()
+{
+    if (used_ > 0 && !failed_ && !write_all(fd_, buf_, used_))
+        failed_ = true;
+    used_ = 0;
+    return !failed_;
+}
+
+bool line_reader::fill()
+{
+    if (eof_ || failed_)
+        return false;
+    if (begin_ > 0) { // keep the partial line at the front
+        std::memmove(buf_, buf_ + begin_, end_ - begin_);
+        end_ -= begin_;
+        begin_ = 0;
+    }
+    if (flush_first_ != nullptr)
+        flush_first_->flush();
+    const long n = read_some(fd_, buf_ + end_, kMaxLine - end_);
+    if (n <= 0) {
+        (n == 0 ? eof_ : failed_) = true;
+        return false;
+    }
+    end_ += static_cast<size_t>(n);
+    return true;
+}
+
+std::string_view line_reader::take(size_t size, size_t skip)
+{
+    std::string_view s(buf_ + begin_, size);
+    begin_ += size + skip;
+    if (!s.empty() && s.back() == '\r')
+        s.remove_suffix(1);
+    return s;
+}
+
+bool line_reader::next(line &out)
+{
+    size_t scanned = 0; // bytes after begin_ known to hold no LF
+    for (;;) {
+        const char *nl = static_cast<const char *>(
+            std::memchr(buf_ + begin_ + scanned, '\n', end_ - begin_ - scanned));
+        if (nl != nullptr) {
+            out.bytes = take(static_cast<size_t>(nl - (buf_ + begin_)), 1);
+            out.length = out.bytes.size();
+            return true;
+        }
+        scanned = end_ - begin_;
+        if (scanned == kMaxLine)
+            break; // a line longer than the buffer
+        if (!fill()) {
+            if (scanned == 0)
+                return false;
+            out.bytes = take(scanned, 0);
+            out.length = out.bytes.size();
+            return true;
+        }
+    }
+
+    // Too long to keep: count its bytes up to the LF, dropping them.
+    size_t length = kMaxLine;
+    char last = buf_[kMaxLine - 1];
+    begin_ = end_ = 0;
+    for (;;) {
+        if (!fill())
+            break;
+        const char *nl = static_cast<const char *>(std::memchr(buf_, '\n', end_));
+        if (nl != nullptr) {
+            const size_t k = static_cast<size_t>(nl - buf_);
+            if (k > 0)
+                last = buf_[k - 1];
+            length += k;
+            begin_ = k + 1;
+            break;
+        }
+        length += end_;
+        last = buf_[end_ - 1];
+        begin_ = end_ = 0;
+    }
+    if (last == '\r')
+        --length;
+    out.bytes = {};
+    out.length = length;
+    return true;
+}
+
+} // namespace valdrin_cli

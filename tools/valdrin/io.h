@@ -1,0 +1,82 @@
+// Standard input as lines and standard output as one buffer, for batches of
+// a million items: a line is handed out as a view into the read buffer, and
+// output goes out in large blocks. Before every read of the input, the output
+// is flushed, so a reader that waits on a pipe or a terminal has first
+// written every result so far: a pipeline sees each result without waiting
+// for the end of the input, and a file is still read and written in blocks.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace valdrin_cli {
+
+// Standard input, output and error in binary mode: no CRLF translation and
+// no end-of-file at byte 26 on Windows; nothing to do elsewhere.
+void set_binary_mode();
+
+// Writes all of data to a file descriptor; false on a write error.
+bool write_all(int fd, const char *data, size_t size);
+
+class output {
+public:
+    explicit output(int fd) : fd_(fd) {}
+    output(const output &) = delete;
+    output &operator=(const output &) = delete;
+
+    void append(std::string_view s);
+    void put(char c)
+    {
+        if (used_ == kCapacity)
+            flush();
+        buf_[used_++] = c;
+    }
+    // Writes what is buffered. After a write error, output is discarded and
+    // failed() stays true.
+    bool flush();
+    bool failed() const { return failed_; }
+
+private:
+    static constexpr size_t kCapacity = 64 * 1024;
+    int fd_;
+    size_t used_ = 0;
+    bool failed_ = false;
+    char buf_[kCapacity];
+};
+
+struct line {
+    // The line without its LF and without a CR just before it. For a line
+    // longer than the read buffer, only its length is kept: bytes is empty.
+    std::string_view bytes;
+    size_t length = 0;
+    bool too_long() const { return length != bytes.size(); }
+};
+
+class line_reader {
+public:
+    // flush_first, when not null, is flushed before every read.
+    line_reader(int fd, output *flush_first) : fd_(fd), flush_first_(flush_first) {}
+    line_reader(const line_reader &) = delete;
+    line_reader &operator=(const line_reader &) = delete;
+
+    // The next line; false at the end of the input or after a read error.
+    // A last line without LF counts; an input that ends with LF has no empty
+    // line after it. The view stays valid until the next call.
+    bool next(line &out);
+    bool failed() const { return failed_; }
+
+    // Longest line kept whole.
+    static constexpr size_t kMaxLine = 64 * 1024;
+
+private:
+    bool fill(); // reads more at end_; false at end of input or on error
+    std::string_view take(size_t size, size_t skip);
+
+    int fd_;
+    output *flush_first_;
+    size_t begin_ = 0, end_ = 0;
+    bool eof_ = false, failed_ = false;
+    char buf_[kMaxLine];
+};
+
+} // namespace valdrin_cli

@@ -1,0 +1,136 @@
+// valdrin: the command-line tool over the library's public interface.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "commands.h"
+#include "help.h"
+#include "io.h"
+#include "times.h"
+#include "valdrin.h"
+
+using namespace valdrin_cli;
+
+namespace {
+
+// Usage errors exit with 2 after one message and a hint.
+int usage_error(const std::string &message, const char *hint_command)
+{
+    std::string s = "valdrin: " + message + "\nTry 'valdrin ";
+    if (hint_command != nullptr)
+        s += std::string(hint_command) + " ";
+    s += "--help' for more information.\n";
+    std::fwrite(s.data(), 1, s.size(), stderr);
+    return 2;
+}
+
+int print(std::string_view text)
+{
+    if (!write_all(1, text.data(), text.size())) {
+        std::fputs("valdrin: cannot write the results\n", stderr);
+        return 1;
+    }
+    return 0;
+}
+
+bool find_command(std::string_view name, command *c)
+{
+    if (name == "encrypt")
+        *c = command::encrypt;
+    else if (name == "decrypt")
+        *c = command::decrypt;
+    else if (name == "inspect")
+        *c = command::inspect;
+    else
+        return false;
+    return true;
+}
+
+bool is_help(std::string_view a) { return a == "--help" || a == "-h"; }
+
+int run_command(const char *name, command cmd, int argc, char **argv)
+{
+    settings s;
+    s.cmd = cmd;
+    // --help anywhere among the options wins over everything else.
+    for (int i = 0; i < argc && std::strcmp(argv[i], "--") != 0; ++i)
+        if (is_help(argv[i]))
+            return print(command_help(cmd));
+
+    std::vector<char *> operands;
+    bool options_done = false;
+    for (int i = 0; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        if (options_done || a.size() < 2 || a[0] != '-') {
+            operands.push_back(argv[i]);
+            continue;
+        }
+        if (a == "--") {
+            options_done = true;
+        } else if (cmd == command::inspect && a == "--json") {
+            s.json = true;
+        } else if (cmd == command::encrypt && (a == "--at" || a.starts_with("--at="))) {
+            if (s.have_at)
+                return usage_error("--at is given twice", name);
+            std::string_view value;
+            if (a == "--at") {
+                if (i + 1 == argc)
+                    return usage_error("--at needs a UTC time, such as 2024-05-17T13:45:30.123Z", name);
+                value = argv[++i];
+            } else {
+                value = a.substr(5);
+            }
+            if (!parse_utc(value, &s.at))
+                return usage_error("--at takes a UTC time as YYYY-MM-DDTHH:MM:SS.mmmZ, such as "
+                                   "2024-05-17T13:45:30.123Z; '" + std::string(value) +
+                                       "' is not one",
+                                   name);
+            if (!in_writer_range(s.at))
+                return usage_error("--at takes a time from 1892-02-04T00:00:00.000Z to "
+                                   "2147-02-28T23:59:59.999Z; " + std::string(value) +
+                                       " is outside",
+                                   name);
+            s.have_at = true;
+        } else {
+            return usage_error("'" + std::string(name) + "' has no option '" + std::string(a) + "'",
+                               name);
+        }
+    }
+
+    items work(s);
+    if (operands.empty())
+        return work.run_stdin();
+    return work.run_operands(operands.data(), static_cast<int>(operands.size()));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    set_binary_mode();
+    if (argc < 2)
+        return usage_error("no command given; the commands are encrypt, decrypt and inspect", nullptr);
+    const std::string_view first = argv[1];
+    command cmd;
+    if (is_help(first) || first == "help") {
+        if (first == "help" && argc > 2) {
+            if (!find_command(argv[2], &cmd))
+                return usage_error("no help for '" + std::string(argv[2]) +
+                                       "'; the commands are encrypt, decrypt and inspect",
+                                   nullptr);
+            return print(command_help(cmd));
+        }
+        return print(kHelp);
+    }
+    if (first == "--version")
+        return print("valdrin " VALDRIN_VERSION_STRING "\n");
+    if (find_command(first, &cmd))
+        return run_command(argv[1], cmd, argc - 2, argv + 2);
+    if (first.starts_with("-"))
+        return usage_error("unknown option '" + std::string(first) + "'", nullptr);
+    return usage_error("unknown command '" + std::string(first) +
+                           "'; the commands are encrypt, decrypt and inspect",
+                       nullptr);
+}
