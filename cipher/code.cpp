@@ -1,5 +1,6 @@
 #include "code.h"
 
+#include <array>
 #include <cstring>
 
 #include "codec.h"
@@ -37,56 +38,267 @@ bool is_decimal(std::string_view s)
     return true;
 }
 
-// Deciphers one header field. Checked, it also insists on what a writer
-// makes: triplets 001..255, a text of exactly the field's width of digits,
-// a value in the field's range.
-bool read_field(const char *digits, const header_field &f, bool checked, int32_t *value)
+// Reading a code string goes straight from symbols to cipher bytes: a group
+// of three symbols is looked up as hundreds, tens and ones and summed. The
+// tables carry kForeign for a character outside the alphabet, which reads as
+// digit 0; a sum holds at most 999 below kForeign, so an OR over the sums of
+// kForeign or more tells that a symbol was foreign. The result
+// is exactly that of symbols_to_digits followed by triplets_to_bytes.
+constexpr uint32_t kForeign = 1u << 16;
+
+struct symbol_tables {
+    uint32_t hundreds[256], tens[256], ones[256];
+};
+
+constexpr symbol_tables make_symbol_tables()
 {
-    const std::string_view field(digits + f.start, f.digits);
-    if (checked && !triplets_valid(field))
-        return false;
-    char bytes[6];
-    char text[6];
-    const ptrdiff_t nb = triplets_to_bytes(field, bytes, sizeof bytes);
-    const ptrdiff_t nt = stream_decrypt({bytes, static_cast<size_t>(nb)}, text, sizeof text, kMaster);
-    const std::string_view header(text, static_cast<size_t>(nt));
-    *value = read_decimal(header);
-    return !checked || (header.size() == f.width && is_decimal(header) && *value >= f.min &&
-                        *value <= f.max);
+    symbol_tables t{};
+    for (int c = 0; c < 256; ++c)
+        t.hundreds[c] = t.tens[c] = t.ones[c] = kForeign;
+    for (uint32_t d = 0; d < 10; ++d) {
+        const auto c = static_cast<unsigned char>(kAlphabet[d]);
+        t.hundreds[c] = 100 * d;
+        t.tens[c] = 10 * d;
+        t.ones[c] = d;
+    }
+    return t;
+}
+constexpr symbol_tables kSymbols = make_symbol_tables();
+
+// The three symbols of each cipher byte, and a fourth byte of slack so that
+// a byte's symbols are stored with one 4-byte copy.
+constexpr std::array<char, 256 * 4> make_symbol_triplets()
+{
+    std::array<char, 256 * 4> t{};
+    for (size_t v = 0; v < 256; ++v) {
+        t[4 * v] = kAlphabet[v / 100];
+        t[4 * v + 1] = kAlphabet[v / 10 % 10];
+        t[4 * v + 2] = kAlphabet[v % 10];
+    }
+    return t;
+}
+constexpr auto kSymbolTriplets = make_symbol_triplets();
+
+// What reading a run of groups found, beyond the bytes themselves.
+struct group_scan {
+    uint32_t seen = 0;       // OR of the group sums: kForeign or more when a symbol was foreign
+    bool all_carried = true; // every group is a triplet a writer makes, 001..255
+};
+
+// Turns groups of three symbols into cipher bytes, dropping a byte whose low
+// 8 bits are zero, as triplets_to_bytes does. Returns the number of bytes.
+size_t read_groups(const char *symbols, size_t groups, uint8_t *bytes, group_scan *scan)
+{
+    const auto *s = reinterpret_cast<const unsigned char *>(symbols);
+    size_t n = 0;
+    uint32_t seen = 0;
+    bool carried = true;
+    for (size_t g = 0; g < groups; ++g, s += 3) {
+        const uint32_t sum = kSymbols.hundreds[s[0]] + kSymbols.tens[s[1]] + kSymbols.ones[s[2]];
+        seen |= sum;
+        const uint32_t value = sum & 0xffff; // 0..999
+        carried &= value - 1 < 255;
+        const auto b = static_cast<uint8_t>(value);
+        bytes[n] = b;
+        n += b != 0;
+    }
+    scan->seen |= seen;
+    scan->all_carried &= carried;
+    return n;
 }
 
-// Deciphers the body into text (kMaxText + 1 bytes); checked, it rejects a
-// triplet no writer makes and a zero text byte, which a writer cannot carry.
-ptrdiff_t read_body(std::string_view body, cipher_params code, bool checked, char *text)
+// stream_decrypt over cipher bytes, into text; a plain byte of 0 is dropped.
+// text holds n + 1 bytes. Returns the text length.
+size_t decipher(const uint8_t *bytes, size_t n, cipher_params p, char *text)
 {
-    if (checked && !triplets_valid(body))
-        return static_cast<ptrdiff_t>(code_error::body);
-    char bytes[kMaxText + 1];
-    const ptrdiff_t nb = triplets_to_bytes(body, bytes, sizeof bytes);
-    if (nb < 0) { // more than kMaxText groups: only a checked caller's length check prevents it
-        text[0] = '\0';
-        return 0;
+    const auto mul = static_cast<uint32_t>(p.multiplier);
+    const auto add = static_cast<uint32_t>(p.addend);
+    auto r = static_cast<uint16_t>(p.key);
+    size_t j = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const uint8_t c = bytes[i];
+        const auto plain = static_cast<uint8_t>(c ^ (r >> 8));
+        text[j] = static_cast<char>(plain);
+        j += plain != 0;
+        r = static_cast<uint16_t>((uint32_t{r} + c) * mul + add);
     }
-    const ptrdiff_t nt = stream_decrypt({bytes, static_cast<size_t>(nb)}, text, kMaxText + 1, code);
-    if (checked && nt != nb)
-        return static_cast<ptrdiff_t>(code_error::body);
-    return nt;
+    text[j] = '\0';
+    return j;
+}
+
+// stream_encrypt of in, written straight as the symbols of its cipher bytes;
+// a cipher byte of 0 is dropped while the running key still advances over
+// it. out holds 3 * in.size() + 1 bytes; the byte after the last symbol is
+// overwritten. Returns the number of symbols.
+size_t encipher_to_symbols(std::string_view in, cipher_params p, char *out)
+{
+    const auto mul = static_cast<uint32_t>(p.multiplier);
+    const auto add = static_cast<uint32_t>(p.addend);
+    auto r = static_cast<uint16_t>(p.key);
+    size_t j = 0;
+    for (const char ch : in) {
+        const auto c = static_cast<uint8_t>(static_cast<uint8_t>(ch) ^ (r >> 8));
+        std::memcpy(out + j, &kSymbolTriplets[4 * c], 4);
+        j += c != 0 ? 3 : 0;
+        r = static_cast<uint16_t>((uint32_t{r} + c) * mul + add);
+    }
+    return j;
+}
+
+// One header field's code parameter. Checked, it also insists on what a
+// writer makes: triplets 001..255, a text of exactly the field's width of
+// digits, a value in the field's range.
+bool read_field(const char *code, const header_field &f, bool checked, group_scan *scan, int32_t *value)
+{
+    uint8_t bytes[5];
+    char text[6];
+    group_scan own;
+    const size_t nb = read_groups(code + f.start, f.digits / 3, bytes, &own);
+    scan->seen |= own.seen;
+    const size_t nt = decipher(bytes, nb, kMaster, text);
+    const std::string_view header(text, nt);
+    *value = read_decimal(header);
+    return !checked || (own.all_carried && header.size() == f.width && is_decimal(header) &&
+                        *value >= f.min && *value <= f.max);
 }
 
 ptrdiff_t decode(std::string_view code, char *text, cipher_params *header, bool checked)
 {
-    char digits[kMaxCodeInput + 1];
-    symbols_to_digits(code, digits, sizeof digits);
+    group_scan scan;
     int32_t values[3];
+    bool header_ok = true;
     for (int i = 0; i < 3; ++i)
-        if (!read_field(digits, kFields[i], checked, &values[i]))
-            return static_cast<ptrdiff_t>(code_error::header);
+        header_ok &= read_field(code.data(), kFields[i], checked, &scan, &values[i]);
     const cipher_params params{values[0], values[1], values[2]};
+
+    // A body whose length is not a multiple of 3 reads as no bytes at all.
+    const size_t body = code.size() - kHeaderDigits;
+    const size_t groups = body % 3 == 0 ? body / 3 : 0;
+    uint8_t bytes[kMaxText];
+    group_scan body_scan;
+    size_t nb = 0;
+    if (checked || text != nullptr) {
+        // Longer bodies reach only the legacy reader, whose code size limit
+        // keeps them from being a multiple of 3.
+        if (groups > kMaxText) {
+            if (text != nullptr)
+                text[0] = '\0';
+            return 0;
+        }
+        nb = read_groups(code.data() + kHeaderDigits, groups, bytes, &body_scan);
+    }
+    if (checked) {
+        if ((scan.seen | body_scan.seen) >= kForeign)
+            return static_cast<ptrdiff_t>(code_error::symbol);
+        if (!header_ok)
+            return static_cast<ptrdiff_t>(code_error::header);
+    }
     if (header != nullptr)
         *header = params;
     if (text == nullptr)
         return 0;
-    return read_body({digits + kHeaderDigits, code.size() - kHeaderDigits}, params, checked, text);
+    if (checked && !body_scan.all_carried)
+        return static_cast<ptrdiff_t>(code_error::body);
+    const size_t nt = decipher(bytes, nb, params, text);
+    // A zero text byte cannot come from a writer.
+    if (checked && nt != nb)
+        return static_cast<ptrdiff_t>(code_error::body);
+    return static_cast<ptrdiff_t>(nt);
+}
+
+// One header field's value from its cipher bytes, under the master
+// parameters; bad is set unless every deciphered character is a digit.
+// Inlined and unrolled, the three fields' chains of dependent steps overlap.
+template <size_t Width> [[gnu::always_inline]] inline int32_t header_value(const uint8_t *bytes, bool *bad)
+{
+    const auto mul = static_cast<uint32_t>(kMaster.multiplier);
+    const auto add = static_cast<uint32_t>(kMaster.addend);
+    auto r = static_cast<uint16_t>(kMaster.key);
+    uint32_t value = 0; // unsigned: a garbled field must not overflow
+    bool off = false;
+#pragma GCC unroll 5
+    for (size_t i = 0; i < Width; ++i) {
+        const uint8_t c = bytes[i];
+        const uint32_t digit = static_cast<uint8_t>(c ^ (r >> 8)) - uint32_t{'0'};
+        off |= digit >= 10;
+        value = value * 10 + digit;
+        r = static_cast<uint16_t>((uint32_t{r} + c) * mul + add);
+    }
+    *bad |= off;
+    return off ? 0 : static_cast<int32_t>(value);
+}
+
+// What a writer makes, read in one pass: every group a triplet 001..255,
+// every header text its width of decimal digits with its value in range, no
+// zero text byte. Returns the text length, writing text (n + 1 bytes) and
+// *header, or -1 for any other code, whose reading decode then settles; text
+// may then hold anything. For a code that passes, decode gives the same.
+// code holds 39 + 3n symbols, n at most kMaxText.
+ptrdiff_t read_written(std::string_view code, char *text, cipher_params *header)
+{
+    const auto *s = reinterpret_cast<const unsigned char *>(code.data());
+    auto group = [&s](size_t g) {
+        const unsigned char *t = s + 3 * g;
+        return kSymbols.hundreds[t[0]] + kSymbols.tens[t[1]] + kSymbols.ones[t[2]];
+    };
+    // A foreign symbol makes a sum of kForeign or more, so one range test
+    // also catches it.
+    bool bad = false;
+    uint8_t bytes[kHeaderDigits / 3];
+#pragma GCC unroll 13
+    for (size_t g = 0; g < kHeaderDigits / 3; ++g) {
+        const uint32_t sum = group(g);
+        bad |= sum - 1 >= 255;
+        bytes[g] = static_cast<uint8_t>(sum);
+    }
+    // Each header field starts afresh from the master key; the three running
+    // keys are independent, so their chains overlap.
+    const int32_t values[3] = {header_value<3>(bytes, &bad), header_value<5>(bytes + 3, &bad),
+                               header_value<5>(bytes + 8, &bad)};
+    for (int f = 0; f < 3; ++f)
+        bad |= values[f] < kFields[f].min || values[f] > kFields[f].max;
+    if (bad)
+        return -1;
+
+    const cipher_params params{values[0], values[1], values[2]};
+    const size_t n = (code.size() - kHeaderDigits) / 3;
+    // Two steps of the running key at a time: with c0 and c1 the cipher
+    // bytes, R2 = R0 * m^2 + c0 * m^2 + c1 * m + (a * m + a), whose chain of
+    // dependent operations is half as long as stepping twice; R1 for the
+    // second keystream byte comes off that chain.
+    const auto m = static_cast<uint32_t>(params.multiplier);
+    const auto a = static_cast<uint32_t>(params.addend);
+    const uint32_t m2 = m * m;
+    const uint32_t am = a * m + a;
+    uint32_t r = static_cast<uint16_t>(params.key);
+    s += kHeaderDigits;
+    size_t i = 0;
+    for (; i + 2 <= n; i += 2) {
+        const uint32_t sum0 = group(i);
+        const uint32_t sum1 = group(i + 1);
+        bad |= (sum0 - 1 >= 255) | (sum1 - 1 >= 255);
+        const uint32_t c0 = sum0 & 0xff;
+        const uint32_t c1 = sum1 & 0xff;
+        const uint32_t r1 = (r + c0) * m + a;
+        const auto p0 = static_cast<uint8_t>(c0 ^ (r >> 8));
+        const auto p1 = static_cast<uint8_t>(c1 ^ ((r1 >> 8) & 0xff));
+        bad |= (p0 == 0) | (p1 == 0);
+        text[i] = static_cast<char>(p0);
+        text[i + 1] = static_cast<char>(p1);
+        r = (r * m2 + c0 * m2 + c1 * m + am) & 0xffff;
+    }
+    if (i < n) {
+        const uint32_t sum = group(i);
+        bad |= sum - 1 >= 255;
+        const auto p0 = static_cast<uint8_t>((sum & 0xff) ^ (r >> 8));
+        bad |= p0 == 0;
+        text[i] = static_cast<char>(p0);
+    }
+    text[n] = '\0';
+    if (bad)
+        return -1;
+    *header = params;
+    return static_cast<ptrdiff_t>(n);
 }
 
 } // namespace
@@ -114,6 +326,12 @@ size_t read_code(std::string_view code, char *text)
         text[0] = '\0';
         return 0;
     }
+    if ((code.size() - kHeaderDigits) % 3 == 0 && code.size() <= kMaxCode) {
+        cipher_params header;
+        const ptrdiff_t n = read_written(code, text, &header);
+        if (n >= 0)
+            return static_cast<size_t>(n);
+    }
     return static_cast<size_t>(decode(code, text, nullptr, false));
 }
 
@@ -122,9 +340,15 @@ ptrdiff_t check_code(std::string_view code, char *text, cipher_params *header)
     if (code.size() < kHeaderDigits || code.size() > kMaxCode ||
         (code.size() - kHeaderDigits) % 3 != 0)
         return static_cast<ptrdiff_t>(code_error::length);
-    for (char c : code)
-        if (symbol_digit(static_cast<unsigned char>(c)) < 0)
-            return static_cast<ptrdiff_t>(code_error::symbol);
+    if (text != nullptr) {
+        cipher_params params;
+        const ptrdiff_t n = read_written(code, text, &params);
+        if (n >= 0) {
+            if (header != nullptr)
+                *header = params;
+            return n;
+        }
+    }
     return decode(code, text, header, true);
 }
 
@@ -132,29 +356,24 @@ ptrdiff_t build_code(std::string_view text, cipher_params code, char *out, size_
 {
     if (text.size() > kMaxText)
         return -1;
-    char digits[kMaxCode + 1];
+    // One byte of slack for the 4-byte stores of encipher_to_symbols.
+    char symbols[kMaxCode + 2];
     size_t len = 0;
     const int32_t values[3] = {code.key, code.multiplier, code.addend};
     for (int i = 0; i < 3; ++i) {
         char header[12];
-        char cipher[12];
         const ptrdiff_t nh = pad_decimal(values[i], kFields[i].width, header, sizeof header);
         // A header text wider than its field cannot be carried.
         if (nh != static_cast<ptrdiff_t>(kFields[i].width))
             return -1;
-        const ptrdiff_t nc = stream_encrypt({header, static_cast<size_t>(nh)}, cipher, sizeof cipher, kMaster);
-        len += static_cast<size_t>(bytes_to_triplets({cipher, static_cast<size_t>(nc)}, digits + len,
-                                                     sizeof digits - len));
+        len += encipher_to_symbols({header, static_cast<size_t>(nh)}, kMaster, symbols + len);
     }
-    char cipher[kMaxText + 1];
-    const ptrdiff_t nc = stream_encrypt(text, cipher, sizeof cipher, code);
-    len += static_cast<size_t>(
-        bytes_to_triplets({cipher, static_cast<size_t>(nc)}, digits + len, sizeof digits - len));
+    len += encipher_to_symbols(text, code, symbols + len);
     if (out_size <= len)
         return -1;
-    if (len == 0)
-        out[0] = '\0';
-    return digits_to_symbols({digits, len}, out, out_size);
+    symbols[len] = '\0';
+    std::memcpy(out, symbols, len + 1);
+    return static_cast<ptrdiff_t>(len);
 }
 
 ptrdiff_t attempt_code(std::string_view text, cipher_params code, char *out)

@@ -1,0 +1,189 @@
+// The viewer's side of the trace socket: take the name, print what arrives,
+// remove the socket when stopped.
+#include "viewer.h"
+
+#ifndef _WIN32
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "trace_socket.h"
+
+namespace valdrin_trace {
+
+using namespace valdrin;
+
+namespace {
+
+volatile sig_atomic_t g_stop_signal = 0;
+
+void on_stop(int sig)
+{
+    g_stop_signal = sig;
+}
+
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// Longest datagram held; the channel sends 255 bytes, others are cut here.
+constexpr size_t kReceiveMax = 4096;
+
+// Whether a process listens on the socket at path.
+bool listening(const char *path)
+{
+    const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const sockaddr_un addr = trace_address(path);
+    const bool live = connect(fd, reinterpret_cast<const sockaddr *>(&addr), sizeof addr) == 0;
+    close(fd);
+    return live;
+}
+
+// The name is held for the viewer's whole life by an exclusive lock on a file
+// beside the socket, so two viewers starting at once cannot both replace a
+// stale socket. The lock file stays: removing it would let a third viewer
+// lock a new file while the second still holds the old one.
+int take_name(const trace_location &where)
+{
+    const int lock = open(where.lock, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (lock < 0) {
+        complain("cannot open %s: %s", where.lock, std::strerror(errno));
+        return -1;
+    }
+    if (flock(lock, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK)
+            complain("another trace viewer is already running on '%s'", where.socket);
+        else
+            complain("cannot lock %s: %s", where.lock, std::strerror(errno));
+        close(lock);
+        return -1;
+    }
+    struct stat st;
+    if (lstat(where.socket, &st) == 0) {
+        if (!own_socket(where.socket)) {
+            complain("'%s' is in the way: it is not a socket of yours", where.socket);
+            close(lock);
+            return -1;
+        }
+        if (listening(where.socket)) {
+            complain("another trace viewer is already running on '%s'", where.socket);
+            close(lock);
+            return -1;
+        }
+        // Left by a viewer that could not clean up; nobody listens on it.
+        unlink(where.socket);
+    }
+    return lock;
+}
+
+// Prints every datagram until a stop signal arrives. The stop signals are
+// blocked everywhere but inside ppoll, so one cannot slip in between the
+// check and the wait.
+int receive(int fd, const sigset_t &wait_mask, view how)
+{
+    pollfd p{fd, POLLIN, 0};
+    while (g_stop_signal == 0) {
+        if (ppoll(&p, 1, nullptr, &wait_mask) < 0) {
+            if (errno == EINTR)
+                continue;
+            complain("waiting for messages: %s", std::strerror(errno));
+            return 1;
+        }
+        unsigned char data[kReceiveMax];
+        const ssize_t n = recv(fd, data, sizeof data, MSG_DONTWAIT);
+        if (n < 0) {
+            if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
+                continue;
+            complain("receiving: %s", std::strerror(errno));
+            return 1;
+        }
+        if (!print_message(data, static_cast<size_t>(n), how)) {
+            complain("cannot write to standard output");
+            return 1;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+int run_viewer(view how)
+{
+    trace_location where;
+    if (const char *problem = locate_trace(where)) {
+        complain("%s: the viewer's socket lives in the user's runtime directory", problem);
+        return 1;
+    }
+    if (const char *problem = private_dir_problem(where.runtime_dir)) {
+        complain("XDG_RUNTIME_DIR '%s' %s", where.runtime_dir, problem);
+        return 1;
+    }
+    if (mkdir(where.dir, 0700) != 0 && errno != EEXIST) {
+        complain("cannot create '%s': %s", where.dir, std::strerror(errno));
+        return 1;
+    }
+    if (const char *problem = private_dir_problem(where.dir)) {
+        complain("'%s' %s", where.dir, problem);
+        return 1;
+    }
+
+    // From here on a stop signal only sets the flag, and the socket is
+    // removed before the viewer ends.
+    sigset_t stop_set, wait_mask;
+    sigemptyset(&stop_set);
+    for (int sig : kStopSignals)
+        sigaddset(&stop_set, sig);
+    sigprocmask(SIG_BLOCK, &stop_set, &wait_mask);
+    struct sigaction act{};
+    act.sa_handler = on_stop;
+    sigemptyset(&act.sa_mask);
+    for (int sig : kStopSignals)
+        sigaction(sig, &act, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+
+    const int lock = take_name(where);
+    if (lock < 0)
+        return 1;
+    const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const sockaddr_un addr = trace_address(where.socket);
+    if (fd < 0 || bind(fd, reinterpret_cast<const sockaddr *>(&addr), sizeof addr) != 0) {
+        complain("cannot listen on '%s': %s", where.socket, std::strerror(errno));
+        return 1;
+    }
+    // The directory already keeps others out; the socket says so too.
+    chmod(where.socket, 0600);
+    struct stat bound;
+    const bool have_bound = lstat(where.socket, &bound) == 0;
+
+    const int status = receive(fd, wait_mask, how);
+
+    struct stat now;
+    if (have_bound && lstat(where.socket, &now) == 0 && now.st_ino == bound.st_ino && now.st_dev == bound.st_dev)
+        unlink(where.socket);
+    close(fd);
+    close(lock);
+
+    // Ended by a signal: end the way that signal ends a program, so that the
+    // shell and a parent see it.
+    if (const int sig = g_stop_signal) {
+        signal(sig, SIG_DFL);
+        sigset_t only;
+        sigemptyset(&only);
+        sigaddset(&only, sig);
+        sigprocmask(SIG_UNBLOCK, &only, nullptr);
+        raise(sig);
+    }
+    return status;
+}
+
+} // namespace valdrin_trace
+
+#endif
