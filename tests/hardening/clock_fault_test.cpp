@@ -1,0 +1,277 @@
+// The writer under scripted clocks: clocks that stand still, jump back,
+// cross midnight and the ends of months and years, and read every year from
+// 1601 to 30827. For each, encrypt_code must end with a code string that the
+// legacy reader turns back into its input and the checked reader accepts,
+// built from the first reading that carries the text.
+//
+// A scripted clock fails once its script is spent, so a writer that would
+// loop for ever shows up as a failed test, not a hang.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "code.h"
+
+using namespace valdrin;
+using namespace std::chrono;
+
+namespace {
+
+using ms_time = sys_time<milliseconds>;
+
+ms_time at(int y, unsigned mo, unsigned d, int h = 0, int mi = 0, int s = 0, int ms = 0)
+{
+    return sys_days{year_month_day{year{y}, month{mo}, day{d}}} + hours{h} + minutes{mi} + seconds{s} +
+           milliseconds{ms};
+}
+
+utc_reading reading_of(ms_time t)
+{
+    const auto date = floor<days>(t);
+    const year_month_day ymd{date};
+    const hh_mm_ss<milliseconds> hms{t - date};
+    return {static_cast<uint16_t>(static_cast<int>(ymd.year())), static_cast<uint16_t>(static_cast<unsigned>(ymd.month())),
+            static_cast<uint16_t>(static_cast<unsigned>(ymd.day())), static_cast<uint16_t>(hms.hours().count()),
+            static_cast<uint16_t>(hms.minutes().count()), static_cast<uint16_t>(hms.seconds().count()),
+            static_cast<uint16_t>(hms.subseconds().count())};
+}
+
+std::string describe(const utc_reading &r)
+{
+    char s[48];
+    std::snprintf(s, sizeof s, "%04u-%02u-%02u %02u:%02u:%02u.%03u", unsigned{r.year}, unsigned{r.month},
+                  unsigned{r.day}, unsigned{r.hour}, unsigned{r.minute}, unsigned{r.second},
+                  unsigned{r.millisecond});
+    return s;
+}
+
+// A list of readings, built from pieces.
+struct script {
+    std::vector<utc_reading> readings;
+    // The same reading, reads times over.
+    script &stand(ms_time t, int reads)
+    {
+        readings.insert(readings.end(), static_cast<size_t>(reads), reading_of(t));
+        return *this;
+    }
+    // reads readings from t on, step apart.
+    script &tick(ms_time t, int reads, milliseconds step = milliseconds{1})
+    {
+        for (int i = 0; i < reads; ++i, t += step)
+            readings.push_back(reading_of(t));
+        return *this;
+    }
+};
+
+struct scripted_clock {
+    const std::vector<utc_reading> *readings;
+    size_t next = 0;
+    static bool read(void *context, utc_reading *now)
+    {
+        auto *c = static_cast<scripted_clock *>(context);
+        if (c->next == c->readings->size())
+            return false;
+        *now = (*c->readings)[c->next++];
+        return true;
+    }
+};
+
+struct outcome {
+    ptrdiff_t length;
+    std::string code;
+    size_t reads; // readings taken; the last is the one that passed
+};
+
+outcome write_with(const std::string &text, const script &s)
+{
+    scripted_clock clock{&s.readings};
+    char out[kMaxCode + 1];
+    std::memset(out, 0x5a, sizeof out);
+    const ptrdiff_t n = encrypt_code(text, out, scripted_clock::read, &clock);
+    return {n, n < 0 ? std::string() : std::string(out, static_cast<size_t>(n)), clock.next};
+}
+
+// What every writer's code must satisfy, for a writer that took `reads`
+// readings of the script.
+void expect_sound(const std::string &text, const script &s, const outcome &o)
+{
+    ASSERT_EQ(o.length, static_cast<ptrdiff_t>(kHeaderDigits + 3 * text.size()))
+        << "the writer gave up after " << o.reads << " of " << s.readings.size() << " readings";
+    char back[kMaxText + 1];
+    ASSERT_EQ(read_code(o.code, back), text.size());
+    EXPECT_EQ(std::string(back, text.size()), text);
+
+    cipher_params header{};
+    ASSERT_EQ(check_code(o.code, back, &header), static_cast<ptrdiff_t>(text.size()));
+    const utc_reading passed = s.readings[o.reads - 1];
+    EXPECT_EQ(header, code_params(passed)) << "passed at " << describe(passed);
+
+    // No earlier reading carried the text.
+    char candidate[kMaxCode + 1];
+    for (size_t i = 0; i + 1 < o.reads; ++i)
+        ASSERT_LT(attempt_code(text, code_params(s.readings[i]), candidate), 0)
+            << "reading " << i << " (" << describe(s.readings[i]) << ") carried the text, yet the writer went on";
+}
+
+// Keystream byte of a body's first position: bits 8 to 15 of the code key,
+// 1 for milliseconds 0 to 511, 2 for 512 to 767, 3 for 768 to 999. A text
+// starting with that byte is never carried in that band.
+const std::string kDevice = "PCI\\VEN_8086&DEV_15B8&SUBSYS_86721043&REV_00";
+const std::string kLostBelow512 = "\x01" + kDevice;
+const std::string kLostFrom768 = "\x03" + kDevice;
+
+struct fault_case {
+    const char *name;
+    std::string text;
+    script readings;
+    // The date the passing reading must fall on: year, month, day.
+    int year;
+    unsigned month, day;
+};
+
+std::vector<fault_case> fault_cases()
+{
+    std::vector<fault_case> cases;
+    cases.push_back({"stands_still",
+                     kLostBelow512,
+                     script{}.stand(at(2024, 5, 17, 13, 45, 30, 123), 5000).tick(at(2024, 5, 17, 13, 45, 30, 124), 2000),
+                     2024, 5, 17});
+    cases.push_back({"stands_still_at_each_step",
+                     kLostBelow512,
+                     [] {
+                         script s;
+                         for (int ms = 0; ms < 1000; ms += 10)
+                             s.stand(at(2024, 5, 17, 8, 0, 0, ms), 50);
+                         return s;
+                     }(),
+                     2024, 5, 17});
+    cases.push_back({"jumps_backwards",
+                     kLostBelow512,
+                     script{}
+                         .tick(at(2024, 5, 17, 13, 45, 30, 0), 300)
+                         .tick(at(2024, 5, 17, 13, 45, 29, 0), 300)
+                         .tick(at(2024, 5, 17, 12, 0, 0, 0), 300)
+                         .tick(at(2024, 5, 16, 13, 45, 30, 0), 300)
+                         .tick(at(2023, 5, 17, 13, 45, 30, 0), 300)
+                         .tick(at(1999, 12, 31, 23, 59, 59, 0), 300)
+                         .tick(at(1601, 1, 1, 0, 0, 0, 0), 300)
+                         .tick(at(2000, 1, 1, 0, 0, 0, 400), 2000),
+                     2000, 1, 1});
+    cases.push_back({"jumps_back_and_forth",
+                     kLostBelow512,
+                     [] {
+                         script s;
+                         for (int i = 0; i < 200; ++i)
+                             s.stand(at(i % 2 == 0 ? 2030 : 1990, 1 + static_cast<unsigned>(i % 12), 1, 6, 0, 0, i), 3);
+                         s.tick(at(2024, 5, 17, 6, 0, 0, 600), 2000);
+                         return s;
+                     }(),
+                     2024, 5, 17});
+    cases.push_back({"crosses_midnight",
+                     kLostFrom768,
+                     script{}.tick(at(2024, 5, 17, 23, 59, 59, 990), 2000),
+                     2024, 5, 18});
+    struct boundary {
+        int y;
+        unsigned m, d;
+        int next_y;
+        unsigned next_m, next_d;
+    };
+    const boundary ends[] = {
+        {2023, 1, 31, 2023, 2, 1},   {2023, 2, 28, 2023, 3, 1},   {2024, 2, 28, 2024, 2, 29},
+        {2024, 2, 29, 2024, 3, 1},   {2100, 2, 28, 2100, 3, 1},   {2000, 2, 29, 2000, 3, 1},
+        {2023, 4, 30, 2023, 5, 1},   {2023, 6, 30, 2023, 7, 1},   {2023, 9, 30, 2023, 10, 1},
+        {2023, 11, 30, 2023, 12, 1}, {2023, 12, 31, 2024, 1, 1},  {1999, 12, 31, 2000, 1, 1},
+        {1891, 12, 31, 1892, 1, 1},  {2146, 12, 31, 2147, 1, 1},  {2147, 2, 28, 2147, 3, 1},
+        {2169, 11, 13, 2169, 11, 14}, {1601, 12, 31, 1602, 1, 1}, {30826, 12, 31, 30827, 1, 1},
+    };
+    for (const boundary &b : ends) {
+        cases.push_back({"end_of_month", kLostFrom768, script{}.tick(at(b.y, b.m, b.d, 23, 59, 59, 990), 2000),
+                         b.next_y, b.next_m, b.next_d});
+    }
+    return cases;
+}
+
+class ClockFault : public ::testing::TestWithParam<fault_case> {};
+
+TEST_P(ClockFault, EndsWithACodeThatReadsBack)
+{
+    const fault_case &c = GetParam();
+    const outcome o = write_with(c.text, c.readings);
+    expect_sound(c.text, c.readings, o);
+    if (o.length < 0)
+        return;
+    const utc_reading passed = c.readings.readings[o.reads - 1];
+    EXPECT_EQ(passed.year, c.year) << describe(passed);
+    EXPECT_EQ(passed.month, c.month) << describe(passed);
+    EXPECT_EQ(passed.day, c.day) << describe(passed);
+}
+
+std::string case_name(const ::testing::TestParamInfo<fault_case> &info)
+{
+    const fault_case &c = info.param;
+    return std::string(c.name) + "_" + std::to_string(info.index) + "_" + std::to_string(c.year) + "_" +
+           std::to_string(c.month) + "_" + std::to_string(c.day);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, ClockFault, ::testing::ValuesIn(fault_cases()), case_name);
+
+uint64_t seed()
+{
+    const char *env = std::getenv("VALDRIN_SEED");
+    const uint64_t s = env != nullptr && *env != '\0' ? std::strtoull(env, nullptr, 10) : 20240517u;
+    std::printf("[   seed   ] VALDRIN_SEED=%llu\n", static_cast<unsigned long long>(s));
+    return s;
+}
+
+// Every year the platform clock can report, each with its own text (0 to 73
+// bytes of 1..255) and time of day, the clock ticking a millisecond a read.
+// Outside 4 February 1892 to 28 February 2147 the multiplier does not fit
+// its five digits and is carried modulo 65536; the codes still read back.
+TEST(ClockYears, EveryYearFrom1601To30827)
+{
+    const uint64_t s = seed();
+    SCOPED_TRACE("VALDRIN_SEED=" + std::to_string(s));
+    std::mt19937_64 rng(s);
+    std::uniform_int_distribution<int> byte(1, 255), length(0, static_cast<int>(kMaxText));
+    std::uniform_int_distribution<int> pick_month(1, 12), pick_day(1, 28), pick_hour(0, 23), pick_sixty(0, 59),
+        pick_ms(0, 999);
+    for (int y = 1601; y <= 30827; ++y) {
+        std::string text(static_cast<size_t>(length(rng)), '\0');
+        for (char &c : text)
+            c = static_cast<char>(byte(rng));
+        const unsigned mo = static_cast<unsigned>(pick_month(rng)), d = static_cast<unsigned>(pick_day(rng));
+        const int h = pick_hour(rng), mi = pick_sixty(rng), sec = pick_sixty(rng), ms = pick_ms(rng);
+        const script sc = script{}.tick(at(y, mo, d, h, mi, sec, ms), 3000);
+        const outcome o = write_with(text, sc);
+        SCOPED_TRACE("year " + std::to_string(y) + ", from " + describe(sc.readings.front()));
+        expect_sound(text, sc, o);
+        if (HasFatalFailure() || HasNonfatalFailure())
+            return;
+    }
+}
+
+// A clock that gives no reading, at once or after readings that carry
+// nothing: the writer reports it and writes nothing.
+TEST(ClockFails, WriterStopsAndWritesNothing)
+{
+    const script none;
+    const script then_none = script{}.tick(at(2024, 5, 17, 13, 45, 30, 0), 400);
+    for (const script *s : {&none, &then_none}) {
+        scripted_clock clock{&s->readings};
+        char out[kMaxCode + 1];
+        std::memset(out, 0x5a, sizeof out);
+        EXPECT_EQ(encrypt_code(kLostBelow512, out, scripted_clock::read, &clock), -1);
+        EXPECT_EQ(clock.next, s->readings.size());
+        for (char c : out)
+            ASSERT_EQ(c, 0x5a);
+    }
+}
+
+} // namespace
