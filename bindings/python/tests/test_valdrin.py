@@ -1,0 +1,479 @@
+"""Tests of the Python binding against a built or installed libvaldrin.
+
+    VALDRIN_LIBRARY=build/default/libvaldrin.so.1 PYTHONPATH=bindings/python \
+        python3 -m unittest discover -s bindings/python/tests
+
+VALDRIN_VECTORS names the vector file (default: tests/vectors.txt of the
+source tree); VALDRIN_SEED repeats a run of the generated cases; VALDRIN_CLI
+names a valdrin tool whose inspect output is compared with the binding's.
+"""
+
+import datetime as dt
+import json
+import os
+import random
+import re
+import subprocess
+import sys
+import unittest
+
+import valdrin
+from valdrin import Status, ValdrinError
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(HERE)))
+UTC = dt.timezone.utc
+SEED = int(os.environ.get("VALDRIN_SEED", random.SystemRandom().randrange(2**32)))
+print("valdrin binding tests: seed {} (VALDRIN_SEED={} repeats), library {}".format(
+    SEED, SEED, valdrin.library_path()), file=sys.stderr)
+
+ID = "PCI\\VEN_8086&DEV_15B8&SUBSYS_86721043&REV_00"
+READING = dt.datetime(2024, 5, 17, 13, 45, 30, 123000, tzinfo=UTC)
+
+
+def unescape(field):
+    """The vector file's escapes: '\\\\' and '\\xHH'."""
+    out, i = bytearray(), 0
+    while i < len(field):
+        if field[i] == "\\":
+            if field[i + 1] == "\\":
+                out.append(0x5C)
+                i += 2
+            else:
+                out.append(int(field[i + 2:i + 4], 16))
+                i += 4
+        else:
+            out.append(ord(field[i]))
+            i += 1
+    return bytes(out)
+
+
+def parse_reading(field):
+    """A reading as a datetime, or None when datetime cannot hold it."""
+    m = re.fullmatch(r"(\d+)-(\d+)-(\d+)T(\d+):(\d+):(\d+)\.(\d+)Z", field)
+    y, mo, d, h, mi, s, ms = (int(g) for g in m.groups())
+    try:
+        return dt.datetime(y, mo, d, h, mi, s, ms * 1000, tzinfo=UTC)
+    except ValueError:
+        return None
+
+
+def vector_rows():
+    path = os.environ.get("VALDRIN_VECTORS", os.path.join(SOURCE, "tests", "vectors.txt"))
+    rows = []
+    with open(path, encoding="latin-1") as f:
+        for number, line in enumerate(f, 1):
+            line = line.rstrip("\n")
+            if line and not line.startswith("#"):
+                rows.append((number, line.split("\t")))
+    return path, rows
+
+
+def library_settings():
+    """The library's build settings as the harness names them, else the defaults."""
+    master = os.environ.get("VALDRIN_MASTER", "55838,65279,50502")
+    return os.environ.get("VALDRIN_ALPHABET", "_.:+-/=@~]"), tuple(int(v) for v in master.split(","))
+
+
+def random_text(rng, n, ascii_only):
+    low = 0x20 if ascii_only else 1
+    high = 0x7F if ascii_only else 256
+    return bytes(rng.randrange(low, high) for _ in range(n))
+
+
+def random_reading(rng):
+    """A UTC time in the span whose codes are carried exactly."""
+    first = dt.datetime(1892, 2, 4, tzinfo=UTC)
+    span = (dt.datetime(2147, 3, 1, tzinfo=UTC) - first).total_seconds()
+    t = first + dt.timedelta(seconds=rng.randrange(int(span)), milliseconds=rng.randrange(1000))
+    return t
+
+
+def encrypt_somewhere(text, t):
+    """encrypt_at at t or the first following millisecond that carries text."""
+    for _ in range(1000):
+        try:
+            return valdrin.encrypt_at(text, t), t
+        except ValdrinError as e:
+            if e.status != Status.E_NOT_CARRIED:
+                raise
+            t += dt.timedelta(milliseconds=1)
+    raise AssertionError("{!r} is carried at no millisecond after {}".format(text, t))
+
+
+def carried_at(t):
+    """A code made at exactly the reading t, of the first text it carries."""
+    for text in ("ACPI\\PNP0A08", "USB", "PCI", "HID", "ROOT", "SWD", "HDAUDIO"):
+        try:
+            return valdrin.encrypt_at(text, t)
+        except ValdrinError as e:
+            if e.status != Status.E_NOT_CARRIED:
+                raise
+    raise AssertionError("no text is carried at {}".format(t))
+
+
+# ID is not carried at READING itself; ID_AT is the first millisecond after it that carries it.
+ID_CODE, ID_AT = encrypt_somewhere(ID, READING)
+
+
+class VectorFile(unittest.TestCase):
+    """The shared vector file, row by row."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.path, cls.rows = vector_rows()
+        settings = [f for _, f in cls.rows if f[0] == "settings"]
+        if not settings:
+            raise unittest.SkipTest("{} has no settings row".format(cls.path))
+        f = settings[0]
+        file_settings = (unescape(f[1]).decode("latin-1"), (int(f[2]), int(f[3]), int(f[4])))
+        if file_settings != library_settings():
+            raise unittest.SkipTest("{} is for other build settings than the library's".format(cls.path))
+
+    def rows_of(self, kind):
+        rows = [(n, f) for n, f in self.rows if f[0] == kind]
+        return rows
+
+    def test_encrypt_rows_are_reproduced_and_read_back(self):
+        rows = self.rows_of("encrypt")
+        self.assertTrue(rows, "no encrypt rows")
+        for number, (_, text, reading, code) in rows:
+            with self.subTest(line=number):
+                text, code = unescape(text), unescape(code).decode("ascii")
+                self.assertEqual(valdrin.decrypt_bytes(code), text)
+                t = parse_reading(reading)
+                if t is None:  # beyond datetime's year 9999: the library reading alone is checked
+                    continue
+                self.assertEqual(valdrin.encrypt_at(text, t), code)
+                params = valdrin.inspect(code)
+                if dt.date(1892, 2, 4) <= t.date() <= dt.date(2147, 2, 28):
+                    self.assertIn(t, params.made)
+
+    def test_refuse_rows_are_refused(self):
+        for number, (_, text, reading, status) in self.rows_of("refuse"):
+            t = parse_reading(reading)
+            if t is None:
+                continue
+            with self.subTest(line=number), self.assertRaises(ValdrinError) as caught:
+                valdrin.encrypt_at(unescape(text), t)
+            self.assertEqual(caught.exception.status, Status[status[len("VALDRIN_"):]])
+
+    def test_decrypt_rows_give_their_text_or_status(self):
+        for number, (_, code, text, status) in self.rows_of("decrypt"):
+            with self.subTest(line=number):
+                code, text = unescape(code), unescape(text)
+                if status == "VALDRIN_OK":
+                    self.assertEqual(valdrin.decrypt_bytes(code), text)
+                else:
+                    with self.assertRaises(ValdrinError) as caught:
+                        valdrin.decrypt_bytes(code)
+                    self.assertEqual(caught.exception.status, Status[status[len("VALDRIN_"):]])
+
+
+class RoundTrip(unittest.TestCase):
+    def test_every_length_as_str_and_bytes(self):
+        rng = random.Random(SEED)
+        for n in range(valdrin.TEXT_MAX + 1):
+            with self.subTest(length=n):
+                text = random_text(rng, n, ascii_only=True).decode("ascii")
+                code = valdrin.encrypt(text)
+                self.assertEqual(len(code), 39 + 3 * n)
+                self.assertEqual(valdrin.decrypt(code), text)
+                data = random_text(rng, n, ascii_only=False)
+                self.assertEqual(valdrin.decrypt_bytes(valdrin.encrypt(data)), data)
+                self.assertEqual(valdrin.decrypt_bytes(valdrin.encrypt(bytearray(data))), data)
+
+    def test_generated_texts_at_generated_times(self):
+        rng = random.Random(SEED + 1)
+        for _ in range(2000):
+            text = random_text(rng, rng.randrange(valdrin.TEXT_MAX + 1), ascii_only=rng.random() < 0.5)
+            code, t = encrypt_somewhere(text, random_reading(rng))
+            self.assertEqual(valdrin.decrypt_bytes(code), text, (text, t))
+            # The reading it was made at is among the times inspect lists.
+            self.assertIn(t.replace(microsecond=t.microsecond // 1000 * 1000), valdrin.inspect(code).made)
+
+    def test_code_accepted_as_str_and_bytes(self):
+        code = valdrin.encrypt(ID)
+        self.assertEqual(valdrin.decrypt(code.encode("ascii")), ID)
+        self.assertEqual(valdrin.decrypt(memoryview(code.encode("ascii"))), ID)
+        self.assertEqual(valdrin.inspect(code), valdrin.inspect(code.encode("ascii")))
+
+
+class EncryptAt(unittest.TestCase):
+    def test_same_text_same_reading_same_code(self):
+        self.assertEqual(valdrin.encrypt_at(ID, ID_AT), ID_CODE)
+        self.assertEqual(valdrin.encrypt_at(ID, ID_AT), ID_CODE)
+
+    def test_aware_times_are_converted_to_utc(self):
+        for hours in (-11, -3.5, 2, 5.75, 14):
+            zone = dt.timezone(dt.timedelta(hours=hours))
+            with self.subTest(offset=hours):
+                self.assertEqual(valdrin.encrypt_at(ID, ID_AT.astimezone(zone)), ID_CODE)
+
+    def test_naive_times_are_utc(self):
+        self.assertEqual(valdrin.encrypt_at(ID, ID_AT.replace(tzinfo=None)), ID_CODE)
+
+    def test_microseconds_are_cut_to_milliseconds(self):
+        self.assertEqual(valdrin.encrypt_at(ID, ID_AT + dt.timedelta(microseconds=999)), ID_CODE)
+
+    def test_params_of_a_known_reading(self):
+        cases = [  # reading -> key, multiplier, addend
+            (READING, (379, 48976, 24839)),
+            (dt.datetime(2024, 5, 17, 0, 0, 0, 0), (256, 47623, 2816)),
+            (dt.datetime(2024, 5, 17, 23, 59, 59, 999000), (999, 55796, 46328)),
+        ]
+        for t, params in cases:
+            with self.subTest(reading=t):
+                self.assertEqual(valdrin.inspect(valdrin.encrypt_at("", t))[:3], params)
+
+    def test_equivalent_readings_give_the_same_code(self):
+        for start in (dt.datetime(2024, 5, 31, 13, 45, 30, 44000), dt.datetime(2024, 12, 31, 1, 30, 3, 4000)):
+            code, t = encrypt_somewhere(ID, start)
+            next_first = (t.replace(day=1) + dt.timedelta(days=32)).replace(day=1, hour=t.hour, minute=t.minute)
+            same = [
+                t + dt.timedelta(milliseconds=256),       # milliseconds m and m + 256
+                next_first,                               # the 31st and the next 1st
+                t + dt.timedelta(minutes=60 - 23),        # h:m and (h + 1):(m - 23)
+            ]
+            for other in same:
+                with self.subTest(made=t, other=other):
+                    self.assertEqual(valdrin.encrypt_at(ID, other), code)
+
+    def test_a_reading_that_does_not_carry_the_text(self):
+        # The first keystream byte is 1 for milliseconds 0 to 511, so a text
+        # that starts with byte 1 is never carried there.
+        with self.assertRaises(ValdrinError) as caught:
+            valdrin.encrypt_at(b"\x01ACPI", READING)
+        self.assertEqual(caught.exception.status, Status.E_NOT_CARRIED)
+        self.assertIn("millisecond", caught.exception.message)
+        _, t = encrypt_somewhere(b"\x01ACPI", READING)
+        self.assertGreaterEqual(t.microsecond, 512000)
+
+    def test_years_outside_the_clock(self):
+        with self.assertRaises(ValdrinError) as caught:
+            valdrin.encrypt_at(ID, dt.datetime(1600, 12, 31, 23, 59, 59))
+        self.assertEqual(caught.exception.status, Status.E_CLOCK)
+        encrypt_somewhere("ACPI", dt.datetime(1601, 1, 1))
+
+
+class Inspect(unittest.TestCase):
+    def test_made_lists_exactly_the_equivalent_times(self):
+        cases = [
+            # made at, every time that gives the same parameters
+            (dt.datetime(2024, 5, 17, 13, 45, 30, 123000, tzinfo=UTC),
+             ["2024-05-17T13:45:30.123", "2024-05-17T13:45:30.379",
+              "2024-05-17T14:22:30.123", "2024-05-17T14:22:30.379"]),
+            (dt.datetime(2024, 5, 31, 0, 10, 0, 600000, tzinfo=UTC),
+             ["2024-05-31T00:10:00.600", "2024-06-01T00:10:00.600"]),
+            (dt.datetime(2024, 12, 31, 23, 59, 59, 999000, tzinfo=UTC),
+             ["2024-12-31T23:59:59.999", "2025-01-01T23:59:59.999"]),
+            # 30 February does not exist: 1 March has the 31st of February's
+            # parameters, and 1 February's those of 31 January.
+            (dt.datetime(2023, 3, 1, 0, 5, 0, 900000, tzinfo=UTC), ["2023-03-01T00:05:00.900"]),
+            (dt.datetime(2023, 2, 1, 0, 5, 0, 900000, tzinfo=UTC),
+             ["2023-01-31T00:05:00.900", "2023-02-01T00:05:00.900"]),
+            # 05:00 is also 04:23 and 03:46 (an hour counts 23 minutes).
+            (dt.datetime(2023, 7, 9, 5, 0, 0, 900000, tzinfo=UTC),
+             ["2023-07-09T03:46:00.900", "2023-07-09T04:23:00.900", "2023-07-09T05:00:00.900"]),
+            # The first and last days of the span.
+            (dt.datetime(1892, 2, 4, 0, 0, 0, 512000, tzinfo=UTC), ["1892-02-04T00:00:00.512"]),
+            (dt.datetime(2147, 2, 28, 23, 59, 59, 999000, tzinfo=UTC), ["2147-02-28T23:59:59.999"]),
+        ]
+        for t, want in cases:
+            with self.subTest(made=t):
+                code = carried_at(t)
+                made = valdrin.inspect(code).made
+                self.assertEqual([m.strftime("%Y-%m-%dT%H:%M:%S.") + "%03d" % (m.microsecond // 1000) for m in made],
+                                 want)
+                self.assertTrue(all(m.tzinfo == UTC for m in made))
+
+    def test_made_times_all_give_the_same_code(self):
+        rng = random.Random(SEED + 2)
+        for _ in range(300):
+            text = random_text(rng, rng.randrange(20), ascii_only=True)
+            code, _ = encrypt_somewhere(text, random_reading(rng))
+            params = valdrin.inspect(code)
+            self.assertEqual(list(params.made), sorted(params.made))
+            for t in params.made:
+                self.assertEqual(valdrin.encrypt_at(text, t), code, t)
+
+    def test_a_time_after_the_span(self):
+        # From 1 March 2147 the multiplier is carried modulo 65536: the header
+        # then reads as a time 65536 days-and-keys earlier, in 1965.
+        code, t = encrypt_somewhere("ACPI", dt.datetime(2147, 3, 1, 0, 0, 0, 999000))
+        made = valdrin.inspect(code).made
+        self.assertNotIn(t, made)
+        self.assertTrue(made and all(m.year == 1965 for m in made), made)
+        self.assertEqual(valdrin.encrypt_at("ACPI", made[0]), code)
+        self.assertEqual(valdrin.decrypt(code), "ACPI")
+
+    def test_a_header_no_clock_gives(self):
+        # Addend 2816 with key 999 would need a negative time of day.
+        self.assertEqual(valdrin._made(999, 50000, 2816), ())
+        self.assertEqual(valdrin._made(999, 0, 10989), ())  # 21 May 1869, before the span
+
+    def test_params_fields(self):
+        p = valdrin.inspect(valdrin.encrypt_at("", READING))
+        self.assertEqual((p.key, p.multiplier, p.addend), (379, 48976, 24839))
+        self.assertIsInstance(p, tuple)
+
+    @unittest.skipUnless(os.environ.get("VALDRIN_CLI"), "VALDRIN_CLI names no valdrin tool")
+    def test_same_times_as_the_command_line_tool(self):
+        rng = random.Random(SEED + 3)
+        codes = [encrypt_somewhere("USB", random_reading(rng))[0] for _ in range(200)]
+        codes.append(ID_CODE)
+        out = subprocess.run([os.environ["VALDRIN_CLI"], "inspect", "--json"], input="\n".join(codes) + "\n",
+                             capture_output=True, text=True, check=True).stdout.splitlines()
+        self.assertEqual(len(out), len(codes))
+        for code, line in zip(codes, out):
+            tool = json.loads(line)
+            p = valdrin.inspect(code)
+            self.assertEqual((tool["key"], tool["multiplier"], tool["addend"]), p[:3])
+            self.assertEqual(tool["made"], [m.strftime("%Y-%m-%dT%H:%M:%S.") + "%03dZ" % (m.microsecond // 1000)
+                                            for m in p.made])
+
+
+class Errors(unittest.TestCase):
+    def assertStatus(self, status, fn, *args):
+        with self.assertRaises(ValdrinError) as caught:
+            fn(*args)
+        e = caught.exception
+        self.assertEqual(e.status, status)
+        self.assertIsInstance(e.status, Status)
+        self.assertEqual(str(e), e.message)
+        self.assertTrue(e.message and e.message != "unknown status", e.message)
+        self.assertIsInstance(e, ValueError)
+        return e
+
+    def test_library_rejections(self):
+        code = ID_CODE
+        cases = [
+            ("text too long", Status.E_TEXT_LENGTH, valdrin.encrypt, "x" * 74),
+            ("text too long at a time", Status.E_TEXT_LENGTH, valdrin.encrypt_at, b"x" * 74, ID_AT),
+            ("code cut by one", Status.E_CODE_LENGTH, valdrin.decrypt, code[:-1]),
+            ("code of 38 symbols", Status.E_CODE_LENGTH, valdrin.decrypt, code[:38]),
+            ("empty code", Status.E_CODE_LENGTH, valdrin.decrypt, ""),
+            ("code too long", Status.E_CODE_LENGTH, valdrin.decrypt, code[:39] + "_.:" * 74),
+            ("white space around", Status.E_CODE_LENGTH, valdrin.decrypt, " " + code + "\n"),
+            ("a letter", Status.E_SYMBOL, valdrin.decrypt, code[:17] + "A" + code[18:]),
+            ("a zero character", Status.E_SYMBOL, valdrin.decrypt, code[:17] + "\0" + code[18:]),
+            ("a non-ASCII character", Status.E_SYMBOL, valdrin.decrypt_bytes, code[:40] + "\xe9" + code[42:]),
+            ("a header triplet 000", Status.E_HEADER, valdrin.decrypt, "___" + code[3:]),
+            ("a body triplet 000", Status.E_BODY, valdrin.decrypt, code[:39] + "___" + code[42:]),
+            ("a body triplet 999", Status.E_BODY, valdrin.decrypt, code[:39] + "]]]" + code[42:]),
+            ("inspect of a cut code", Status.E_CODE_LENGTH, valdrin.inspect, code[:-2]),
+            ("inspect of a header triplet 256", Status.E_HEADER, valdrin.inspect, code[:9] + ":/=" + code[12:]),
+        ]
+        for name, status, fn, *args in cases:
+            with self.subTest(name):
+                self.assertStatus(status, fn, *args)
+
+    def test_wrong_types(self):
+        for fn, arg in ((valdrin.encrypt, 5), (valdrin.encrypt, None), (valdrin.decrypt, 1.5),
+                        (valdrin.decrypt_bytes, ["_"]), (valdrin.inspect, None)):
+            with self.subTest(fn=fn.__name__, arg=arg), self.assertRaises(TypeError):
+                fn(arg)
+        with self.assertRaises(TypeError):
+            valdrin.encrypt_at(ID, dt.date(2024, 5, 17))
+        with self.assertRaises(TypeError):
+            valdrin.encrypt_at(ID, "2024-05-17T13:45:30.123Z")
+
+    def test_text_outside_ascii(self):
+        with self.assertRaises(UnicodeEncodeError) as caught:
+            valdrin.encrypt("USB\\Gerät")
+        self.assertEqual(caught.exception.start, 7)
+        self.assertIn("bytes", str(caught.exception))
+        with self.assertRaises(UnicodeEncodeError):
+            valdrin.encrypt_at("\u20ac", ID_AT)
+
+    def test_zero_byte_in_a_text(self):
+        for text in ("ab\0c", b"\0", bytearray(b"x\0")):
+            with self.subTest(text=text), self.assertRaises(ValueError) as caught:
+                valdrin.encrypt(text)
+            self.assertNotIsInstance(caught.exception, ValdrinError)
+            self.assertIn("zero byte", str(caught.exception))
+
+    def test_decrypt_of_a_text_outside_ascii(self):
+        data = b"USB\\Ger\xe4t"
+        code = valdrin.encrypt(data)
+        with self.assertRaises(UnicodeDecodeError) as caught:
+            valdrin.decrypt(code)
+        self.assertEqual(caught.exception.start, 7)
+        self.assertIn("decrypt_bytes", str(caught.exception))
+        self.assertEqual(valdrin.decrypt_bytes(code), data)
+
+    def test_error_carries_the_library_message(self):
+        e = self.assertStatus(Status.E_CODE_LENGTH, valdrin.decrypt, "_")
+        self.assertEqual(repr(e), "ValdrinError(-4, {!r})".format(e.message))
+        self.assertIn("39 + 3n", e.message)
+
+
+class Loading(unittest.TestCase):
+    def run_python(self, code, **env):
+        # The same copy of the package as this process imported.
+        full = dict(os.environ, PYTHONPATH=os.path.dirname(os.path.dirname(valdrin.__file__)), **env)
+        return subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, env=full)
+
+    def test_the_setting_names_the_library(self):
+        r = self.run_python("import valdrin; print(valdrin.library_path())",
+                            VALDRIN_LIBRARY=valdrin.library_path())
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(r.stdout.strip(), valdrin.library_path())
+
+    def test_a_wrong_setting_is_a_clear_error(self):
+        r = self.run_python("import valdrin; valdrin.encrypt('x')", VALDRIN_LIBRARY="/nonexistent/libvaldrin.so.1")
+        self.assertNotEqual(r.returncode, 0)
+        self.assertIn("OSError: valdrin: cannot load libvaldrin from VALDRIN_LIBRARY=/nonexistent/libvaldrin.so.1",
+                      r.stderr)
+
+    def test_a_library_that_is_not_valdrin(self):
+        import ctypes.util
+        libm = ctypes.util.find_library("m")
+        if not libm:
+            self.skipTest("no C math library to stand in")
+        r = self.run_python("import valdrin; valdrin.decrypt('x')", VALDRIN_LIBRARY=libm)
+        self.assertIn("not libvaldrin", r.stderr)
+
+    def test_import_does_not_load(self):
+        r = self.run_python("import valdrin; print(valdrin._lib is None)", VALDRIN_LIBRARY="/nonexistent")
+        self.assertEqual(r.stdout.strip(), "True", r.stderr)
+
+    def test_threads_share_the_library(self):
+        from concurrent.futures import ThreadPoolExecutor
+        texts = ["USB\\VID_{:04X}&PID_{:04X}".format(i, i * 7 % 65536) for i in range(800)]
+
+        def round_trip(text):
+            return valdrin.decrypt(valdrin.encrypt(text))
+
+        with ThreadPoolExecutor(8) as pool:
+            self.assertEqual(list(pool.map(round_trip, texts)), texts)
+
+
+class Package(unittest.TestCase):
+    def test_typed(self):
+        self.assertTrue(os.path.isfile(os.path.join(os.path.dirname(valdrin.__file__), "py.typed")))
+
+    def test_version_is_the_header_version(self):
+        header = os.path.join(SOURCE, "include", "valdrin.h")
+        if not os.path.isfile(header):
+            self.skipTest("no source tree")
+        with open(header) as f:
+            m = re.search(r'#define VALDRIN_VERSION_STRING "([^"]+)"', f.read())
+        self.assertEqual(valdrin.__version__, m.group(1))
+        with open(os.path.join(SOURCE, "bindings", "python", "pyproject.toml")) as f:
+            self.assertIn('version = "{}"'.format(m.group(1)), f.read())
+
+    def test_limits_match_the_header(self):
+        header = os.path.join(SOURCE, "include", "valdrin.h")
+        if not os.path.isfile(header):
+            self.skipTest("no source tree")
+        with open(header) as f:
+            text = f.read()
+        self.assertIn("#define VALDRIN_TEXT_MAX {}".format(valdrin.TEXT_MAX), text)
+        self.assertIn("#define VALDRIN_CODE_MAX {}".format(valdrin.CODE_MAX), text)
+        for status in Status:
+            self.assertRegex(text, r"VALDRIN_{} = {}\b".format(status.name, int(status)))
+
+
+if __name__ == "__main__":
+    unittest.main()

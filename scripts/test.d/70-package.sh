@@ -1,0 +1,35 @@
+# Packages: the install tree, both example hosts, add_subdirectory and the
+# Debian package in a scratch root (ctest -L package), then the Debian package
+# installed on this machine with apt-get when running as root in CI.
+set -euo pipefail
+cmake --preset default
+cmake --build --preset default
+ctest --preset default -L package
+(cd build/default && cpack -G DEB)
+deb=$(ls build/default/valdrin_*.deb)
+echo "built $deb"
+
+if [ "$(id -u)" -ne 0 ] || [ "${CI:-}" != true ]; then
+  echo "not root in CI: the package was checked in a scratch root only"
+  exit 0
+fi
+if dpkg-query -W -f='${Status}' valdrin 2>/dev/null | grep -q 'install ok installed'; then
+  echo "a valdrin package is installed already; leaving this machine's packages alone"
+  exit 0
+fi
+export DEBIAN_FRONTEND=noninteractive
+trap 'apt-get remove -y -qq --purge valdrin >/dev/null || true' EXIT
+apt-get install -y -qq "./$deb"
+id='USB\VID_046D&PID_C52B&MI_00'
+code=$(/usr/bin/valdrin encrypt -- "$id")
+[ "$(/usr/bin/valdrin decrypt -- "$code")" = "$id" ] || { echo "FAIL: the installed valdrin does not round-trip" >&2; exit 1; }
+# Found by the loader, the manual, pkg-config and CMake without any path.
+env -u LD_LIBRARY_PATH ldd /usr/bin/valdrin | grep -q '/usr/lib/libvaldrin.so.1' || { echo "FAIL: /usr/bin/valdrin does not load /usr/lib/libvaldrin.so.1" >&2; exit 1; }
+man -w valdrin >/dev/null && man -w 3 valdrin >/dev/null
+[ "$(pkg-config --modversion valdrin)" = 1.0.1.2 ]
+work=$(mktemp -d)
+cmake -S examples/cpp -B "$work/cpp" >/dev/null && cmake --build "$work/cpp" >/dev/null
+"$work/cpp/host" "$id" | grep -q '^code: '
+cc -o "$work/c-host" examples/c/host.c $(pkg-config --cflags --libs valdrin) && "$work/c-host" "$id" | grep -q '^code: '
+rm -rf "$work"
+echo "the Debian package installs with apt-get and its tool, manual pages, pkg-config and CMake files work"
