@@ -11,16 +11,19 @@ namespace {
     "    Writes the code string of each TEXT: 39 + 3n symbols for a text of n\n"                \
     "    bytes, n from 0 to 73. Texts are taken byte for byte; device IDs are\n"                \
     "    ASCII, but bytes 128 to 255 come back unchanged too. Each code is made\n"              \
-    "    at the current UTC time, so the same text gives a different code each\n"              \
-    "    time; every one of them decrypts to it.\n"                                           \
+    "    at the current UTC time or, when that reading does not carry the text,\n"             \
+    "    at the first later millisecond that does; so the same text gives a\n"                 \
+    "    different code each time, and every one of them decrypts to it.\n"                    \
     "\n"                                                                                        \
     "    --at YYYY-MM-DDTHH:MM:SS.mmmZ\n"                                                       \
-    "        Makes one attempt at this UTC reading instead of the clock, from\n"                \
-    "        1892-02-04T00:00:00.000Z to 2147-02-28T23:59:59.999Z. The same text\n"             \
-    "        at the same reading always gives the same code, which makes\n"                   \
-    "        vectors and tests reproducible. A reading does not carry every\n"                \
-    "        text; such a text is rejected, and the message names a millisecond\n"            \
-    "        that carries it. --at=VALUE works too.\n"
+    "        Makes one attempt at this UTC reading instead of the clock. The\n"               \
+    "        same text at the same reading always gives the same code, which\n"               \
+    "        makes vectors and tests reproducible. A reading does not carry\n"                \
+    "        every text; such a text is rejected, and the message names a\n"                  \
+    "        millisecond that carries it. The year has four digits, or five\n"                \
+    "        past 9999; readings from 1601 to 30827 are taken, but only those\n"              \
+    "        from 1892-02-04 to 2147-02-28 give a header that tells the time\n"               \
+    "        it was made (see inspect). --at=VALUE works too.\n"
 
 #define DECRYPT_BODY                                                                            \
     "    Writes the text of each CODE. White space around a code is ignored;\n"                 \

@@ -87,9 +87,9 @@ int run_command(const char *name, command cmd, int argc, char **argv)
                                    "2024-05-17T13:45:30.123Z; '" + std::string(value) +
                                        "' is not one",
                                    name);
-            if (!in_writer_range(s.at))
-                return usage_error("--at takes a time from 1892-02-04T00:00:00.000Z to "
-                                   "2147-02-28T23:59:59.999Z; " + std::string(value) +
+            if (!in_calendar_range(s.at))
+                return usage_error("--at takes a time from 1601-01-01T00:00:00.000Z to "
+                                   "30827-12-31T23:59:59.999Z; " + std::string(value) +
                                        " is outside",
                                    name);
             s.have_at = true;

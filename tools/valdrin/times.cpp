@@ -57,17 +57,24 @@ bool in_writer_range(const valdrin_time &t)
     return !before(t, kFirstReading) && !before(kLastReading, t);
 }
 
+bool in_calendar_range(const valdrin_time &t)
+{
+    return !before(t, kFirstCalendar) && !before(kLastCalendar, t);
+}
+
 bool parse_utc(std::string_view s, valdrin_time *t)
 {
     // 0123456789012345678901234
-    // YYYY-MM-DDTHH:MM:SS.mmmZ
-    if (s.size() != 24 || s[4] != '-' || s[7] != '-' || s[10] != 'T' || s[13] != ':' ||
-        s[16] != ':' || s[19] != '.' || s[23] != 'Z')
+    // YYYY-MM-DDTHH:MM:SS.mmmZ, or with a year of five digits
+    const size_t y = s.size() == 25 ? 5 : 4;
+    if (s.size() != 20 + y || s[y] != '-' || s[y + 3] != '-' || s[y + 6] != 'T' ||
+        s[y + 9] != ':' || s[y + 12] != ':' || s[y + 15] != '.' || s[y + 19] != 'Z')
         return false;
-    const long parts[7] = {digits(s, 0, 4),  digits(s, 5, 2),  digits(s, 8, 2), digits(s, 11, 2),
-                           digits(s, 14, 2), digits(s, 17, 2), digits(s, 20, 3)};
+    const long parts[7] = {digits(s, 0, y),      digits(s, y + 1, 2),  digits(s, y + 4, 2),
+                           digits(s, y + 7, 2),  digits(s, y + 10, 2), digits(s, y + 13, 2),
+                           digits(s, y + 16, 3)};
     for (long p : parts)
-        if (p < 0)
+        if (p < 0 || p > 65535)
             return false;
     const valdrin_time r{u16(parts[0]), u16(parts[1]), u16(parts[2]), u16(parts[3]),
                          u16(parts[4]), u16(parts[5]), u16(parts[6])};
@@ -81,7 +88,7 @@ std::string format_utc(const valdrin_time &t)
 {
     std::string s;
     s.reserve(24);
-    put_digits(s, t.year, 4);
+    put_digits(s, t.year, t.year > 9999 ? 5 : 4);
     s += '-';
     put_digits(s, t.month, 2);
     s += '-';

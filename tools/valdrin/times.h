@@ -29,10 +29,18 @@ bool is_calendar_time(const valdrin_time &t);
 // t lies from kFirstReading to kLastReading.
 bool in_writer_range(const valdrin_time &t);
 
-// Reads exactly YYYY-MM-DDTHH:MM:SS.mmmZ holding a real calendar time.
+// The readings the library takes: 1601-01-01 to 30827-12-31.
+inline constexpr valdrin_time kFirstCalendar{1601, 1, 1, 0, 0, 0, 0};
+inline constexpr valdrin_time kLastCalendar{30827, 12, 31, 23, 59, 59, 999};
+
+// t lies from kFirstCalendar to kLastCalendar.
+bool in_calendar_range(const valdrin_time &t);
+
+// Reads exactly YYYY-MM-DDTHH:MM:SS.mmmZ, the year of four or five digits,
+// holding a real calendar time.
 bool parse_utc(std::string_view s, valdrin_time *t);
 
-// YYYY-MM-DDTHH:MM:SS.mmmZ; t is a calendar time with a four-digit year.
+// YYYY-MM-DDTHH:MM:SS.mmmZ; a year past 9999 has five digits.
 std::string format_utc(const valdrin_time &t);
 
 // Milliseconds since 1970-01-01T00:00:00.000Z on the system's UTC clock.

@@ -1,0 +1,386 @@
+#!/usr/bin/env python3
+"""Runs the valdrin tool's test cases: the table in cases.txt, checks built
+from the shared vector file, and streaming checks on a pipe.
+
+    run_cases.py --valdrin build/default/valdrin [--prefix wine]
+                 --cases tests/cli/cases.txt --vectors tests/vectors.txt
+                 [--header include/valdrin.h]
+"""
+
+import argparse
+import json
+import queue
+import re
+import subprocess
+import sys
+import threading
+
+import clirun
+import vectors
+
+# ---------------------------------------------------------------------------
+# The case table
+
+
+class Case:
+    def __init__(self, name, line):
+        self.name = name
+        self.line = line
+        self.args = []
+        self.stdin = b""
+        self.stdout = b""
+        self.stderr = b""
+        self.stdout_has = []
+        self.stderr_has = []
+        self.status = 0
+
+
+_ESCAPE = re.compile(rb"\\(x[0-9A-Fa-f]{2}|.)")
+_SIMPLE = {b"n": b"\n", b"r": b"\r", b"t": b"\t", b"0": b"\0", b"\\": b"\\"}
+
+
+def unescape(value):
+    def one(m):
+        e = m.group(1)
+        if e.startswith(b"x") and len(e) == 3:
+            return bytes([int(e[1:], 16)])
+        if e in _SIMPLE:
+            return _SIMPLE[e]
+        raise ValueError("unknown escape \\" + e.decode("latin-1"))
+    return _ESCAPE.sub(one, value)
+
+
+def parse_cases(path, substitutions):
+    """cases.txt: a case starts with 'case NAME'; then one entry a line:
+    'arg V' one argument; 'in V', 'out V', 'err V' a line of standard input,
+    expected output or expected error, V and LF; 'outhas V', 'errhas V' text
+    the output or error must hold (the whole stream is then not compared);
+    'inrepeat N V' V N times on standard input, without LF; 'status N' the
+    exit status (default 0). A key ending in '*' takes V with
+    escapes (\\n \\r \\t \\0 \\\\ \\xNN) and adds no LF. V is the rest of the
+    line after one space, taken as is; {name} is replaced by a substitution.
+    Lines starting with '#' and blank lines between cases are comments."""
+    cases = []
+    case = None
+    with open(path, "rb") as f:
+        for number, raw in enumerate(f, 1):
+            line = raw.rstrip(b"\n")
+            if line.endswith(b"\r"):
+                line = line[:-1]
+            if not line.strip() or line.startswith(b"#"):
+                continue
+            key, _, value = line.partition(b" ")
+            for name, text in substitutions.items():
+                value = value.replace(b"{" + name.encode() + b"}", text)
+            escaped = key.endswith(b"*")
+            if escaped:
+                key = key[:-1]
+                value = unescape(value)
+            where = "%s:%d" % (path, number)
+            if key == b"case":
+                case = Case(value.decode("utf-8"), where)
+                cases.append(case)
+                continue
+            if case is None:
+                raise SystemExit("%s: an entry before the first case" % where)
+            if key in (b"in", b"out", b"err") and not escaped:
+                value += b"\n"
+            if key == b"inrepeat":
+                count, _, value = value.partition(b" ")
+                case.stdin += value * int(count)
+            elif key == b"arg":
+                case.args.append(value)
+            elif key == b"in":
+                case.stdin += value
+            elif key == b"out":
+                case.stdout += value
+            elif key == b"err":
+                case.stderr += value
+            elif key == b"outhas":
+                case.stdout_has.append(value)
+            elif key == b"errhas":
+                case.stderr_has.append(value)
+            elif key == b"status":
+                case.status = int(value)
+            else:
+                raise SystemExit("%s: unknown key %r" % (where, key.decode("latin-1")))
+    return cases
+
+
+def show(data):
+    text = data.decode("latin-1")
+    return "\n".join("      |" + repr(l)[1:-1] for l in text.split("\n"))
+
+
+def check_case(args, case):
+    status, out, err = clirun.run(args, case.args, case.stdin)
+    problems = []
+    if status != case.status:
+        problems.append("exit status %d, expected %d" % (status, case.status))
+    if case.stdout_has:
+        for want in case.stdout_has:
+            if want not in out:
+                problems.append("stdout lacks %r" % want)
+    elif out != case.stdout:
+        problems.append("stdout differs:\n    got:\n%s\n    expected:\n%s"
+                        % (show(out), show(case.stdout)))
+    if case.stderr_has:
+        for want in case.stderr_has:
+            if want not in err:
+                problems.append("stderr lacks %r" % want)
+    elif err != case.stderr:
+        problems.append("stderr differs:\n    got:\n%s\n    expected:\n%s"
+                        % (show(err), show(case.stderr)))
+    return problems
+
+
+# ---------------------------------------------------------------------------
+# Checks from the shared vector file
+
+
+def is_line(item):
+    """Whether item can travel as one line of standard input unchanged."""
+    return b"\n" not in item and not item.endswith(b"\r")
+
+
+# What a rejected code's message says, by the library's status.
+_REJECTION = {
+    b"VALDRIN_E_CODE_LENGTH": b"a code string has 39 + 3n symbols",
+    b"VALDRIN_E_SYMBOL": b"is not a code symbol (position ",
+    b"VALDRIN_E_HEADER": b"the header's ",
+    b"VALDRIN_E_BODY": b"text byte ",
+}
+
+
+def expect_lines(problems, title, status, out, err, want_status, want_out, want_err):
+    """want_err: per result line, None for no message or the text the
+    message for that line must hold."""
+    if status != want_status:
+        problems.append("%s: exit status %d, expected %d" % (title, status, want_status))
+    if out != b"".join(w + b"\n" for w in want_out):
+        problems.append("%s: %s" % (title, first_difference(out, b"".join(w + b"\n" for w in want_out))))
+    messages = err.split(b"\n")[:-1]
+    wanted = [(n, w) for n, w in enumerate(want_err, 1) if w is not None]
+    if len(messages) != len(wanted):
+        problems.append("%s: %d messages, expected %d:\n%s" % (title, len(messages), len(wanted), show(err)))
+        return
+    for m, (n, w) in zip(messages, wanted):
+        if not m.startswith(b"line %d: " % n) or w not in m:
+            problems.append("%s: message %r, expected 'line %d: ...%s...'" % (title, m, n, w.decode()))
+
+
+def writer_params(utc):
+    """The code parameters a writer derives from a reading."""
+    m = re.fullmatch(rb"(\d+)-(\d\d)-(\d\d)T(\d\d):(\d\d):(\d\d)\.(\d{3})Z", utc)
+    y, mo, d, h, mi, s, ms = (int(x) for x in m.groups())
+    k = ms + 256 if ms < 256 else ms
+    return k, ((y - 1900) * 12 + mo) * 30 + d + 11 * k, (h * 23 + mi) * 60 + s + 11 * k
+
+
+def in_writer_range(utc):
+    return b"1892-02-04T00:00:00.000Z" <= utc <= b"2147-02-28T23:59:59.999Z" and len(utc) == 24
+
+
+def vector_checks(args, rows):
+    """The vectors through the tool, in batches: encrypt --at at each
+    reading, and decrypt and inspect over all codes on standard input."""
+    problems = []
+    encrypts = [r for r in rows if r["kind"] == "encrypt"]
+    refusals = [r for r in rows if r["kind"] == "refuse"]
+    decrypts = [r for r in rows if r["kind"] == "decrypt"]
+
+    # encrypt --at: the texts a line carries on standard input, the others
+    # as operands, both in one run per reading.
+    by_time = {}
+    for r in encrypts + refusals:
+        by_time.setdefault(r["utc"], []).append(r)
+    for utc, group in sorted(by_time.items()):
+        if any(r["kind"] == "refuse" and r["status"] == b"VALDRIN_E_CLOCK" for r in group):
+            for r in group:
+                status, out, err = clirun.run(args, [b"encrypt", b"--at", utc, b"--", r["text"]])
+                if status != 2 or out or b"--at" not in err:
+                    problems.append("encrypt --at %s (line %d): status %d, %r, expected a usage error"
+                                    % (utc.decode(), r["line"], status, err))
+            continue
+        for lines in (True, False):
+            part = [r for r in group if is_line(r["text"]) == lines]
+            if not part:
+                continue
+            want_out, want_err = [], []
+            for r in part:
+                if r["kind"] == "encrypt":
+                    want_out.append(r["code"])
+                    want_err.append(None)
+                else:
+                    want_out.append(b"")
+                    want_err.append(b"the text is not carried at " + utc + b"; another millisecond"
+                                    if r["status"] == b"VALDRIN_E_NOT_CARRIED"
+                                    else b"a text has at most 73 bytes; this one has %d" % len(r["text"]))
+            if lines:
+                status, out, err = clirun.run(args, [b"encrypt", b"--at", utc],
+                                              b"".join(r["text"] + b"\n" for r in part))
+            else:
+                status, out, err = clirun.run(args, [b"encrypt", b"--at", utc, b"--"] + [r["text"] for r in part])
+                err = re.sub(rb"^argument (\d+)", rb"line \1", err, flags=re.M)
+            expect_lines(problems, "encrypt --at %s" % utc.decode(), status, out, err,
+                         1 if any(w is not None for w in want_err) else 0, want_out, want_err)
+            # Each suggested millisecond must carry its text.
+            for r, m in zip([r for r, w in zip(part, want_err) if w is not None],
+                            re.findall(rb"such as (\S+)", err)):
+                if r["status"] != b"VALDRIN_E_NOT_CARRIED":
+                    continue
+                status, out, _ = clirun.run(args, [b"encrypt", b"--at", m, b"--", r["text"]])
+                if status != 0:
+                    problems.append("the suggested %s does not carry line %d's text" % (m.decode(), r["line"]))
+
+    # decrypt: every code a writer made, and the rejections.
+    items = [(r["code"], r["text"], None) for r in encrypts if is_line(r["text"])]
+    for r in decrypts:
+        # White space around a code is no part of it: the tool ignores it,
+        # where the library rejects the character.
+        if r["code"] != r["code"].strip(b" \t\n\v\f\r"):
+            continue
+        if r["status"] == b"VALDRIN_OK":
+            items.append((r["code"], r["text"], None) if is_line(r["text"])
+                         else (r["code"], b"", b"the text holds a line feed"))
+        else:
+            items.append((r["code"], b"", _REJECTION[r["status"]]))
+    status, out, err = clirun.run(args, [b"decrypt"], b"".join(c + b"\n" for c, _, _ in items))
+    expect_lines(problems, "decrypt of the vector codes", status, out, err,
+                 1 if any(e is not None for _, _, e in items) else 0,
+                 [t for _, t, _ in items], [e for _, _, e in items])
+
+    # inspect --json: the writer's parameters, and the reading among the
+    # times listed, earliest first.
+    made = [r for r in encrypts]
+    status, out, err = clirun.run(args, [b"inspect", b"--json"], b"".join(r["code"] + b"\n" for r in made))
+    lines = out.split(b"\n")
+    if status != 0 or err or len(lines) != len(made) + 1:
+        problems.append("inspect --json of the vector codes: status %d, %d lines\n%s"
+                        % (status, len(lines) - 1, show(err)))
+        return problems
+    for r, line in zip(made, lines):
+        got = json.loads(line)
+        if not in_writer_range(r["utc"]):
+            continue  # the library carries such a multiplier modulo 65536
+        want = list(writer_params(r["utc"]))
+        if [got["key"], got["multiplier"], got["addend"]] != want:
+            problems.append("inspect (line %d): %s, expected key, multiplier, addend %s"
+                            % (r["line"], line.decode(), want))
+        if r["utc"].decode() not in got["made"] or got["made"] != sorted(got["made"]):
+            problems.append("inspect (line %d): made %s, expected %s among them, earliest first"
+                            % (r["line"], got["made"], r["utc"].decode()))
+        if got["text_length"] != len(r["text"]):
+            problems.append("inspect (line %d): text_length %d, expected %d"
+                            % (r["line"], got["text_length"], len(r["text"])))
+    return problems
+
+
+def first_difference(got, want):
+    g, w = got.split(b"\n"), want.split(b"\n")
+    for i, (a, b) in enumerate(zip(g, w)):
+        if a != b:
+            return "line %d: got %r, expected %r" % (i + 1, a, b)
+    if len(g) != len(w):
+        return "%d lines, expected %d" % (len(g) - 1, len(w) - 1)
+    return "same output"
+
+
+# ---------------------------------------------------------------------------
+# Streaming: each result arrives before the next item is written
+
+
+def streaming_check(args, tool_args, items):
+    """Feeds items one at a time through a pipe and waits for each result
+    line before writing the next; returns the result lines."""
+    p = subprocess.Popen(clirun.command(args, tool_args), stdin=subprocess.PIPE,
+                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=clirun.environment())
+    lines = queue.Queue()
+
+    def reader():
+        for line in p.stdout:
+            lines.put(line)
+        lines.put(None)
+
+    threading.Thread(target=reader, daemon=True).start()
+    results = []
+    try:
+        for item in items:
+            p.stdin.write(item + b"\n")
+            p.stdin.flush()
+            try:
+                line = lines.get(timeout=60)
+            except queue.Empty:
+                raise AssertionError("no result for %r while the input stays open" % item)
+            if line is None:
+                raise AssertionError("output ended early")
+            results.append(line.rstrip(b"\n"))
+    finally:
+        p.stdin.close()
+        p.wait(timeout=60)
+    return results
+
+
+def streaming_checks(args, rows):
+    problems = []
+    sample = [r for r in rows if r["kind"] == "encrypt" and is_line(r["text"])][:3]
+    try:
+        codes = streaming_check(args, [b"encrypt"], [r["text"] for r in sample])
+        texts = streaming_check(args, [b"decrypt"], codes)
+        if texts != [r["text"] for r in sample]:
+            problems.append("streamed encrypt | decrypt gave %r" % texts)
+        made = streaming_check(args, [b"inspect", b"--json"], [r["code"] for r in sample])
+        if not all(m.startswith(b'{"key":') for m in made):
+            problems.append("streamed inspect gave %r" % made)
+    except AssertionError as e:
+        problems.append("streaming: %s" % e)
+    return problems
+
+
+# ---------------------------------------------------------------------------
+
+
+def header_version(path):
+    with open(path, "rb") as f:
+        m = re.search(rb'#define VALDRIN_VERSION_STRING "([^"]+)"', f.read())
+    return m.group(1)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    clirun.add_arguments(parser)
+    parser.add_argument("--cases", required=True)
+    parser.add_argument("--vectors", required=True)
+    parser.add_argument("--header", required=True, help="include/valdrin.h, for the version")
+    parser.add_argument("--settings", nargs=4, metavar=("ALPHABET", "KEY", "MULTIPLIER", "ADDEND"),
+                        help="the build's code settings; vectors under others are skipped")
+    parser.add_argument("--only", help="run only the cases whose name holds this text")
+    args = parser.parse_args()
+
+    substitutions = {"version": header_version(args.header)}
+    cases = parse_cases(args.cases, substitutions)
+    failed = 0
+    for case in cases:
+        if args.only and args.only not in case.name:
+            continue
+        problems = check_case(args, case)
+        if problems:
+            failed += 1
+            print("FAIL %s (%s)" % (case.name, case.line))
+            for p in problems:
+                print("    " + p)
+    print("%d of %d cases passed" % (len(cases) - failed, len(cases)))
+
+    if not args.only:
+        rows = vectors.read(args.vectors, [s.encode() for s in args.settings] if args.settings else None)
+        for title, problems in (("vectors", vector_checks(args, rows)),
+                                ("streaming", streaming_checks(args, rows))):
+            for p in problems:
+                print("FAIL %s: %s" % (title, p))
+            print("%s: %s (%d vectors)" % (title, "failed" if problems else "passed", len(rows)))
+            failed += bool(problems)
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
