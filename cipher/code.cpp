@@ -21,6 +21,7 @@ constexpr header_field kFields[3] = {
     {24, 15, 5, kAddendMin, kAddendMax},
 };
 static_assert(kFields[2].start + kFields[2].digits == kHeaderDigits);
+static_assert(kFields[0].width == 3 && kFields[1].width == 5 && kFields[2].width == 5);
 
 bool is_leap(unsigned y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
@@ -134,13 +135,40 @@ size_t encipher_to_symbols(std::string_view in, cipher_params p, char *out)
 {
     const auto mul = static_cast<uint32_t>(p.multiplier);
     const auto add = static_cast<uint32_t>(p.addend);
-    auto r = static_cast<uint16_t>(p.key);
+    uint32_t r = static_cast<uint16_t>(p.key);
     size_t j = 0;
     for (const char ch : in) {
+        // R * m + a does not wait for the cipher byte: only c * m does.
+        const uint32_t next = r * mul + add;
         const auto c = static_cast<uint8_t>(static_cast<uint8_t>(ch) ^ (r >> 8));
         std::memcpy(out + j, &kSymbolTriplets[4 * c], 4);
         j += c != 0 ? 3 : 0;
-        r = static_cast<uint16_t>((uint32_t{r} + c) * mul + add);
+        r = (next + uint32_t{c} * mul) & 0xffff;
+    }
+    return j;
+}
+
+// A header field written straight as symbols: value's Width decimal digits
+// enciphered under the master parameters. value lies in 0 to 10^Width - 1.
+// out as for encipher_to_symbols. Returns the number of symbols.
+template <size_t Width> [[gnu::always_inline]] inline size_t header_symbols(uint32_t value, char *out)
+{
+    uint8_t text[Width];
+#pragma GCC unroll 5
+    for (size_t i = 0; i < Width; ++i) {
+        text[Width - 1 - i] = static_cast<uint8_t>('0' + value % 10);
+        value /= 10;
+    }
+    const auto mul = static_cast<uint32_t>(kMaster.multiplier);
+    const auto add = static_cast<uint32_t>(kMaster.addend);
+    uint32_t r = static_cast<uint16_t>(kMaster.key);
+    size_t j = 0;
+#pragma GCC unroll 5
+    for (size_t i = 0; i < Width; ++i) {
+        const auto c = static_cast<uint8_t>(text[i] ^ (r >> 8));
+        std::memcpy(out + j, &kSymbolTriplets[4 * c], 4);
+        j += c != 0 ? 3 : 0;
+        r = ((r + c) * mul + add) & 0xffff;
     }
     return j;
 }
@@ -272,30 +300,31 @@ ptrdiff_t read_written(std::string_view code, char *text, cipher_params *header)
     const uint32_t am = a * m + a;
     uint32_t r = static_cast<uint16_t>(params.key);
     s += kHeaderDigits;
+    // sum | (sum - 1) stays below 256 exactly for sums 1 to 255, so OR-ing
+    // it over the groups checks them all; a zero text byte is looked for
+    // once the text is complete.
+    uint32_t sums = 0;
     size_t i = 0;
     for (; i + 2 <= n; i += 2) {
         const uint32_t sum0 = group(i);
         const uint32_t sum1 = group(i + 1);
-        bad |= (sum0 - 1 >= 255) | (sum1 - 1 >= 255);
+        sums |= sum0 | (sum0 - 1) | sum1 | (sum1 - 1);
         const uint32_t c0 = sum0 & 0xff;
         const uint32_t c1 = sum1 & 0xff;
         const uint32_t r1 = (r + c0) * m + a;
         const auto p0 = static_cast<uint8_t>(c0 ^ (r >> 8));
         const auto p1 = static_cast<uint8_t>(c1 ^ ((r1 >> 8) & 0xff));
-        bad |= (p0 == 0) | (p1 == 0);
         text[i] = static_cast<char>(p0);
         text[i + 1] = static_cast<char>(p1);
         r = (r * m2 + c0 * m2 + c1 * m + am) & 0xffff;
     }
     if (i < n) {
         const uint32_t sum = group(i);
-        bad |= sum - 1 >= 255;
-        const auto p0 = static_cast<uint8_t>((sum & 0xff) ^ (r >> 8));
-        bad |= p0 == 0;
-        text[i] = static_cast<char>(p0);
+        sums |= sum | (sum - 1);
+        text[i] = static_cast<char>((sum & 0xff) ^ (r >> 8));
     }
     text[n] = '\0';
-    if (bad)
+    if (sums > 255 || std::memchr(text, 0, n) != nullptr)
         return -1;
     *header = params;
     return static_cast<ptrdiff_t>(n);
@@ -360,7 +389,16 @@ ptrdiff_t build_code(std::string_view text, cipher_params code, char *out, size_
     char symbols[kMaxCode + 2];
     size_t len = 0;
     const int32_t values[3] = {code.key, code.multiplier, code.addend};
-    for (int i = 0; i < 3; ++i) {
+    // Every reading gives values of exactly their widths; the others go
+    // through pad_decimal, which keeps their full text.
+    const bool fit = values[0] >= 0 && values[0] <= 999 && values[1] >= 0 && values[1] <= 99999 &&
+                     values[2] >= 0 && values[2] <= 99999;
+    if (fit) {
+        len += header_symbols<3>(static_cast<uint32_t>(values[0]), symbols);
+        len += header_symbols<5>(static_cast<uint32_t>(values[1]), symbols + len);
+        len += header_symbols<5>(static_cast<uint32_t>(values[2]), symbols + len);
+    }
+    for (int i = 0; i < 3 && !fit; ++i) {
         char header[12];
         const ptrdiff_t nh = pad_decimal(values[i], kFields[i].width, header, sizeof header);
         // A header text wider than its field cannot be carried.
