@@ -17,6 +17,7 @@ if dpkg-query -W -f='${Status}' valdrin 2>/dev/null | grep -q 'install ok instal
   echo "a valdrin package is installed already; leaving this machine's packages alone"
   exit 0
 fi
+src=$PWD
 export DEBIAN_FRONTEND=noninteractive
 trap 'apt-get remove -y -qq --purge valdrin >/dev/null || true' EXIT
 apt-get install -y -qq "./$deb"
@@ -24,7 +25,10 @@ id='USB\VID_046D&PID_C52B&MI_00'
 code=$(/usr/bin/valdrin encrypt -- "$id")
 [ "$(/usr/bin/valdrin decrypt -- "$code")" = "$id" ] || { echo "FAIL: the installed valdrin does not round-trip" >&2; exit 1; }
 # Found by the loader, the manual, pkg-config and CMake without any path.
-env -u LD_LIBRARY_PATH ldd /usr/bin/valdrin | grep -q '/usr/lib/libvaldrin.so.1' || { echo "FAIL: /usr/bin/valdrin does not load /usr/lib/libvaldrin.so.1" >&2; exit 1; }
+lib=$(env -u LD_LIBRARY_PATH ldd /usr/bin/valdrin | awk '$1 == "libvaldrin.so.1" {print $3}')
+[ "$(readlink -f "$lib")" = /usr/lib/libvaldrin.so.1.0.1.2 ] || { echo "FAIL: /usr/bin/valdrin loads '$lib'" >&2; exit 1; }
+# The Python binding, given no path, takes the installed library.
+[ "$(cd / && env -u VALDRIN_LIBRARY -u LD_LIBRARY_PATH PYTHONPATH="$src/bindings/python" python3 -c 'import valdrin; print(valdrin.library_path())')" = libvaldrin.so.1 ]
 man -w valdrin >/dev/null && man -w 3 valdrin >/dev/null
 [ "$(pkg-config --modversion valdrin)" = 1.0.1.2 ]
 work=$(mktemp -d)

@@ -329,6 +329,8 @@ def compare_with_library(path, s, seed, count):
 def environment_settings():
     """The library's build settings, when the test harness names them."""
     alphabet, master = os.environ.get("VALDRIN_ALPHABET"), os.environ.get("VALDRIN_MASTER")
+    if os.environ.get("VALDRIN_ALPHABET_HEX"):
+        alphabet = bytes.fromhex(os.environ["VALDRIN_ALPHABET_HEX"]).decode("latin-1")
     if not alphabet or not master:
         return None
     key, mul, add = (int(v) for v in master.split(","))
@@ -348,7 +350,8 @@ def main():
     if args.library:
         s = library_settings or file_settings
         if s is None:
-            failures.append("no build settings for the library: set VALDRIN_ALPHABET and VALDRIN_MASTER")
+            failures.append("no build settings for the library: set VALDRIN_ALPHABET (or VALDRIN_ALPHABET_HEX) "
+                            "and VALDRIN_MASTER")
         else:
             failures += compare_with_library(args.library, s, args.seed, args.count)
     for f in failures[:50]:

@@ -5,7 +5,9 @@
 
 VALDRIN_VECTORS names the vector file (default: tests/vectors.txt of the
 source tree); VALDRIN_SEED repeats a run of the generated cases; VALDRIN_CLI
-names a valdrin tool whose inspect output is compared with the binding's.
+names a valdrin tool whose inspect output is compared with the binding's;
+VALDRIN_ALPHABET (or VALDRIN_ALPHABET_HEX) and VALDRIN_MASTER ("key,mul,add")
+name the library's build settings, when they are not the defaults.
 """
 
 import datetime as dt
@@ -72,7 +74,10 @@ def vector_rows():
 def library_settings():
     """The library's build settings as the harness names them, else the defaults."""
     master = os.environ.get("VALDRIN_MASTER", "55838,65279,50502")
-    return os.environ.get("VALDRIN_ALPHABET", "_.:+-/=@~]"), tuple(int(v) for v in master.split(","))
+    alphabet = os.environ.get("VALDRIN_ALPHABET", "_.:+-/=@~]")
+    if os.environ.get("VALDRIN_ALPHABET_HEX"):
+        alphabet = bytes.fromhex(os.environ["VALDRIN_ALPHABET_HEX"]).decode("latin-1")
+    return alphabet, tuple(int(v) for v in master.split(","))
 
 
 def random_text(rng, n, ascii_only):
