@@ -1,0 +1,392 @@
+// A Windows host of VALDRIN.dll, as the library's hosts use it: loaded with
+// LoadLibraryA, its calls looked up by ordinal and by name, nothing linked.
+//
+//   host_test [gtest flags]   the tests below
+//   host_test encode          hex texts on stdin, one a line -> code strings
+//   host_test decode          code strings on stdin -> hex texts, or "error N"
+//
+// The two filters let crosscheck.py pass codes between this DLL and the
+// Linux library.
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support.h"
+#include "valdrin.h"
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID);
+
+namespace {
+
+using valdrin_test::from_hex;
+using valdrin_test::to_hex;
+
+using cl_fn = char *(*)(const char *, char *);
+using encrypt_fn = int (*)(const char *, char *, size_t);
+using decrypt_fn = int (*)(const char *, char *, size_t);
+// The member call convention on a plain function pointer. g++ applies it and,
+// under -Wpedantic, notes that the type is no class's member.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wattributes"
+using assign_fn = void *(__attribute__((thiscall)) *)(void *self, const void *other);
+#pragma GCC diagnostic pop
+
+template <class F>
+F as(FARPROC p)
+{
+    // Through the one function type that casts to every other without a
+    // warning; the DLL's table says what each entry really is.
+    return reinterpret_cast<F>(reinterpret_cast<void (*)()>(p));
+}
+
+constexpr const char kDll[] = "VALDRIN.dll";
+constexpr const char kAssignName[] = "??4CVALDRIN@@QAEAAV0@ABV0@@Z";
+
+HMODULE load_dll()
+{
+    static const HMODULE module = LoadLibraryA(kDll);
+    return module;
+}
+
+FARPROC by_ordinal(WORD ordinal)
+{
+    return GetProcAddress(load_dll(), MAKEINTRESOURCEA(ordinal));
+}
+
+FARPROC by_name(const char *name)
+{
+    return GetProcAddress(load_dll(), name);
+}
+
+class Dll : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_NE(load_dll(), nullptr) << kDll << ": error " << GetLastError(); }
+    void SetUp() override { ASSERT_NE(load_dll(), nullptr); }
+};
+
+// ---------------------------------------------------------------- exports
+
+struct export_row {
+    WORD ordinal;
+    const char *name;
+};
+
+constexpr export_row kExports[] = {
+    {1, kAssignName},          {2, "cl_decrypt"},      {3, "cl_encrypt"},
+    {4, "valdrin_decrypt"},    {5, "valdrin_encrypt"}, {6, "valdrin_encrypt_at"},
+    {7, "valdrin_inspect"},    {8, "valdrin_strerror"},
+};
+
+TEST_F(Dll, EveryOrdinalAndItsNameGiveTheSameAddress)
+{
+    for (const export_row &e : kExports) {
+        SCOPED_TRACE(e.name);
+        const FARPROC n = by_ordinal(e.ordinal);
+        EXPECT_NE(n, nullptr) << "ordinal " << e.ordinal;
+        EXPECT_EQ(n, by_name(e.name)) << "ordinal " << e.ordinal;
+    }
+}
+
+TEST_F(Dll, ExportsNothingElse)
+{
+    EXPECT_EQ(by_ordinal(9), nullptr);
+    EXPECT_EQ(by_ordinal(0), nullptr);
+    // Neither the entry callback nor the member under the compiler's own name.
+    for (const char *name : {"DllMain", "DllMain@12", "_DllMain@12", "_ZN8CVALDRINaSERKS_",
+                             "__ZN8CVALDRINaSERKS_", "_cl_encrypt", "read_utc_clock"})
+        EXPECT_EQ(by_name(name), nullptr) << name;
+}
+
+TEST_F(Dll, LoadsAgainAfterItIsReleased)
+{
+    // A second handle and its release leave the first one working; a fresh
+    // load after the last release attaches again.
+    const HMODULE again = LoadLibraryA(kDll);
+    ASSERT_EQ(again, load_dll());
+    EXPECT_TRUE(FreeLibrary(again));
+    char out[VALDRIN_TEXT_MAX + 1];
+    EXPECT_EQ(as<cl_fn>(by_ordinal(2))("", out), out);
+}
+
+// ---------------------------------------------------- the member function
+
+// Calls a member the way code from the platform's own compiler does: this in
+// ECX, the argument pushed, and the callee pops it. Returns what EAX holds
+// after the call; *unpopped receives how many argument bytes the callee left
+// on the stack.
+void *call_member(FARPROC fn, void *self, const void *other, long *unpopped)
+{
+    void *result;
+    long left;
+    void *ecx = self;
+    void *saved;
+    __asm__ volatile("movl %%esp, %[saved]\n\t"
+                     "pushl %[other]\n\t"
+                     "call *%[fn]\n\t"
+                     "movl %[saved], %%edx\n\t"
+                     "subl %%esp, %%edx\n\t"
+                     "movl %[saved], %%esp"
+                     : "=a"(result), "=d"(left), "+c"(ecx), [saved] "=&S"(saved)
+                     : [other] "r"(other), [fn] "r"(fn)
+                     : "memory", "cc");
+    *unpopped = left;
+    return result;
+}
+
+TEST_F(Dll, AssignmentTakesThisInEcxPopsItsArgumentAndReturnsThis)
+{
+    const FARPROC fn = by_ordinal(1);
+    ASSERT_NE(fn, nullptr);
+    // The class has no data; the bytes around the objects must stay as they are.
+    unsigned char left[16], right[16];
+    std::memset(left, 0x5A, sizeof left);
+    std::memset(right, 0xC3, sizeof right);
+    long unpopped = -1;
+    EXPECT_EQ(call_member(fn, left + 8, right + 8, &unpopped), left + 8);
+    EXPECT_EQ(unpopped, 0) << "the callee must pop its one stack argument";
+    for (size_t i = 0; i < sizeof left; ++i) {
+        EXPECT_EQ(left[i], 0x5A) << i;
+        EXPECT_EQ(right[i], 0xC3) << i;
+    }
+    EXPECT_EQ(call_member(fn, right, right, &unpopped), right) << "self-assignment";
+    EXPECT_EQ(unpopped, 0);
+}
+
+TEST_F(Dll, AssignmentThroughAThiscallPointer)
+{
+    const assign_fn assign = as<assign_fn>(by_name(kAssignName));
+    ASSERT_NE(assign, nullptr);
+    CVALDRIN a, b;
+    EXPECT_EQ(assign(&a, &b), &a);
+    EXPECT_EQ(assign(&b, &a), &b);
+}
+
+// ------------------------------------------------------------- DllMain
+
+TEST(EntryCallback, ReturnsTrueForEveryReason)
+{
+    const DWORD reasons[] = {DLL_PROCESS_ATTACH, DLL_THREAD_ATTACH, DLL_THREAD_DETACH, DLL_PROCESS_DETACH};
+    for (DWORD reason : reasons) {
+        SetLastError(12345);
+        EXPECT_TRUE(DllMain(nullptr, reason, nullptr)) << "reason " << reason;
+        EXPECT_EQ(GetLastError(), 12345u) << "reason " << reason;
+    }
+}
+
+// ------------------------------------------------------- version resource
+
+class Version : public Dll {
+protected:
+    void SetUp() override
+    {
+        Dll::SetUp();
+        char path[MAX_PATH];
+        const DWORD n = GetModuleFileNameA(load_dll(), path, sizeof path);
+        ASSERT_GT(n, 0u);
+        ASSERT_LT(n, sizeof path);
+        DWORD ignored = 0;
+        const DWORD size = GetFileVersionInfoSizeA(path, &ignored);
+        ASSERT_GT(size, 0u) << path << " has no version resource";
+        info_.resize(size);
+        ASSERT_TRUE(GetFileVersionInfoA(path, 0, size, info_.data()));
+    }
+
+    // The value at a VerQueryValueA path, or nullptr; *size receives its size.
+    void *query(const char *path, UINT *size)
+    {
+        void *value = nullptr;
+        *size = 0;
+        return VerQueryValueA(info_.data(), path, &value, size) ? value : nullptr;
+    }
+
+    std::vector<char> info_;
+};
+
+TEST_F(Version, FixedPart)
+{
+    UINT size;
+    const auto *fixed = static_cast<const VS_FIXEDFILEINFO *>(query("\\", &size));
+    ASSERT_NE(fixed, nullptr);
+    ASSERT_GE(size, sizeof(VS_FIXEDFILEINFO));
+    EXPECT_EQ(fixed->dwSignature, 0xFEEF04BDu);
+    // File version 1.0.1.2, product version 1.0.0.2.
+    EXPECT_EQ(fixed->dwFileVersionMS, 0x00010000u);
+    EXPECT_EQ(fixed->dwFileVersionLS, 0x00010002u);
+    EXPECT_EQ(fixed->dwProductVersionMS, 0x00010000u);
+    EXPECT_EQ(fixed->dwProductVersionLS, 0x00000002u);
+    EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_DLL));
+    EXPECT_EQ(fixed->dwFileOS, static_cast<DWORD>(VOS_NT_WINDOWS32));
+    EXPECT_EQ(fixed->dwFileFlags & fixed->dwFileFlagsMask, 0u);
+    // The header's macros say the same.
+    EXPECT_EQ(fixed->dwFileVersionMS,
+              static_cast<DWORD>(VALDRIN_FILE_VERSION_MAJOR << 16 | VALDRIN_FILE_VERSION_MINOR));
+    EXPECT_EQ(fixed->dwFileVersionLS,
+              static_cast<DWORD>(VALDRIN_FILE_VERSION_PATCH << 16 | VALDRIN_FILE_VERSION_BUILD));
+    EXPECT_EQ(fixed->dwProductVersionMS,
+              static_cast<DWORD>(VALDRIN_PRODUCT_VERSION_MAJOR << 16 | VALDRIN_PRODUCT_VERSION_MINOR));
+    EXPECT_EQ(fixed->dwProductVersionLS,
+              static_cast<DWORD>(VALDRIN_PRODUCT_VERSION_PATCH << 16 | VALDRIN_PRODUCT_VERSION_BUILD));
+}
+
+TEST_F(Version, StringsInUsEnglish)
+{
+    UINT size;
+    const auto *lang = static_cast<const WORD *>(query("\\VarFileInfo\\Translation", &size));
+    ASSERT_NE(lang, nullptr);
+    ASSERT_EQ(size, 4u) << "one language";
+    EXPECT_EQ(lang[0], 0x0409) << "US English";
+    EXPECT_TRUE(lang[1] == 1200 || lang[1] == 1252) << "code page " << lang[1];
+    char block[64];
+    std::snprintf(block, sizeof block, "\\StringFileInfo\\%04X%04X\\", lang[0], lang[1]);
+
+    const struct {
+        const char *name, *value;
+    } strings[] = {
+        {"FileVersion", "1, 0, 1, 2"},
+        {"ProductVersion", "1, 0, 0, 2"},
+        {"FileDescription", "VALDRIN"},
+        {"InternalName", "VALDRIN"},
+        {"OriginalFilename", "VALDRIN.dll"},
+        {"Comments", "Encrypt the Device Enum ID"},
+    };
+    for (const auto &s : strings) {
+        const std::string path = block + std::string(s.name);
+        const auto *value = static_cast<const char *>(query(path.c_str(), &size));
+        ASSERT_NE(value, nullptr) << path;
+        EXPECT_STREQ(value, s.value) << path;
+    }
+    // Nothing beyond them: no maker, product name or legal notice.
+    for (const char *absent : {"CompanyName", "ProductName", "LegalCopyright"})
+        EXPECT_EQ(query((block + std::string(absent)).c_str(), &size), nullptr) << absent;
+}
+
+// ------------------------------------------------------------ round trips
+
+// One thread's work: every length 0..73, several texts each, through both
+// the legacy pair (looked up by ordinal) and the sized calls (by name).
+// Returns the failures it saw.
+std::vector<std::string> round_trips(uint64_t seed, int reps)
+{
+    const auto cl_decrypt = as<cl_fn>(by_ordinal(2));
+    const auto cl_encrypt = as<cl_fn>(by_ordinal(3));
+    const auto encrypt = as<encrypt_fn>(by_name("valdrin_encrypt"));
+    const auto decrypt = as<decrypt_fn>(by_name("valdrin_decrypt"));
+    std::mt19937_64 rng(seed);
+    std::vector<std::string> failures;
+    auto fail = [&](const std::string &text, const std::string &what) {
+        failures.push_back(what + " for text " + to_hex(text));
+    };
+    for (int rep = 0; rep < reps; ++rep) {
+        for (size_t n = 0; n <= VALDRIN_TEXT_MAX; ++n) {
+            // Half the texts keep to bytes 128..255.
+            std::string text = valdrin_test::random_text(rng, n, rep % 2 ? 128 : 1, 255);
+            const size_t code_len = 39 + 3 * n;
+
+            // The legacy writer gets exactly 3n + 40 bytes and a guard behind.
+            valdrin_test::guarded code(code_len + 1 + 8);
+            if (cl_encrypt(text.c_str(), code.data()) != code.data()) {
+                fail(text, "cl_encrypt did not return its buffer");
+                continue;
+            }
+            if (std::strlen(code.data()) != code_len || !code.untouched_from(code_len + 1))
+                fail(text, "cl_encrypt wrote " + std::to_string(std::strlen(code.data())) + " symbols");
+            valdrin_test::guarded back(VALDRIN_TEXT_MAX + 1 + 8);
+            if (cl_decrypt(code.data(), back.data()) != back.data() || text != back.data() ||
+                !back.untouched_from(n + 1))
+                fail(text, "cl_decrypt gave " + to_hex(back.data()));
+
+            char sized[VALDRIN_CODE_MAX + 1];
+            char plain[VALDRIN_TEXT_MAX + 1];
+            const int m = encrypt(text.c_str(), sized, VALDRIN_CODE_SIZE(n));
+            if (m != static_cast<int>(code_len))
+                fail(text, "valdrin_encrypt returned " + std::to_string(m));
+            else if (decrypt(sized, plain, n + 1) != static_cast<int>(n) || text != plain)
+                fail(text, "valdrin_decrypt did not give the text back");
+        }
+    }
+    return failures;
+}
+
+TEST_F(Dll, EveryLengthRoundTripsOnEightThreadsAtOnce)
+{
+    VALDRIN_SEEDED_RNG(rng);
+    constexpr int kThreads = 8, kReps = 4;
+    std::vector<std::vector<std::string>> failures(kThreads);
+    std::atomic<int> waiting{kThreads};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        const uint64_t seed = rng();
+        threads.emplace_back([&, t, seed] {
+            // All eight start together, so their calls overlap.
+            waiting.fetch_sub(1);
+            while (waiting.load() > 0)
+                std::this_thread::yield();
+            failures[static_cast<size_t>(t)] = round_trips(seed, kReps);
+        });
+    }
+    for (std::thread &th : threads)
+        th.join();
+    for (int t = 0; t < kThreads; ++t)
+        for (const std::string &f : failures[static_cast<size_t>(t)])
+            ADD_FAILURE() << "thread " << t << ": " << f;
+}
+
+// ------------------------------------------- filters for the cross-check
+
+int encode_lines()
+{
+    const auto encrypt = as<encrypt_fn>(by_name("valdrin_encrypt"));
+    if (encrypt == nullptr)
+        return 2;
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        char code[VALDRIN_CODE_MAX + 1];
+        const int n = encrypt(from_hex(line.c_str()).c_str(), code, sizeof code);
+        if (n < 0)
+            std::printf("error %d\n", n);
+        else
+            std::printf("%s\n", code);
+    }
+    return 0;
+}
+
+int decode_lines()
+{
+    const auto decrypt = as<decrypt_fn>(by_name("valdrin_decrypt"));
+    if (decrypt == nullptr)
+        return 2;
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        char text[VALDRIN_TEXT_MAX + 1];
+        const int n = decrypt(line.c_str(), text, sizeof text);
+        if (n < 0)
+            std::printf("error %d\n", n);
+        else
+            std::printf("%s\n", to_hex(text).c_str());
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc == 2 && (std::strcmp(argv[1], "encode") == 0 || std::strcmp(argv[1], "decode") == 0)) {
+        if (load_dll() == nullptr) {
+            std::fprintf(stderr, "host_test: cannot load %s: error %lu\n", kDll, GetLastError());
+            return 2;
+        }
+        return argv[1][0] == 'e' ? encode_lines() : decode_lines();
+    }
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

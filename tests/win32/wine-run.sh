@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# wine-run.sh [--text] BUILD_DIR PROGRAM [ARGUMENT...]
+# Runs a Windows program under 32-bit Wine, in a prefix private to BUILD_DIR
+# (BUILD_DIR/wine-prefix, made on first use), with BUILD_DIR on the DLL search
+# path so that programs in its subfolders find VALDRIN.dll. Wine's own
+# messages are off. --text passes the program's standard output through with
+# CR LF line ends turned into LF. The exit status is the program's.
+set -euo pipefail
+
+text=0
+if [ "${1:-}" = --text ]; then
+  text=1
+  shift
+fi
+if [ $# -lt 2 ]; then
+  echo "usage: wine-run.sh [--text] BUILD_DIR PROGRAM [ARGUMENT...]" >&2
+  exit 2
+fi
+dir=$(cd "$1" && pwd)
+shift
+if ! command -v wine >/dev/null; then
+  echo "wine-run.sh: wine is not installed (Debian: wine wine32:i386)" >&2
+  exit 2
+fi
+
+export WINEPREFIX="$dir/wine-prefix" WINEARCH=win32 WINEDEBUG=-all
+# No prompts to install Wine's .NET and HTML engines.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine takes Windows paths here; the Unix root is drive Z:.
+export WINEPATH="Z:${dir//\//\\}"
+
+# The first program to arrive makes the prefix while the others wait.
+ready="$WINEPREFIX/.valdrin-ready"
+if [ ! -e "$ready" ]; then
+  exec 9>"$dir/wine-prefix.lock"
+  flock 9
+  if [ ! -e "$ready" ]; then
+    if ! { wineboot -i && wineserver -w; } >"$dir/wine-prefix.log" 2>&1; then
+      echo "wine-run.sh: making the Wine prefix $WINEPREFIX failed; see $dir/wine-prefix.log" >&2
+      exit 2
+    fi
+    touch "$ready"
+  fi
+  exec 9>&-
+fi
+
+if [ $text = 1 ]; then
+  set +e
+  wine "$@" | sed -u 's/\r$//'
+  status=${PIPESTATUS[0]}
+  exit "$status"
+fi
+exec wine "$@"
