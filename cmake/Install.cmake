@@ -114,6 +114,7 @@ library, its header, the CMake and pkg-config files, the command-line tools\n\
 and their manual pages.")
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
 set(CPACK_SOURCE_GENERATOR "")
+set(CPACK_STRIP_FILES ON)
 
 if(WIN32)
   # The Windows zip: the DLL, its .def and import library, the header, the
@@ -132,7 +133,6 @@ else()
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION libs)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-  set(CPACK_STRIP_FILES ON)
   # Depends: from the libraries the binaries need; shlibs and the ldconfig
   # trigger for the library itself.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
