@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # man_test.sh render PAGE...     each page renders with no warning
-# man_test.sh help PAGE TOOL     PAGE names every command and option of TOOL --help
+# man_test.sh help PAGE TOOL     PAGE names every command, option and exit status of
+#                                TOOL --help, and holds every sentence of its prose
 # man_test.sh help-notices PAGE TOOL   the help check fails for PAGE less --json
 set -euo pipefail
 mode=$1; shift
@@ -37,6 +38,11 @@ help)
     grep -q "^\.B $status$" <<<"$source" || missing+=("exit status $status")
   done
   [ ${#missing[@]} -eq 0 ] || fail "$page does not mention: ${missing[*]} (from $tool --help)"
+  # And the prose of the help, sentence by sentence.
+  helpfile=$(mktemp)
+  trap 'rm -f "$helpfile"' EXIT
+  printf '%s\n' "$help" >"$helpfile"
+  python3 "$(dirname "$0")/help_sentences.py" "$page" "$helpfile" || fail "$page has drifted from $tool --help"
   ;;
 help-notices)
   # The help check must fail for a page that lost an option.
