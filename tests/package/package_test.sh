@@ -84,8 +84,13 @@ version)
   # SameMajorVersion: any 1.x request is met, another major version is not.
   for want in 1 1.0 1.0.1.2; do
     cmake -S "$src/tests/package/version" -B "$work/version-$want" -DVALDRIN_WANT=$want \
-      -DCMAKE_PREFIX_PATH="$prefix" >/dev/null || fail "find_package(valdrin $want) failed"
+      -DCMAKE_PREFIX_PATH="$prefix" >"$work/version-$want.log" || fail "find_package(valdrin $want) failed"
   done
+  # The package names the build's format settings.
+  setting() { sed -n "s/^$1:STRING=//p" "$bin/CMakeCache.txt"; }
+  expected="valdrin format: $(printf '%s' "$(setting VALDRIN_ALPHABET)" | od -An -tx1 | tr -d ' \n')"
+  expected+=" $(setting VALDRIN_MASTER_KEY) $(setting VALDRIN_MASTER_MULTIPLIER) $(setting VALDRIN_MASTER_ADDEND)"
+  grep -qF -- "-- $expected" "$work/version-1.log" || fail "the package does not name the format settings '$expected'"
   for want in 0.9 2.0 1.1; do
     if cmake -S "$src/tests/package/version" -B "$work/version-$want" -DVALDRIN_WANT=$want \
       -DCMAKE_PREFIX_PATH="$prefix" >/dev/null 2>&1; then
