@@ -3,11 +3,13 @@
 docs/format.md alone, with no use of the library.
 
     format_reference.py --vectors tests/vectors.txt [--library libvaldrin.so.1]
-                        [--seed N] [--count N]
+                        [--rejects fuzz/rejects] [--seed N] [--count N]
 
 Checks every row of the vector file: encrypt rows are written again and read
 back, refuse rows are refused, decrypt rows give the legacy reader's text and
-the checked reader's verdict. With --library it also compares itself with the
+the checked reader's verdict. With --rejects, every file in the folder's
+body/, header/, length/ and symbol/ is refused for that reason. With
+--library it also compares itself with the
 library on generated texts, readings and damaged codes (a printed seed makes
 a run reproducible). Exits 0 when everything agrees.
 """
@@ -326,6 +328,27 @@ def compare_with_library(path, s, seed, count):
     return failures
 
 
+REJECT_KINDS = {"body": "VALDRIN_E_BODY", "header": "VALDRIN_E_HEADER", "length": "VALDRIN_E_CODE_LENGTH",
+                "symbol": "VALDRIN_E_SYMBOL"}
+
+
+def check_rejects(folder, s):
+    failures, count = [], 0
+    for kind, status in sorted(REJECT_KINDS.items()):
+        sub = os.path.join(folder, kind)
+        for name in sorted(os.listdir(sub)) if os.path.isdir(sub) else []:
+            with open(os.path.join(sub, name), "rb") as f:
+                code = f.read()
+            count += 1
+            verdict, _ = checked_decrypt(code, s)
+            if verdict != status:
+                failures.append("{}/{}: the checked reader gives {}, not {}".format(kind, name, verdict, status))
+    if count == 0:
+        failures.append("no reject files in " + folder)
+    print("rejects: {} codes, {} not refused for their reason".format(count, len(failures)))
+    return failures
+
+
 def environment_settings():
     """The library's build settings, when the test harness names them."""
     alphabet, master = os.environ.get("VALDRIN_ALPHABET"), os.environ.get("VALDRIN_MASTER")
@@ -341,12 +364,15 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--vectors", required=True)
     ap.add_argument("--library")
+    ap.add_argument("--rejects")
     ap.add_argument("--seed", type=int, default=int(os.environ.get("VALDRIN_SEED", random.SystemRandom().randrange(2**32))))
     ap.add_argument("--count", type=int, default=20000)
     args = ap.parse_args()
 
     library_settings = environment_settings()
     failures, file_settings = check_vectors(args.vectors, library_settings)
+    if args.rejects:
+        failures += check_rejects(args.rejects, library_settings or file_settings)
     if args.library:
         s = library_settings or file_settings
         if s is None:
