@@ -1,0 +1,494 @@
+// The library against the straightforward port and against AES-128-CTR, side
+// by side in one run. scripts/bench.sh runs this with repetitions and prints
+// the ratios; see README.md.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "code.h"
+#include "device_ids.h"
+#include "port.h"
+#include "valdrin.h"
+#ifdef VALDRIN_BENCH_AES
+#  include "aes_reference.h"
+#endif
+
+namespace {
+
+constexpr size_t kInputs = 1000;
+constexpr size_t kLengths[] = {1, 10, 20, 40, 73};
+// The fixed reading of the one-attempt case: 17 May 2024, 13:45:30.123 UTC.
+constexpr valdrin_time kFixed = {2024, 5, 17, 13, 45, 30, 123};
+
+// Calls of the latency case per repetition; --valdrin_latency_calls=N.
+size_t g_latency_calls = 10000;
+
+[[noreturn]] void fail(const std::string &what)
+{
+    std::fprintf(stderr, "valdrin_bench: set-up check failed: %s\n", what.c_str());
+    std::abort();
+}
+
+port::reading to_port(const valdrin_time &t)
+{
+    return {t.year, t.month, t.day, t.hour, t.minute, t.second, t.millisecond};
+}
+
+// A code string for text: the first millisecond from the fixed reading on
+// that carries it.
+std::string code_for(const std::string &text, valdrin_time *at)
+{
+    valdrin_time t = kFixed;
+    for (int k = 0; k < 1000; ++k) {
+        t.millisecond = static_cast<unsigned short>((kFixed.millisecond + k) % 1000);
+        char code[VALDRIN_CODE_MAX + 1];
+        if (valdrin_encrypt_at(text.c_str(), &t, code, sizeof code) >= 0) {
+            *at = t;
+            return code;
+        }
+    }
+    fail("no millisecond carries \"" + text + "\"");
+}
+
+struct inputs {
+    std::vector<std::string> ids;
+    std::vector<std::string> codes; // codes[i] decrypts to ids[i]
+    std::vector<std::string> length_codes[std::size(kLengths)];
+    std::vector<std::string> aes_codes;
+    double scripted_multi_share = 0; // attempts failing at a uniform millisecond
+};
+
+// The port must make the library's codes; the benchmarks are meaningless
+// otherwise.
+void check_port_against_library(const std::string &text, const valdrin_time &at, const std::string *code)
+{
+    char lib[VALDRIN_CODE_MAX + 1];
+    const int n = valdrin_encrypt_at(text.c_str(), &at, lib, sizeof lib);
+    char ported[260];
+    const bool carried = port::attempt(text.c_str(), to_port(at), ported);
+    if (carried != (n >= 0))
+        fail("port and library disagree on whether \"" + text + "\" is carried");
+    if (carried && std::strcmp(lib, ported) != 0)
+        fail("port and library make different codes for \"" + text + "\"");
+    if (code != nullptr) {
+        char back[260];
+        if (*code != lib || std::strcmp(port::decrypt(code->c_str(), back), text.c_str()) != 0)
+            fail("the port does not decrypt the library's code for \"" + text + "\"");
+    }
+}
+
+const inputs &make_inputs()
+{
+    static inputs in = [] {
+        inputs r;
+        r.ids = bench::device_ids(kInputs);
+        for (const std::string &id : r.ids) {
+            valdrin_time at;
+            r.codes.push_back(code_for(id, &at));
+            check_port_against_library(id, at, &r.codes.back());
+            check_port_against_library(id, kFixed, nullptr);
+        }
+        for (size_t k = 0; k < std::size(kLengths); ++k)
+            for (const std::string &text : bench::texts_of_length(kInputs, kLengths[k])) {
+                valdrin_time at;
+                r.length_codes[k].push_back(code_for(text, &at));
+                check_port_against_library(text, at, &r.length_codes[k].back());
+            }
+        // Every millisecond of one second, for every ID: the share of first
+        // attempts that fail is the share of calls that need another reading.
+        size_t failed = 0;
+        for (const std::string &id : r.ids) {
+            valdrin_time t = kFixed;
+            for (unsigned short ms = 0; ms < 1000; ++ms) {
+                t.millisecond = ms;
+                char code[VALDRIN_CODE_MAX + 1];
+                failed += valdrin_encrypt_at(id.c_str(), &t, code, sizeof code) < 0;
+            }
+        }
+        r.scripted_multi_share = static_cast<double>(failed) / (1000.0 * static_cast<double>(r.ids.size()));
+#ifdef VALDRIN_BENCH_AES
+        bench::aes_reference aes;
+        bench::rng nonces(bench::kSeed + 1);
+        for (const std::string &id : r.ids) {
+            char code[200];
+            char back[80];
+            if (aes.encrypt(id.data(), id.size(), nonces.next(), code) < 0 ||
+                aes.decrypt(code, std::strlen(code), back) != static_cast<int>(id.size()) || id != back)
+                fail("AES reference does not round-trip \"" + id + "\"");
+            r.aes_codes.push_back(code);
+        }
+#endif
+        return r;
+    }();
+    return in;
+}
+
+// Runs f over the inputs in turn, one per iteration.
+template <class F> void over(benchmark::State &state, const std::vector<std::string> &items, F f)
+{
+    size_t i = static_cast<size_t>(state.thread_index()) * 97 % items.size();
+    for (auto _ : state) {
+        f(items[i]);
+        if (++i == items.size())
+            i = 0;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+// The library and a reference in alternating blocks of about 50 us each,
+// so that both see the same moments of a shared machine; the counters give
+// each one's time per call and their ratio, reference / library.
+template <class L, class R>
+void side_by_side(benchmark::State &state, const std::vector<std::string> &lib_items, L lib,
+                  const std::vector<std::string> &ref_items, R ref, size_t lib_block, size_t ref_block)
+{
+    using clock = std::chrono::steady_clock;
+    double lib_ns = 0, ref_ns = 0;
+    size_t lib_calls = 0, ref_calls = 0, i = 0, j = 0;
+    for (auto _ : state) {
+        auto t0 = clock::now();
+        for (size_t k = 0; k < lib_block; ++k) {
+            lib(lib_items[i]);
+            i = i + 1 == lib_items.size() ? 0 : i + 1;
+        }
+        auto t1 = clock::now();
+        for (size_t k = 0; k < ref_block; ++k) {
+            ref(ref_items[j]);
+            j = j + 1 == ref_items.size() ? 0 : j + 1;
+        }
+        auto t2 = clock::now();
+        lib_ns += std::chrono::duration<double, std::nano>(t1 - t0).count();
+        ref_ns += std::chrono::duration<double, std::nano>(t2 - t1).count();
+        lib_calls += lib_block;
+        ref_calls += ref_block;
+    }
+    const double lib_per = lib_ns / static_cast<double>(lib_calls);
+    const double ref_per = ref_ns / static_cast<double>(ref_calls);
+    state.counters["lib_ns"] = lib_per;
+    state.counters["ref_ns"] = ref_per;
+    state.counters["ratio"] = ref_per / lib_per;
+}
+
+void decrypt_library(benchmark::State &state, const std::vector<std::string> &codes)
+{
+    over(state, codes, [](const std::string &code) {
+        char text[VALDRIN_TEXT_MAX + 1];
+        benchmark::DoNotOptimize(valdrin_decrypt(code.c_str(), text, sizeof text));
+        benchmark::ClobberMemory();
+    });
+}
+
+void lib_decrypt(const std::string &code)
+{
+    char text[VALDRIN_TEXT_MAX + 1];
+    benchmark::DoNotOptimize(valdrin_decrypt(code.c_str(), text, sizeof text));
+    benchmark::ClobberMemory();
+}
+
+void port_decrypt(const std::string &code)
+{
+    char text[260];
+    benchmark::DoNotOptimize(port::decrypt(code.c_str(), text));
+    benchmark::ClobberMemory();
+}
+
+void lib_attempt(const std::string &id)
+{
+    char code[VALDRIN_CODE_MAX + 1];
+    benchmark::DoNotOptimize(valdrin_encrypt_at(id.c_str(), &kFixed, code, sizeof code));
+    benchmark::ClobberMemory();
+}
+
+void port_attempt(const std::string &id)
+{
+    char code[260];
+    benchmark::DoNotOptimize(port::attempt(id.c_str(), to_port(kFixed), code));
+    benchmark::ClobberMemory();
+}
+
+void register_side_by_side()
+{
+    const inputs &in = make_inputs();
+    benchmark::RegisterBenchmark("pair/decrypt_vs_port", [&](benchmark::State &s) {
+        side_by_side(s, in.codes, lib_decrypt, in.codes, port_decrypt, 400, 8);
+    });
+#ifdef VALDRIN_BENCH_AES
+    benchmark::RegisterBenchmark("pair/decrypt_vs_aes", [&](benchmark::State &s) {
+        bench::aes_reference aes;
+        auto aes_decrypt = [&aes](const std::string &code) {
+            char text[80];
+            benchmark::DoNotOptimize(aes.decrypt(code.data(), code.size(), text));
+            benchmark::ClobberMemory();
+        };
+        side_by_side(s, in.codes, lib_decrypt, in.aes_codes, aes_decrypt, 400, 100);
+    });
+#endif
+    benchmark::RegisterBenchmark("pair/attempt_vs_port", [&](benchmark::State &s) {
+        side_by_side(s, in.ids, lib_attempt, in.ids, port_attempt, 200, 4);
+    });
+}
+
+void register_decrypt()
+{
+    const inputs &in = make_inputs();
+    benchmark::RegisterBenchmark("decrypt/library", [&](benchmark::State &s) { decrypt_library(s, in.codes); });
+    benchmark::RegisterBenchmark("decrypt/legacy", [&](benchmark::State &s) {
+        over(s, in.codes, [](const std::string &code) {
+            char text[VALDRIN_TEXT_MAX + 1];
+            benchmark::DoNotOptimize(cl_decrypt(code.c_str(), text));
+            benchmark::ClobberMemory();
+        });
+    });
+    benchmark::RegisterBenchmark("decrypt/port", [&](benchmark::State &s) {
+        over(s, in.codes, [](const std::string &code) {
+            char text[260];
+            benchmark::DoNotOptimize(port::decrypt(code.c_str(), text));
+            benchmark::ClobberMemory();
+        });
+    });
+#ifdef VALDRIN_BENCH_AES
+    benchmark::RegisterBenchmark("decrypt/aes", [&](benchmark::State &s) {
+        bench::aes_reference aes;
+        over(s, in.aes_codes, [&](const std::string &code) {
+            char text[80];
+            benchmark::DoNotOptimize(aes.decrypt(code.data(), code.size(), text));
+            benchmark::ClobberMemory();
+        });
+    });
+#else
+    std::fprintf(stderr, "valdrin_bench: OpenSSL not found at build time; the AES reference is skipped\n");
+#endif
+    for (size_t k = 0; k < std::size(kLengths); ++k)
+        benchmark::RegisterBenchmark(("decrypt_length/library/" + std::to_string(kLengths[k])).c_str(),
+                                     [&, k](benchmark::State &s) { decrypt_library(s, in.length_codes[k]); });
+    benchmark::RegisterBenchmark("decrypt_threads/library", [&](benchmark::State &s) {
+        decrypt_library(s, in.codes);
+    })->Threads(1)->Threads(2)->Threads(4)->Threads(8)->UseRealTime();
+}
+
+void register_attempt()
+{
+    const inputs &in = make_inputs();
+    benchmark::RegisterBenchmark("attempt/library", [&](benchmark::State &s) {
+        over(s, in.ids, [](const std::string &id) {
+            char code[VALDRIN_CODE_MAX + 1];
+            benchmark::DoNotOptimize(valdrin_encrypt_at(id.c_str(), &kFixed, code, sizeof code));
+            benchmark::ClobberMemory();
+        });
+    });
+    benchmark::RegisterBenchmark("attempt/port", [&](benchmark::State &s) {
+        const port::reading at = to_port(kFixed);
+        over(s, in.ids, [&](const std::string &id) {
+            char code[260];
+            benchmark::DoNotOptimize(port::attempt(id.c_str(), at, code));
+            benchmark::ClobberMemory();
+        });
+    });
+}
+
+// The real UTC clock, counted: the library's procedure behind cl_encrypt,
+// given this clock, reports how many readings each call took.
+struct counting_clock {
+    unsigned readings = 0;
+    static bool read(void *context, valdrin::utc_reading *now)
+    {
+        ++static_cast<counting_clock *>(context)->readings;
+        const port::reading r = port::read_clock();
+        *now = {r.year, r.month, r.day, r.hour, r.minute, r.second, r.millisecond};
+        return true;
+    }
+};
+
+// A call that took another reading waited for the clock to move on, most
+// often for hundreds of microseconds; an attempt takes well under one.
+constexpr double kSlowNs = 20000;
+
+struct distribution {
+    std::vector<double> ns;
+    size_t multi = 0;
+    bool counts_readings = true;
+    void report(benchmark::State &state, const std::string &prefix)
+    {
+        std::sort(ns.begin(), ns.end());
+        double sum = 0;
+        for (double v : ns)
+            sum += v;
+        state.counters[prefix + "mean_ns"] = sum / static_cast<double>(ns.size());
+        state.counters[prefix + "p50_ns"] = ns[ns.size() / 2];
+        state.counters[prefix + "p99_ns"] = ns[ns.size() * 99 / 100];
+        if (counts_readings)
+            state.counters[prefix + "multi_share"] = static_cast<double>(multi) / static_cast<double>(ns.size());
+        const auto slow = std::count_if(ns.begin(), ns.end(), [](double v) { return v > kSlowNs; });
+        state.counters[prefix + "slow_share"] = static_cast<double>(slow) / static_cast<double>(ns.size());
+    }
+};
+
+// cl_encrypt with the real clock: calls of the library, of the library's
+// procedure on a counting clock and of the port, interleaved so that they see
+// the same machine and the same clock. The three take different IDs at each
+// step: a call that waits for the next millisecond hands its fresh reading
+// to the next call, which would otherwise pass at once with the same ID.
+void encrypt_latency(benchmark::State &state)
+{
+    const inputs &in = make_inputs();
+    using clock = std::chrono::steady_clock;
+    auto ns_since = [](clock::time_point t0) {
+        return std::chrono::duration<double, std::nano>(clock::now() - t0).count();
+    };
+    for (auto _ : state) {
+        distribution lib, counted, ported;
+        lib.counts_readings = false; // the export does not tell; see slow_share
+        for (size_t k = 0; k < g_latency_calls; ++k) {
+            const size_t n = in.ids.size();
+            const std::string &id = in.ids[k % n];
+            char code[VALDRIN_CODE_MAX + 1];
+            auto t0 = clock::now();
+            benchmark::DoNotOptimize(cl_encrypt(id.c_str(), code));
+            lib.ns.push_back(ns_since(t0));
+
+            counting_clock c;
+            const std::string &id2 = in.ids[(k + n / 3) % n];
+            t0 = clock::now();
+            benchmark::DoNotOptimize(valdrin::encrypt_code(id2, code, counting_clock::read, &c));
+            counted.ns.push_back(ns_since(t0));
+            counted.multi += c.readings > 1;
+
+            char ported_code[260];
+            unsigned readings = 0;
+            const std::string &id3 = in.ids[(k + 2 * n / 3) % n];
+            t0 = clock::now();
+            benchmark::DoNotOptimize(port::encrypt(id3.c_str(), ported_code, &readings));
+            ported.ns.push_back(ns_since(t0));
+            ported.multi += readings > 1;
+        }
+        lib.report(state, "lib_");
+        counted.report(state, "counted_");
+        ported.report(state, "port_");
+    }
+    state.counters["scripted_multi_share"] = in.scripted_multi_share;
+}
+
+#ifdef VALDRIN_BENCH_CLI
+// Codes per batch of the command-line case; --valdrin_cli_codes=N.
+size_t g_cli_codes = 1000000;
+
+// `valdrin decrypt` over a file of codes, one per line, against as many
+// valdrin_decrypt calls in this process. The tool's output is checked
+// after the timed region.
+void cli_batch(benchmark::State &state)
+{
+    const inputs &in = make_inputs();
+    const auto dir = std::filesystem::temp_directory_path();
+    const std::string stem = "valdrin_bench_" + std::to_string(getpid());
+    const std::string codes_path = dir / (stem + ".codes");
+    const std::string texts_path = dir / (stem + ".texts");
+    {
+        std::ofstream codes(codes_path, std::ios::binary);
+        for (size_t k = 0; k < g_cli_codes; ++k)
+            codes << in.codes[k % in.codes.size()] << '\n';
+        if (!codes) {
+            state.SkipWithError("cannot write the file of codes");
+            return;
+        }
+    }
+    using clock = std::chrono::steady_clock;
+    double in_process_ns = 0, cli_ns = 0;
+    for (auto _ : state) {
+        auto t0 = clock::now();
+        size_t total = 0;
+        for (size_t k = 0; k < g_cli_codes; ++k) {
+            char text[VALDRIN_TEXT_MAX + 1];
+            total += static_cast<size_t>(valdrin_decrypt(in.codes[k % in.codes.size()].c_str(), text, sizeof text));
+            benchmark::ClobberMemory();
+        }
+        benchmark::DoNotOptimize(total);
+        in_process_ns = std::chrono::duration<double, std::nano>(clock::now() - t0).count();
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, codes_path.c_str(), O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, texts_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        char tool[] = VALDRIN_BENCH_CLI;
+        char command[] = "decrypt";
+        char *args[] = {tool, command, nullptr};
+        t0 = clock::now();
+        pid_t pid;
+        int status = -1;
+        const int spawned = posix_spawn(&pid, tool, &actions, nullptr, args, environ);
+        if (spawned == 0)
+            waitpid(pid, &status, 0);
+        cli_ns = std::chrono::duration<double, std::nano>(clock::now() - t0).count();
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("valdrin decrypt failed");
+            break;
+        }
+    }
+    std::ifstream texts(texts_path, std::ios::binary);
+    std::string line;
+    size_t k = 0;
+    while (std::getline(texts, line) && k < g_cli_codes && line == in.ids[k % in.ids.size()])
+        ++k;
+    if (k != g_cli_codes)
+        state.SkipWithError(("valdrin decrypt gave a wrong text at line " + std::to_string(k + 1)).c_str());
+    std::remove(codes_path.c_str());
+    std::remove(texts_path.c_str());
+    const double n = static_cast<double>(g_cli_codes);
+    state.counters["cli_ns_per_code"] = cli_ns / n;
+    state.counters["in_process_ns_per_code"] = in_process_ns / n;
+    state.counters["cli_ratio"] = cli_ns / in_process_ns;
+}
+#endif
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // Our own flags first; the rest go to the benchmark library.
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        const char *latency = "--valdrin_latency_calls=";
+        const char *cli = "--valdrin_cli_codes=";
+        if (std::strncmp(argv[i], latency, std::strlen(latency)) == 0)
+            g_latency_calls = std::max<size_t>(1, std::strtoul(argv[i] + std::strlen(latency), nullptr, 10));
+#ifdef VALDRIN_BENCH_CLI
+        else if (std::strncmp(argv[i], cli, std::strlen(cli)) == 0)
+            g_cli_codes = std::max<size_t>(1, std::strtoul(argv[i] + std::strlen(cli), nullptr, 10));
+#endif
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    const inputs &in = make_inputs();
+    std::fprintf(stderr, "valdrin_bench: %zu device IDs, seed %#llx; port and library agree on all codes\n",
+                 in.ids.size(), static_cast<unsigned long long>(bench::kSeed));
+    register_side_by_side();
+    register_decrypt();
+    register_attempt();
+    benchmark::RegisterBenchmark("encrypt_latency", encrypt_latency)->Iterations(1)->Unit(benchmark::kMicrosecond);
+#ifdef VALDRIN_BENCH_CLI
+    benchmark::RegisterBenchmark("cli_batch", cli_batch)->Iterations(1)->Unit(benchmark::kMillisecond);
+#else
+    std::fprintf(stderr, "valdrin_bench: the command-line tool is not built; its batch case is skipped\n");
+#endif
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,124 @@
+#!/usr/bin/env python3
+"""Prints the ratios of a valdrin_bench run (Google Benchmark JSON, with
+repetitions) against their targets. Each ratio is taken within one
+repetition, so that the machine's drift cancels, and the median over the
+repetitions is shown."""
+import json
+import statistics
+import subprocess
+import sys
+from collections import defaultdict
+
+
+def load(path):
+    with open(path) as f:
+        data = json.load(f)
+    runs = defaultdict(dict)  # run_name -> repetition -> run
+    for b in data["benchmarks"]:
+        if b.get("run_type", "iteration") != "iteration" or b.get("error_occurred"):
+            continue
+        runs[b["run_name"]][b.get("repetition_index", 0)] = b
+    return data.get("context", {}), runs
+
+
+def ns(run):
+    scale = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[run.get("time_unit", "ns")]
+    return run["real_time"] * scale
+
+
+def medians(runs, f, *names):
+    """Median over repetitions of f(run_of_name0, run_of_name1, ...)."""
+    if not all(n in runs for n in names):
+        return None
+    reps = set.intersection(*(set(runs[n]) for n in names))
+    values = [f(*(runs[n][r] for n in names)) for r in sorted(reps)]
+    return statistics.median(values) if values else None
+
+
+def machine():
+    model = cores = "?"
+    try:
+        out = subprocess.run(["lscpu"], capture_output=True, text=True).stdout
+        for line in out.splitlines():
+            key, _, value = line.partition(":")
+            if key.strip() == "Model name":
+                model = value.strip()
+            if key.strip() == "CPU(s)":
+                cores = value.strip()
+    except OSError:
+        pass
+    return model, cores
+
+
+def main():
+    context, runs = load(sys.argv[1])
+    rows = []  # (case, measured, target text, passed or None)
+
+    def row(case, value, fmt, target=None, ok=None):
+        if value is None:
+            rows.append((case, "not measured", target or "", None))
+        else:
+            rows.append((case, fmt.format(value), target or "", None if ok is None else ok(value)))
+
+    ratio = lambda name: medians(runs, lambda r: r["ratio"], name)
+    row("decrypt: port / library", ratio("pair/decrypt_vs_port"), "{:.1f}x", ">= 50x", lambda v: v >= 50)
+    aes = ratio("pair/decrypt_vs_aes")
+    row("decrypt: library / AES-128-CTR", None if aes is None else 1 / aes, "{:.2f}", "<= 0.5",
+        lambda v: v <= 0.5)
+    row("one verified attempt: port / library", ratio("pair/attempt_vs_port"), "{:.1f}x", ">= 60x",
+        lambda v: v >= 60)
+
+    lat = "encrypt_latency/iterations:1"
+    c = lambda key: medians(runs, lambda r: r[key], lat)
+    row("cl_encrypt p50", c("lib_p50_ns"), "{:.0f} ns", "<= 1000 ns", lambda v: v <= 1000)
+    row("cl_encrypt mean / port's mean",
+        medians(runs, lambda r: r["lib_mean_ns"] / r["port_mean_ns"], lat), "{:.2f}", "<= 1.1",
+        lambda v: v <= 1.1)
+    row("cl_encrypt mean", c("lib_mean_ns"), "{:.0f} ns")
+    row("cl_encrypt p99", c("lib_p99_ns"), "{:.0f} ns")
+    row("port's cl_encrypt mean, p50", c("port_mean_ns"), "{:.0f} ns")
+    row("  ", c("port_p50_ns"), "{:.0f} ns (p50)")
+    row("calls needing > 1 reading (counting clock)", c("counted_multi_share"), "{:.1%}")
+    row("calls needing > 1 reading (cl_encrypt, by time)", c("lib_slow_share"), "{:.1%}")
+    row("first attempts failing (scripted clock, 1 s)", c("scripted_multi_share"), "{:.1%}")
+
+    t = "decrypt_threads/library/real_time/threads:{}"
+    ips = lambda k: (lambda one, many: many["items_per_second"] / one["items_per_second"])
+    for n in (2, 4, 8):
+        target = ">= 6x (needs 8 free cores)" if n == 8 else None
+        ok = (lambda v: v >= 6) if n == 8 else None
+        row(f"decrypt codes/s, {n} threads / 1 thread", medians(runs, ips(n), t.format(1), t.format(n)),
+            "{:.2f}x", target, ok)
+
+    length = "decrypt_length/library/{}"
+    for n in (1, 10, 20, 40, 73):
+        row(f"decrypt at {n} characters", medians(runs, ns, length.format(n)), "{:.0f} ns")
+    row("decrypt at 73 / at 20 characters",
+        medians(runs, lambda x, y: ns(x) / ns(y), length.format(73), length.format(20)), "{:.2f}",
+        "<= 3.65", lambda v: v <= 73 / 20)
+
+    cli = "cli_batch/iterations:1"
+    row("valdrin decrypt batch / in-process", medians(runs, lambda r: r["cli_ratio"], cli), "{:.2f}x",
+        "<= 3x", lambda v: v <= 3)
+    row("  per code: CLI", medians(runs, lambda r: r["cli_ns_per_code"], cli), "{:.0f} ns")
+    row("  per code: in-process", medians(runs, lambda r: r["in_process_ns_per_code"], cli), "{:.0f} ns")
+
+    for name in ("decrypt/library", "decrypt/legacy", "decrypt/port", "decrypt/aes", "attempt/library",
+                 "attempt/port"):
+        row(f"{name} per call", medians(runs, ns, name), "{:.0f} ns")
+
+    model, cpus = machine()
+    reps = max((len(v) for v in runs.values()), default=0)
+    print(f"machine: {model}, {cpus} CPUs visible; load average {context.get('load_avg', '?')}")
+    print(f"medians over {reps} repetitions, each ratio taken within one repetition\n")
+    width = max(len(r[0]) for r in rows)
+    failed = 0
+    for case, value, target, ok in rows:
+        mark = "" if ok is None else ("pass" if ok else "FAIL")
+        failed += ok is False
+        print(f"{case:<{width}}  {value:>16}  {target:<28} {mark}")
+    print(f"\n{failed} target(s) missed" if failed else "\nevery target met")
+
+
+if __name__ == "__main__":
+    main()
