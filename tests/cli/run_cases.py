@@ -360,9 +360,9 @@ def main():
     substitutions = {"version": header_version(args.header)}
     cases = parse_cases(args.cases, substitutions)
     failed = 0
+    if args.only:
+        cases = [c for c in cases if args.only in c.name]
     for case in cases:
-        if args.only and args.only not in case.name:
-            continue
         problems = check_case(args, case)
         if problems:
             failed += 1

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "explain.h"
+#include "text.h"
 #include "times.h"
 
 namespace valdrin_cli {
@@ -100,7 +101,11 @@ void items::finish(bool ok, const char *kind, unsigned long long number)
     // Results so far go first, so that on a terminal each message follows
     // the line it belongs to.
     out_.flush();
-    const std::string msg = kind + (" " + std::to_string(number)) + ": " + error_ + "\n";
+    char name[48];
+    const int n = std::snprintf(name, sizeof name, "%s %llu: ", kind, number);
+    std::string msg(name, static_cast<size_t>(n));
+    msg.append(error_);
+    msg.push_back('\n');
     std::fwrite(msg.data(), 1, msg.size(), stderr);
     std::fflush(stderr);
 }
@@ -119,12 +124,12 @@ bool items::encrypt(std::string_view item, size_t length)
 {
     if (const void *z = std::memchr(item.data(), 0, item.size())) {
         const auto at = static_cast<const char *>(z) - item.data();
-        error_ = "the line holds a zero byte (byte " + std::to_string(at + 1) +
-                 "), which no text can carry";
+        error_ = cat("the line holds a zero byte (byte ", num(static_cast<unsigned long long>(at) + 1),
+                     "), which no text can carry");
         return false;
     }
     if (length > VALDRIN_TEXT_MAX) {
-        error_ = "a text has at most 73 bytes; this one has " + std::to_string(length);
+        error_ = cat("a text has at most 73 bytes; this one has ", num(length));
         return false;
     }
     char text[VALDRIN_TEXT_MAX + 1];
@@ -138,7 +143,7 @@ bool items::encrypt(std::string_view item, size_t length)
         return true;
     }
     if (n == VALDRIN_E_NOT_CARRIED) {
-        error_ = "the text is not carried at " + format_utc(s_.at) + "; ";
+        error_ = cat("the text is not carried at ", format_utc(s_.at), "; ");
         // Suggest the nearest later, else earlier, millisecond of the same
         // second that carries it. Milliseconds m and m + 256 (m below 256)
         // give the same code key, so they fail alike.
@@ -151,7 +156,7 @@ bool items::encrypt(std::string_view item, size_t length)
                 valdrin_time t = s_.at;
                 t.millisecond = static_cast<unsigned short>(other);
                 if (valdrin_encrypt_at(text, &t, code, sizeof code) >= 0) {
-                    error_ += "another millisecond carries it, such as " + format_utc(t);
+                    error_ += cat("another millisecond carries it, such as ", format_utc(t));
                     return false;
                 }
             }
@@ -168,8 +173,8 @@ bool items::encrypt(std::string_view item, size_t length)
 bool items::take_code(std::string_view line, size_t length, char (&code)[VALDRIN_CODE_MAX + 1])
 {
     if (length != line.size()) { // longer than a line is kept
-        error_ = "a code string has 39 + 3n symbols, n at most 73; this line has " +
-                 std::to_string(length) + " bytes";
+        error_ = cat("a code string has 39 + 3n symbols, n at most 73; this line has ", num(length),
+                     " bytes");
         return false;
     }
     const std::string_view c = trim(line);
@@ -199,9 +204,9 @@ bool items::decrypt(std::string_view line, size_t length)
     }
     // A line feed in the text would split its result line in two.
     if (const void *lf = std::memchr(text, '\n', static_cast<size_t>(n))) {
-        error_ = "the text holds a line feed (byte " +
-                 std::to_string(static_cast<const char *>(lf) - text + 1) +
-                 "), which one result line cannot show";
+        error_ = cat("the text holds a line feed (byte ",
+                     num(static_cast<unsigned long long>(static_cast<const char *>(lf) - text) + 1),
+                     "), which one result line cannot show");
         return false;
     }
     out_.append({text, static_cast<size_t>(n)});

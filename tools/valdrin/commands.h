@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "io.h"
+#include "line_io.h"
 #include "valdrin.h"
 
 namespace valdrin_cli {

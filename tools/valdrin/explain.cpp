@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "text.h"
 #include "valdrin.h"
 
 namespace valdrin_cli {
@@ -17,7 +18,7 @@ constexpr field kFields[3] = {{0, 9, "key"}, {9, 15, "multiplier"}, {24, 15, "ad
 
 std::string span(size_t first, size_t last)
 {
-    return "symbols " + std::to_string(first) + " to " + std::to_string(last);
+    return cat("symbols ", num(first), " to ", num(last));
 }
 
 // The header fields that no writer makes: each field is checked in a header
@@ -40,14 +41,14 @@ std::string explain_header(std::string_view code)
         const std::string where = span(f.start + 1, f.start + f.size);
         names += names.empty() ? "" : " and ";
         names += f.name;
-        spans += spans.empty() ? where : ", " + where.substr(8);
+        spans += spans.empty() ? where : cat(", ", std::string_view(where).substr(8));
         ++bad;
     }
     if (bad == 0)
         return "the header (symbols 1 to 39) is not one a writer makes";
     if (bad == 1)
-        return "the header's " + names + " field (" + spans + ") is not one a writer makes";
-    return "the header's " + names + " fields (" + spans + ") are not ones a writer makes";
+        return cat("the header's ", names, " field (", spans, ") is not one a writer makes");
+    return cat("the header's ", names, " fields (", spans, ") are not ones a writer makes");
 }
 
 // The first text byte that no writer makes. The body deciphers byte by
@@ -66,10 +67,9 @@ std::string explain_body(std::string_view code)
         const int r = valdrin_decrypt(buf, text, sizeof text);
         buf[end] = saved;
         if (r < 0)
-            return "text byte " + std::to_string(k) + " (" + span(end - 2, end) +
-                   ") is not one a writer makes";
+            return cat("text byte ", num(k), " (", span(end - 2, end), ") is not one a writer makes");
     }
-    return "the body (" + span(kHeader + 1, code.size()) + ") is not one a writer makes";
+    return cat("the body (", span(kHeader + 1, code.size()), ") is not one a writer makes");
 }
 
 } // namespace
@@ -112,13 +112,13 @@ std::string explain_code(std::string_view code, int status)
         if (n == 0)
             return "a code string has 39 + 3n symbols; this one is empty";
         if (n > VALDRIN_CODE_MAX)
-            return "a code string has 39 + 3n symbols, n at most 73; this one has " + std::to_string(n);
-        return "a code string has 39 + 3n symbols; this one has " + std::to_string(n);
+            return cat("a code string has 39 + 3n symbols, n at most 73; this one has ", num(n));
+        return cat("a code string has 39 + 3n symbols; this one has ", num(n));
     case VALDRIN_E_SYMBOL:
         for (size_t i = 0; i < n; ++i) {
             const auto c = static_cast<unsigned char>(code[i]);
             if (!is_code_symbol(c))
-                return describe_char(c) + " is not a code symbol (position " + std::to_string(i + 1) + ")";
+                return cat(describe_char(c), " is not a code symbol (position ", num(i + 1), ")");
         }
         break;
     case VALDRIN_E_HEADER:

@@ -7,7 +7,8 @@
 
 #include "commands.h"
 #include "help.h"
-#include "io.h"
+#include "line_io.h"
+#include "text.h"
 #include "times.h"
 #include "valdrin.h"
 
@@ -18,10 +19,9 @@ namespace {
 // Usage errors exit with 2 after one message and a hint.
 int usage_error(const std::string &message, const char *hint_command)
 {
-    std::string s = "valdrin: " + message + "\nTry 'valdrin ";
-    if (hint_command != nullptr)
-        s += std::string(hint_command) + " ";
-    s += "--help' for more information.\n";
+    const std::string s = cat("valdrin: ", message, "\nTry 'valdrin ",
+                              hint_command != nullptr ? cat(hint_command, " ") : std::string(),
+                              "--help' for more information.\n");
     std::fwrite(s.data(), 1, s.size(), stderr);
     return 2;
 }
@@ -83,19 +83,18 @@ int run_command(const char *name, command cmd, int argc, char **argv)
                 value = a.substr(5);
             }
             if (!parse_utc(value, &s.at))
-                return usage_error("--at takes a UTC time as YYYY-MM-DDTHH:MM:SS.mmmZ, such as "
-                                   "2024-05-17T13:45:30.123Z; '" + std::string(value) +
-                                       "' is not one",
+                return usage_error(cat("--at takes a UTC time as YYYY-MM-DDTHH:MM:SS.mmmZ, such as "
+                                       "2024-05-17T13:45:30.123Z; '",
+                                       value, "' is not one"),
                                    name);
             if (!in_calendar_range(s.at))
-                return usage_error("--at takes a time from 1601-01-01T00:00:00.000Z to "
-                                   "30827-12-31T23:59:59.999Z; " + std::string(value) +
-                                       " is outside",
+                return usage_error(cat("--at takes a time from 1601-01-01T00:00:00.000Z to "
+                                       "30827-12-31T23:59:59.999Z; ",
+                                       value, " is outside"),
                                    name);
             s.have_at = true;
         } else {
-            return usage_error("'" + std::string(name) + "' has no option '" + std::string(a) + "'",
-                               name);
+            return usage_error(cat("'", name, "' has no option '", a, "'"), name);
         }
     }
 
@@ -117,9 +116,8 @@ int main(int argc, char **argv)
     if (is_help(first) || first == "help") {
         if (first == "help" && argc > 2) {
             if (!find_command(argv[2], &cmd))
-                return usage_error("no help for '" + std::string(argv[2]) +
-                                       "'; the commands are encrypt, decrypt and inspect",
-                                   nullptr);
+                return usage_error(
+                    cat("no help for '", argv[2], "'; the commands are encrypt, decrypt and inspect"), nullptr);
             return print(command_help(cmd));
         }
         return print(kHelp);
@@ -129,8 +127,7 @@ int main(int argc, char **argv)
     if (find_command(first, &cmd))
         return run_command(argv[1], cmd, argc - 2, argv + 2);
     if (first.starts_with("-"))
-        return usage_error("unknown option '" + std::string(first) + "'", nullptr);
-    return usage_error("unknown command '" + std::string(first) +
-                           "'; the commands are encrypt, decrypt and inspect",
+        return usage_error(cat("unknown option '", first, "'"), nullptr);
+    return usage_error(cat("unknown command '", first, "'; the commands are encrypt, decrypt and inspect"),
                        nullptr);
 }

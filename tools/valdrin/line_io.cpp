@@ -1,4 +1,4 @@
-#include "io.h"
+#include "line_io.h"
 
 #include <cerrno>
 #include <climits>
