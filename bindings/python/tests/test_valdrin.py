@@ -455,6 +455,12 @@ class Loading(unittest.TestCase):
 
 
 class Package(unittest.TestCase):
+    def test_docstring_examples(self):
+        import doctest
+        result = doctest.testmod(valdrin)
+        self.assertGreater(result.attempted, 0)
+        self.assertEqual(result.failed, 0)
+
     def test_typed(self):
         self.assertTrue(os.path.isfile(os.path.join(os.path.dirname(valdrin.__file__), "py.typed")))
 
