@@ -68,7 +68,8 @@ std::string quote(const std::string &arg)
         q.push_back(c);
     }
     q.append(2 * backslashes, '\\');
-    return q + "\"";
+    q.push_back('"');
+    return q;
 }
 
 } // namespace
@@ -84,8 +85,10 @@ child::child(const std::string &program, const std::vector<std::string> &args)
     SetHandleInformation(err_read, HANDLE_FLAG_INHERIT, 0);
 
     std::string command = quote(program);
-    for (const std::string &a : args)
-        command += " " + quote(a);
+    for (const std::string &a : args) {
+        command += ' ';
+        command += quote(a);
+    }
     STARTUPINFOA start{};
     start.cb = sizeof start;
     start.dwFlags = STARTF_USESTDHANDLES;

@@ -49,6 +49,13 @@ std::string hex(const std::string &bytes)
     return out;
 }
 
+std::string lf_lines(std::string s)
+{
+    for (size_t at; (at = s.find("\r\n")) != std::string::npos;)
+        s.erase(at, 1);
+    return s;
+}
+
 bool viewer_present()
 {
 #ifdef _WIN32
@@ -153,11 +160,13 @@ TEST_F(TraceViewer, AnswersHelpVersionAndUsageErrors)
         const auto status = c.wait(kPatience);
         ASSERT_TRUE(status.has_value());
         EXPECT_EQ(status->code, u.code);
-        EXPECT_EQ(c.out().substr(0, u.out_starts.size()), u.out_starts);
+        // Windows text output ends its lines with CR LF.
+        const std::string out = lf_lines(c.out()), err = lf_lines(c.err());
+        EXPECT_EQ(out.substr(0, u.out_starts.size()), u.out_starts);
         if (u.code == 0 && u.args.back() == "--version") {
-            EXPECT_EQ(c.out(), u.out_starts);
+            EXPECT_EQ(out, u.out_starts);
         }
-        EXPECT_EQ(c.err(), u.err);
+        EXPECT_EQ(err, u.err);
     }
     EXPECT_FALSE(viewer_present());
 }
@@ -202,7 +211,9 @@ LRESULT CALLBACK ignore_messages(HWND window, UINT message, WPARAM wparam, LPARA
 TEST_F(TraceViewer, AHungViewerDoesNotHangTheSender)
 {
     ASSERT_FALSE(viewer_present());
-    std::atomic<bool> created{false}, woke{false};
+    enum { creating, created, failed };
+    std::atomic<int> window_state{creating};
+    std::atomic<bool> woke{false};
     std::thread hung([&] {
         WNDCLASSA wc{};
         wc.lpfnWndProc = ignore_messages;
@@ -211,7 +222,7 @@ TEST_F(TraceViewer, AHungViewerDoesNotHangTheSender)
         RegisterClassA(&wc);
         const HWND window = CreateWindowExA(0, valdrin::kTraceClass, valdrin::kTraceTitle, WS_OVERLAPPEDWINDOW, 0, 0,
                                             100, 100, nullptr, nullptr, wc.hInstance, nullptr);
-        created = window != nullptr;
+        window_state = window != nullptr ? created : failed;
         // Stuck: no message is processed for a good while.
         Sleep(4 * valdrin::kTraceTimeoutMs);
         woke = true;
@@ -219,13 +230,24 @@ TEST_F(TraceViewer, AHungViewerDoesNotHangTheSender)
             DestroyWindow(window);
         UnregisterClassA(valdrin::kTraceClass, wc.hInstance);
     });
-    while (!created && !viewer_present())
+    while (window_state == creating)
         std::this_thread::sleep_for(milliseconds(10));
-    ASSERT_TRUE(viewer_present());
+    if (window_state == failed) {
+        hung.join();
+        FAIL() << "cannot create the window (error " << GetLastError() << ")";
+    }
+    if (!viewer_present()) {
+        hung.join();
+        FAIL() << "FindWindowA does not find the window";
+    }
+    const auto start = std::chrono::steady_clock::now();
     valdrin::send_trace_text("to a window that does not answer");
     valdrin::send_trace_hex(1);
-    EXPECT_FALSE(woke) << "the sends waited for the hung window";
+    const auto took = std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - start);
+    const bool waited_for_it = woke;
     hung.join();
+    EXPECT_FALSE(waited_for_it) << "the sends waited for the hung window";
+    std::printf("two sends to a hung window took %lld ms\n", static_cast<long long>(took.count()));
 }
 
 #else

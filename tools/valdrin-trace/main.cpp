@@ -3,11 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#ifdef _WIN32
-#  include <fcntl.h>
-#  include <io.h>
-#endif
-
 #include "valdrin.h" // for the version macros only
 #include "viewer.h"
 
@@ -74,10 +69,6 @@ void complain(const char *format, ...)
 int main(int argc, char **argv)
 {
     using namespace valdrin_trace;
-#ifdef _WIN32
-    // The text's bytes exactly, each line ended by a line feed alone.
-    _setmode(_fileno(stdout), _O_BINARY);
-#endif
     view how = view::text;
     for (int i = 1; i < argc; ++i) {
         const char *arg = argv[i];

@@ -4,7 +4,11 @@
 
 #ifdef _WIN32
 
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
+
+#include <cstdio>
 
 #include "trace.h"
 
@@ -60,6 +64,8 @@ BOOL WINAPI on_console_event(DWORD)
 int run_viewer(view how)
 {
     g_view = how;
+    // Each message's bytes exactly, its line ended by a line feed alone.
+    _setmode(_fileno(stdout), _O_BINARY);
     HANDLE name = CreateMutexA(nullptr, FALSE, kNameMutex);
     if (name == nullptr) {
         complain("cannot create the mutex '%s' (error %lu)", kNameMutex, GetLastError());
