@@ -151,8 +151,8 @@ TEST_F(TraceViewer, AnswersHelpVersionAndUsageErrors)
         {{"--help"}, 0, "usage: valdrin-trace [--raw]\n", ""},
         {{"-h"}, 0, "usage: valdrin-trace [--raw]\n", ""},
         {{"--raw", "--version"}, 0, "valdrin-trace " VALDRIN_TEST_VERSION "\n", ""},
-        {{"--bogus"}, 2, "", "valdrin-trace: unknown option '--bogus'\nTry 'valdrin-trace --help'.\n"},
-        {{"extra"}, 2, "", "valdrin-trace: unexpected argument 'extra'\nTry 'valdrin-trace --help'.\n"},
+        {{"--bogus"}, 2, "", "valdrin-trace: unknown option '--bogus'\nTry 'valdrin-trace --help' for more information.\n"},
+        {{"extra"}, 2, "", "valdrin-trace: unexpected argument 'extra'\nTry 'valdrin-trace --help' for more information.\n"},
     };
     for (const usage &u : cases) {
         SCOPED_TRACE(u.args[0]);

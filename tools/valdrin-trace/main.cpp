@@ -89,7 +89,7 @@ int main(int argc, char **argv)
             complain("unknown option '%s'", arg);
         else
             complain("unexpected argument '%s'", arg);
-        std::fputs("Try 'valdrin-trace --help'.\n", stderr);
+        std::fputs("Try 'valdrin-trace --help' for more information.\n", stderr);
         return 2;
     }
     return run_viewer(how);
