@@ -122,18 +122,20 @@ bool items::process(std::string_view item, size_t length)
 
 bool items::encrypt(std::string_view item, size_t length)
 {
-    if (const void *z = std::memchr(item.data(), 0, item.size())) {
+    // First the length: a line too long to keep has no bytes to look at.
+    if (length > VALDRIN_TEXT_MAX) {
+        error_ = cat("a text has at most 73 bytes; this one has ", num(length));
+        return false;
+    }
+    if (const void *z = item.empty() ? nullptr : std::memchr(item.data(), 0, item.size())) {
         const auto at = static_cast<const char *>(z) - item.data();
         error_ = cat("the line holds a zero byte (byte ", num(static_cast<unsigned long long>(at) + 1),
                      "), which no text can carry");
         return false;
     }
-    if (length > VALDRIN_TEXT_MAX) {
-        error_ = cat("a text has at most 73 bytes; this one has ", num(length));
-        return false;
-    }
     char text[VALDRIN_TEXT_MAX + 1];
-    std::memcpy(text, item.data(), item.size());
+    if (!item.empty())
+        std::memcpy(text, item.data(), item.size());
     text[item.size()] = '\0';
     char code[VALDRIN_CODE_MAX + 1];
     const int n = s_.have_at ? valdrin_encrypt_at(text, &s_.at, code, sizeof code)

@@ -64,6 +64,8 @@ bool write_all(int fd, const char *data, size_t size)
 
 void output::append(std::string_view s)
 {
+    if (s.empty())
+        return;
     if (s.size() > kCapacity - used_) {
         flush();
         if (s.size() > kCapacity) {
