@@ -127,6 +127,16 @@ size_t decipher(const uint8_t *bytes, size_t n, cipher_params p, char *text)
     return j;
 }
 
+// An optimization barrier: the compiler forgets how v was computed.
+inline void keep_apart(uint32_t &v)
+{
+#if defined(__GNUC__)
+    __asm__("" : "+r"(v));
+#else
+    (void)v;
+#endif
+}
+
 // stream_encrypt of in, written straight as the symbols of its cipher bytes;
 // a cipher byte of 0 is dropped while the running key still advances over
 // it. out holds 3 * in.size() + 1 bytes; the byte after the last symbol is
@@ -135,15 +145,18 @@ size_t encipher_to_symbols(std::string_view in, cipher_params p, char *out)
 {
     const auto mul = static_cast<uint32_t>(p.multiplier);
     const auto add = static_cast<uint32_t>(p.addend);
-    uint32_t r = static_cast<uint16_t>(p.key);
+    uint32_t r = static_cast<uint16_t>(p.key); // below 2^16, so r >> 8 is the keystream byte
     size_t j = 0;
     for (const char ch : in) {
-        // R * m + a does not wait for the cipher byte: only c * m does.
-        const uint32_t next = r * mul + add;
-        const auto c = static_cast<uint8_t>(static_cast<uint8_t>(ch) ^ (r >> 8));
+        // R * m + a does not wait for the cipher byte; only c * m does, which
+        // shortens the chain of dependent steps from byte to byte. Compilers
+        // fold the two products back into (R + c) * m unless kept apart.
+        uint32_t next = r * mul + add;
+        keep_apart(next);
+        const uint32_t c = static_cast<uint8_t>(ch) ^ (r >> 8);
         std::memcpy(out + j, &kSymbolTriplets[4 * c], 4);
         j += c != 0 ? 3 : 0;
-        r = (next + uint32_t{c} * mul) & 0xffff;
+        r = (next + c * mul) & 0xffff;
     }
     return j;
 }
