@@ -474,6 +474,7 @@ TEST(Api, OneBufferForBoth)
 
 // ---- the clock follows UTC
 
+#ifndef _WIN32
 int code_key(int ms) { return ms < 256 ? ms + 256 : ms; }
 
 TEST(Api, TimeZoneChangesNothing)
@@ -517,6 +518,7 @@ TEST(Api, TimeZoneChangesNothing)
         unsetenv("TZ");
     tzset();
 }
+#endif
 
 TEST(Api, ClassCopiesNothing)
 {

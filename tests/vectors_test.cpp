@@ -2,6 +2,7 @@
 // and the line format they are written in.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -20,7 +21,9 @@ class Vectors : public testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(read_rows(VALDRIN_VECTORS_FILE, &rows_)) << "cannot read " << VALDRIN_VECTORS_FILE;
+        const char *env = std::getenv("VALDRIN_VECTORS_FILE");
+        const char *path = env != nullptr && *env != '\0' ? env : VALDRIN_VECTORS_FILE;
+        ASSERT_TRUE(read_rows(path, &rows_)) << "cannot read " << path;
         ASSERT_FALSE(rows_.empty());
         const row &s = rows_.front();
         ASSERT_EQ(s.fields.size(), 5u);
