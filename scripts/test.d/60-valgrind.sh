@@ -1,6 +1,7 @@
 # valgrind's memcheck over a batch of the command-line tool (encrypt, decrypt
 # and inspect over a few hundred lines, decrypt over the committed rejects)
-# and over the corpus replay programs and the out-of-contract table, in the
+# and over the corpus replay programs, the out-of-contract table and the
+# clock fault tests, in the
 # default build: no memory error and no leak.
 # VALDRIN_VALGRIND_DIR=build/x runs it over another, already built, tree.
 set -euo pipefail
@@ -68,4 +69,5 @@ memcheck "round_trip_replay" "$b/fuzz/round_trip_replay" fuzz/corpus/round_trip 
 memcheck "codec_replay" "$b/fuzz/codec_replay" fuzz/corpus/codec >/dev/null
 memcheck "check_rejects" "$b/fuzz/check_rejects" fuzz/rejects >/dev/null
 memcheck "contract_tests" "$b/tests/hardening/contract_tests" --gtest_brief=1 >/dev/null
+memcheck "clock_fault_tests" "$b/tests/hardening/clock_fault_tests" --gtest_brief=1 >/dev/null
 echo "memcheck: no errors, no leaks ($(wc -l <"$work/texts") texts, $(wc -l <"$work/rejects") rejects)"

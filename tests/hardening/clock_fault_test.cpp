@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -51,26 +52,43 @@ std::string describe(const utc_reading &r)
     return s;
 }
 
-// A list of readings, built from pieces.
-struct script {
-    std::vector<utc_reading> readings;
+// A list of readings, built from pieces and computed as the clock reads them.
+class script {
+public:
     // The same reading, reads times over.
-    script &stand(ms_time t, int reads)
-    {
-        readings.insert(readings.end(), static_cast<size_t>(reads), reading_of(t));
-        return *this;
-    }
+    script &stand(ms_time t, int reads) { return add(t, reads, milliseconds{0}); }
     // reads readings from t on, step apart.
-    script &tick(ms_time t, int reads, milliseconds step = milliseconds{1})
+    script &tick(ms_time t, int reads, milliseconds step = milliseconds{1}) { return add(t, reads, step); }
+
+    size_t size() const { return size_; }
+    utc_reading operator[](size_t i) const
     {
-        for (int i = 0; i < reads; ++i, t += step)
-            readings.push_back(reading_of(t));
+        for (const segment &s : segments_) {
+            if (i < s.reads)
+                return reading_of(s.start + s.step * static_cast<int64_t>(i));
+            i -= s.reads;
+        }
+        return {};
+    }
+
+private:
+    struct segment {
+        ms_time start;
+        size_t reads;
+        milliseconds step;
+    };
+    script &add(ms_time t, int reads, milliseconds step)
+    {
+        segments_.push_back({t, static_cast<size_t>(reads), step});
+        size_ += static_cast<size_t>(reads);
         return *this;
     }
+    std::vector<segment> segments_;
+    size_t size_ = 0;
 };
 
 struct scripted_clock {
-    const std::vector<utc_reading> *readings;
+    const script *readings;
     size_t next = 0;
     static bool read(void *context, utc_reading *now)
     {
@@ -90,7 +108,7 @@ struct outcome {
 
 outcome write_with(const std::string &text, const script &s)
 {
-    scripted_clock clock{&s.readings};
+    scripted_clock clock{&s};
     char out[kMaxCode + 1];
     std::memset(out, 0x5a, sizeof out);
     const ptrdiff_t n = encrypt_code(text, out, scripted_clock::read, &clock);
@@ -102,21 +120,21 @@ outcome write_with(const std::string &text, const script &s)
 void expect_sound(const std::string &text, const script &s, const outcome &o)
 {
     ASSERT_EQ(o.length, static_cast<ptrdiff_t>(kHeaderDigits + 3 * text.size()))
-        << "the writer gave up after " << o.reads << " of " << s.readings.size() << " readings";
+        << "the writer gave up after " << o.reads << " of " << s.size() << " readings";
     char back[kMaxText + 1];
     ASSERT_EQ(read_code(o.code, back), text.size());
     EXPECT_EQ(std::string(back, text.size()), text);
 
     cipher_params header{};
     ASSERT_EQ(check_code(o.code, back, &header), static_cast<ptrdiff_t>(text.size()));
-    const utc_reading passed = s.readings[o.reads - 1];
+    const utc_reading passed = s[o.reads - 1];
     EXPECT_EQ(header, code_params(passed)) << "passed at " << describe(passed);
 
     // No earlier reading carried the text.
     char candidate[kMaxCode + 1];
     for (size_t i = 0; i + 1 < o.reads; ++i)
-        ASSERT_LT(attempt_code(text, code_params(s.readings[i]), candidate), 0)
-            << "reading " << i << " (" << describe(s.readings[i]) << ") carried the text, yet the writer went on";
+        ASSERT_LT(attempt_code(text, code_params(s[i]), candidate), 0)
+            << "reading " << i << " (" << describe(s[i]) << ") carried the text, yet the writer went on";
 }
 
 // Keystream byte of a body's first position: bits 8 to 15 of the code key,
@@ -198,6 +216,11 @@ std::vector<fault_case> fault_cases()
     return cases;
 }
 
+void PrintTo(const fault_case &c, std::ostream *os)
+{
+    *os << c.name << ", " << c.readings.size() << " readings";
+}
+
 class ClockFault : public ::testing::TestWithParam<fault_case> {};
 
 TEST_P(ClockFault, EndsWithACodeThatReadsBack)
@@ -207,7 +230,7 @@ TEST_P(ClockFault, EndsWithACodeThatReadsBack)
     expect_sound(c.text, c.readings, o);
     if (o.length < 0)
         return;
-    const utc_reading passed = c.readings.readings[o.reads - 1];
+    const utc_reading passed = c.readings[o.reads - 1];
     EXPECT_EQ(passed.year, c.year) << describe(passed);
     EXPECT_EQ(passed.month, c.month) << describe(passed);
     EXPECT_EQ(passed.day, c.day) << describe(passed);
@@ -250,7 +273,7 @@ TEST(ClockYears, EveryYearFrom1601To30827)
         const int h = pick_hour(rng), mi = pick_sixty(rng), sec = pick_sixty(rng), ms = pick_ms(rng);
         const script sc = script{}.tick(at(y, mo, d, h, mi, sec, ms), 3000);
         const outcome o = write_with(text, sc);
-        SCOPED_TRACE("year " + std::to_string(y) + ", from " + describe(sc.readings.front()));
+        SCOPED_TRACE("year " + std::to_string(y) + ", from " + describe(sc[0]));
         expect_sound(text, sc, o);
         if (HasFatalFailure() || HasNonfatalFailure())
             return;
@@ -264,11 +287,11 @@ TEST(ClockFails, WriterStopsAndWritesNothing)
     const script none;
     const script then_none = script{}.tick(at(2024, 5, 17, 13, 45, 30, 0), 400);
     for (const script *s : {&none, &then_none}) {
-        scripted_clock clock{&s->readings};
+        scripted_clock clock{s};
         char out[kMaxCode + 1];
         std::memset(out, 0x5a, sizeof out);
         EXPECT_EQ(encrypt_code(kLostBelow512, out, scripted_clock::read, &clock), -1);
-        EXPECT_EQ(clock.next, s->readings.size());
+        EXPECT_EQ(clock.next, s->size());
         for (char c : out)
             ASSERT_EQ(c, 0x5a);
     }
