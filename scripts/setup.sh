@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config file
   libgtest-dev googletest libbenchmark-dev
-  clang-14 libclang-rt-14-dev valgrind
+  clang clang-14 libclang-rt-14-dev valgrind
   libssl-dev
   g++-mingw-w64-i686-posix binutils-mingw-w64-i686
   wine wine32:i386 xvfb xauth

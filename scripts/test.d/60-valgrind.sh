@@ -1,8 +1,7 @@
 # valgrind's memcheck over a batch of the command-line tool (encrypt, decrypt
 # and inspect over a few hundred lines, decrypt over the committed rejects)
 # and over the corpus replay programs, the out-of-contract table and the
-# clock fault tests, in the
-# default build: no memory error and no leak.
+# clock fault tests, in the default build: no memory error and no leak.
 # VALDRIN_VALGRIND_DIR=build/x runs it over another, already built, tree.
 set -euo pipefail
 
