@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Prints the ratios of a valdrin_bench run (Google Benchmark JSON, with
-repetitions) against their targets. Each ratio is taken within one
+repetitions) against their targets; --markdown prints the table for a README. Each ratio is taken within one
 repetition, so that the machine's drift cancels, and the median over the
 repetitions is shown."""
 import json
@@ -76,8 +76,8 @@ def main():
         lambda v: v <= 1.1)
     row("cl_encrypt mean", c("lib_mean_ns"), "{:.0f} ns")
     row("cl_encrypt p99", c("lib_p99_ns"), "{:.0f} ns")
-    row("port's cl_encrypt mean, p50", c("port_mean_ns"), "{:.0f} ns")
-    row("  ", c("port_p50_ns"), "{:.0f} ns (p50)")
+    row("port's cl_encrypt mean", c("port_mean_ns"), "{:.0f} ns")
+    row("port's cl_encrypt p50", c("port_p50_ns"), "{:.0f} ns")
     row("calls needing > 1 reading (counting clock)", c("counted_multi_share"), "{:.1%}")
     row("calls needing > 1 reading (cl_encrypt, by time)", c("lib_slow_share"), "{:.1%}")
     row("first attempts failing (scripted clock, 1 s)", c("scripted_multi_share"), "{:.1%}")
@@ -109,6 +109,12 @@ def main():
 
     model, cpus = machine()
     reps = max((len(v) for v in runs.values()), default=0)
+    if "--markdown" in sys.argv[2:]:
+        print("| case | measured | target | |\n|---|---:|---|---|")
+        for case, value, target, ok in rows:
+            mark = "" if ok is None else ("pass" if ok else "**missed**")
+            print(f"| {case.strip() or '&nbsp;'} | {value} | {target} | {mark} |")
+        return
     print(f"machine: {model}, {cpus} CPUs visible; load average {context.get('load_avg', '?')}")
     print(f"medians over {reps} repetitions, each ratio taken within one repetition\n")
     width = max(len(r[0]) for r in rows)
