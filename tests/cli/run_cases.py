@@ -8,6 +8,7 @@ from the shared vector file, and streaming checks on a pipe.
 """
 
 import argparse
+import concurrent.futures
 import json
 import queue
 import re
@@ -194,14 +195,17 @@ def vector_checks(args, rows):
     by_time = {}
     for r in encrypts + refusals:
         by_time.setdefault(r["utc"], []).append(r)
-    for utc, group in sorted(by_time.items()):
+
+    def check_reading(item):
+        utc, group = item
+        problems = []
         if any(r["kind"] == "refuse" and r["status"] == b"VALDRIN_E_CLOCK" for r in group):
             for r in group:
                 status, out, err = clirun.run(args, [b"encrypt", b"--at", utc, b"--", r["text"]])
                 if status != 2 or out or b"--at" not in err:
                     problems.append("encrypt --at %s (line %d): status %d, %r, expected a usage error"
                                     % (utc.decode(), r["line"], status, err))
-            continue
+            return problems
         for lines in (True, False):
             part = [r for r in group if is_line(r["text"]) == lines]
             if not part:
@@ -225,13 +229,16 @@ def vector_checks(args, rows):
             expect_lines(problems, "encrypt --at %s" % utc.decode(), status, out, err,
                          1 if any(w is not None for w in want_err) else 0, want_out, want_err)
             # Each suggested millisecond must carry its text.
-            for r, m in zip([r for r, w in zip(part, want_err) if w is not None],
-                            re.findall(rb"such as (\S+)", err)):
-                if r["status"] != b"VALDRIN_E_NOT_CARRIED":
-                    continue
+            for n, m in re.findall(rb"^line (\d+): .* such as (\S+)$", err, flags=re.M):
+                r = part[int(n) - 1]
                 status, out, _ = clirun.run(args, [b"encrypt", b"--at", m, b"--", r["text"]])
                 if status != 0:
                     problems.append("the suggested %s does not carry line %d's text" % (m.decode(), r["line"]))
+        return problems
+
+    with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
+        for found in pool.map(check_reading, sorted(by_time.items())):
+            problems.extend(found)
 
     # decrypt: every code a writer made, and the rejections.
     items = [(r["code"], r["text"], None) for r in encrypts if is_line(r["text"])]
@@ -354,6 +361,7 @@ def main():
     parser.add_argument("--header", required=True, help="include/valdrin.h, for the version")
     parser.add_argument("--settings", nargs=4, metavar=("ALPHABET", "KEY", "MULTIPLIER", "ADDEND"),
                         help="the build's code settings; vectors under others are skipped")
+    parser.add_argument("--jobs", type=int, default=4, help="cases run at once (default 4)")
     parser.add_argument("--only", help="run only the cases whose name holds this text")
     args = parser.parse_args()
 
@@ -362,8 +370,11 @@ def main():
     failed = 0
     if args.only:
         cases = [c for c in cases if args.only in c.name]
-    for case in cases:
-        problems = check_case(args, case)
+    # Cases run a few at a time: under Wine, starting a process costs more
+    # than the case itself.
+    with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
+        results = list(pool.map(lambda c: check_case(args, c), cases))
+    for case, problems in zip(cases, results):
         if problems:
             failed += 1
             print("FAIL %s (%s)" % (case.name, case.line))
