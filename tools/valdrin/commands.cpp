@@ -14,15 +14,6 @@ constexpr size_t kHeader = 39;
 
 bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-std::string_view trim(std::string_view s)
-{
-    while (!s.empty() && is_space(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && is_space(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
-
 // A code made at the current reading or, when that does not carry the
 // text, at the first later millisecond that does. valdrin_encrypt ends with
 // the same code, but waits for the clock to reach that millisecond, which
@@ -60,8 +51,8 @@ void append_number(output &out, long v)
 int items::run_operands(char **operands, int count)
 {
     for (int i = 0; i < count; ++i) {
-        const std::string_view item(operands[i]);
-        finish(process(item, item.size()), "argument", static_cast<unsigned long long>(i) + 1);
+        const size_t size = std::strlen(operands[i]);
+        finish(process({operands[i], size, size}), "argument", static_cast<unsigned long long>(i) + 1);
     }
     out_.flush();
     if (out_.failed()) {
@@ -78,7 +69,7 @@ int items::run_stdin()
     unsigned long long number = 0;
     while (!out_.failed() && in.next(l)) {
         ++number;
-        finish(process(l.bytes, l.length), "line", number);
+        finish(process(l), "line", number);
     }
     out_.flush();
     if (in.failed()) {
@@ -110,39 +101,48 @@ void items::finish(bool ok, const char *kind, unsigned long long number)
     std::fflush(stderr);
 }
 
-bool items::process(std::string_view item, size_t length)
+bool items::process(const line &item)
 {
     switch (s_.cmd) {
-    case command::encrypt: return encrypt(item, length);
-    case command::decrypt: return decrypt(item, length);
-    case command::inspect: return inspect(item, length);
+    case command::encrypt: return encrypt(item);
+    case command::decrypt: return decrypt(item);
+    case command::inspect: return inspect(item);
     }
     return false;
 }
 
-bool items::encrypt(std::string_view item, size_t length)
+void items::zero_byte_error(const char *data, size_t size)
+{
+    const auto at = static_cast<const char *>(std::memchr(data, 0, size)) - data;
+    error_ = cat("the line holds a zero byte (byte ", num(static_cast<unsigned long long>(at) + 1),
+                 "), which no text can carry");
+}
+
+bool items::encrypt(const line &item)
 {
     // First the length: a line too long to keep has no bytes to look at.
-    if (length > VALDRIN_TEXT_MAX) {
-        error_ = cat("a text has at most 73 bytes; this one has ", num(length));
+    if (item.length > VALDRIN_TEXT_MAX) {
+        error_ = cat("a text has at most 73 bytes; this one has ", num(item.length));
         return false;
     }
-    if (const void *z = item.empty() ? nullptr : std::memchr(item.data(), 0, item.size())) {
-        const auto at = static_cast<const char *>(z) - item.data();
-        error_ = cat("the line holds a zero byte (byte ", num(static_cast<unsigned long long>(at) + 1),
-                     "), which no text can carry");
-        return false;
-    }
-    char text[VALDRIN_TEXT_MAX + 1];
-    if (!item.empty())
-        std::memcpy(text, item.data(), item.size());
-    text[item.size()] = '\0';
+    // Ended in place; a zero byte inside shows as a code shorter than the
+    // text's length gives.
+    char *text = item.data;
+    text[item.size] = '\0';
     char code[VALDRIN_CODE_MAX + 1];
     const int n = s_.have_at ? valdrin_encrypt_at(text, &s_.at, code, sizeof code)
                              : encrypt_now(text, code, sizeof code);
+    if (n >= 0 && static_cast<size_t>(n) != kHeader + 3 * item.size) {
+        zero_byte_error(text, item.size);
+        return false;
+    }
     if (n >= 0) {
         out_.append({code, static_cast<size_t>(n)});
         return true;
+    }
+    if (std::strlen(text) != item.size) {
+        zero_byte_error(text, item.size);
+        return false;
     }
     if (n == VALDRIN_E_NOT_CARRIED) {
         error_ = cat("the text is not carried at ", format_utc(s_.at), "; ");
@@ -172,36 +172,49 @@ bool items::encrypt(std::string_view item, size_t length)
     return false;
 }
 
-bool items::take_code(std::string_view line, size_t length, char (&code)[VALDRIN_CODE_MAX + 1])
+char *items::take_code(const line &item, size_t *size)
 {
-    if (length != line.size()) { // longer than a line is kept
-        error_ = cat("a code string has 39 + 3n symbols, n at most 73; this line has ", num(length),
+    if (item.length != item.size) { // longer than a line is kept
+        error_ = cat("a code string has 39 + 3n symbols, n at most 73; this line has ", num(item.length),
                      " bytes");
-        return false;
+        return nullptr;
     }
-    const std::string_view c = trim(line);
-    if (!valid_code_length(c.size())) {
-        error_ = explain_code(c, VALDRIN_E_CODE_LENGTH);
-        return false;
+    char *c = item.data;
+    size_t n = item.size;
+    while (n > 0 && is_space(*c)) {
+        ++c;
+        --n;
     }
-    if (std::memchr(c.data(), 0, c.size()) != nullptr) {
-        error_ = explain_code(c, VALDRIN_E_SYMBOL);
-        return false;
+    while (n > 0 && is_space(c[n - 1]))
+        --n;
+    if (!valid_code_length(n)) {
+        error_ = explain_code({c, n}, VALDRIN_E_CODE_LENGTH);
+        return nullptr;
     }
-    std::memcpy(code, c.data(), c.size());
-    code[c.size()] = '\0';
-    return true;
+    c[n] = '\0'; // in place: the byte after a line is the reader's to write
+    *size = n;
+    return c;
 }
 
-bool items::decrypt(std::string_view line, size_t length)
+// A rejected code's reason; a zero byte inside it counts as a foreign
+// character, which the library, reading up to the zero, cannot know.
+void items::code_error(const char *code, size_t size, int status)
 {
-    char code[VALDRIN_CODE_MAX + 1];
-    if (!take_code(line, length, code))
+    if (std::strlen(code) != size)
+        status = VALDRIN_E_SYMBOL;
+    error_ = explain_code({code, size}, status);
+}
+
+bool items::decrypt(const line &item)
+{
+    size_t size;
+    const char *code = take_code(item, &size);
+    if (code == nullptr)
         return false;
     char text[VALDRIN_TEXT_MAX + 1];
     const int n = valdrin_decrypt(code, text, sizeof text);
-    if (n < 0) {
-        error_ = explain_code(code, n);
+    if (n < 0 || kHeader + 3 * static_cast<size_t>(n) != size) {
+        code_error(code, size, n < 0 ? n : VALDRIN_E_SYMBOL);
         return false;
     }
     // A line feed in the text would split its result line in two.
@@ -215,18 +228,19 @@ bool items::decrypt(std::string_view line, size_t length)
     return true;
 }
 
-bool items::inspect(std::string_view line, size_t length)
+bool items::inspect(const line &item)
 {
-    char code[VALDRIN_CODE_MAX + 1];
-    if (!take_code(line, length, code))
+    size_t size;
+    const char *code = take_code(item, &size);
+    if (code == nullptr)
         return false;
     valdrin_params p;
     const int r = valdrin_inspect(code, &p);
-    if (r < 0) {
-        error_ = explain_code(code, r);
+    if (r < 0 || std::strlen(code) != size) {
+        code_error(code, size, r);
         return false;
     }
-    const long text_length = static_cast<long>((std::strlen(code) - kHeader) / 3);
+    const long text_length = static_cast<long>((size - kHeader) / 3);
     valdrin_time made[kMaxReadings];
     const size_t n = readings_for(p, made);
     if (s_.json) {

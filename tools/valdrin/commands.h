@@ -30,14 +30,18 @@ public:
 
 private:
     // One item: its result goes to out_, without its LF. On rejection,
-    // returns false with the reason in error_.
-    bool process(std::string_view item, size_t length);
-    bool encrypt(std::string_view text, size_t length);
-    bool decrypt(std::string_view line, size_t length);
-    bool inspect(std::string_view line, size_t length);
-    // The code of a line, white space around it removed and checked far
-    // enough to pass to the library; false with error_ set otherwise.
-    bool take_code(std::string_view line, size_t length, char (&code)[VALDRIN_CODE_MAX + 1]);
+    // returns false with the reason in error_. item.data[item.size] may be
+    // written: operands end with their zero, lines are in the read buffer.
+    bool process(const line &item);
+    bool encrypt(const line &item);
+    bool decrypt(const line &item);
+    bool inspect(const line &item);
+    // The code of an item, white space around it removed and a zero written
+    // after it, once its length is one a writer makes; null with error_ set
+    // otherwise.
+    char *take_code(const line &item, size_t *size);
+    void code_error(const char *code, size_t size, int status);
+    void zero_byte_error(const char *data, size_t size);
     void finish(bool ok, const char *kind, unsigned long long number);
 
     const settings &s_;

@@ -74,13 +74,13 @@ void output::append(std::string_view s)
             return;
         }
     }
-    std::memcpy(buf_ + used_, s.data(), s.size());
+    std::memcpy(buf_.get() + used_, s.data(), s.size());
     used_ += s.size();
 }
 
 bool output::flush()
 {
-    if (used_ > 0 && !failed_ && !write_all(fd_, buf_, used_))
+    if (used_ > 0 && !failed_ && !write_all(fd_, buf_.get(), used_))
         failed_ = true;
     used_ = 0;
     return !failed_;
@@ -91,13 +91,13 @@ bool line_reader::fill()
     if (eof_ || failed_)
         return false;
     if (begin_ > 0) { // keep the partial line at the front
-        std::memmove(buf_, buf_ + begin_, end_ - begin_);
+        std::memmove(buf_.get(), buf_.get() + begin_, end_ - begin_);
         end_ -= begin_;
         begin_ = 0;
     }
     if (flush_first_ != nullptr)
         flush_first_->flush();
-    const long n = read_some(fd_, buf_ + end_, kMaxLine - end_);
+    const long n = read_some(fd_, buf_.get() + end_, kMaxLine - end_);
     if (n <= 0) {
         (n == 0 ? eof_ : failed_) = true;
         return false;
@@ -106,13 +106,13 @@ bool line_reader::fill()
     return true;
 }
 
-std::string_view line_reader::take(size_t size, size_t skip)
+void line_reader::take(line &out, size_t size, size_t skip)
 {
-    std::string_view s(buf_ + begin_, size);
+    out.data = buf_.get() + begin_;
     begin_ += size + skip;
-    if (!s.empty() && s.back() == '\r')
-        s.remove_suffix(1);
-    return s;
+    if (size > 0 && out.data[size - 1] == '\r')
+        --size;
+    out.size = out.length = size;
 }
 
 bool line_reader::next(line &out)
@@ -120,10 +120,9 @@ bool line_reader::next(line &out)
     size_t scanned = 0; // bytes after begin_ known to hold no LF
     for (;;) {
         const char *nl = static_cast<const char *>(
-            std::memchr(buf_ + begin_ + scanned, '\n', end_ - begin_ - scanned));
+            std::memchr(buf_.get() + begin_ + scanned, '\n', end_ - begin_ - scanned));
         if (nl != nullptr) {
-            out.bytes = take(static_cast<size_t>(nl - (buf_ + begin_)), 1);
-            out.length = out.bytes.size();
+            take(out, static_cast<size_t>(nl - (buf_.get() + begin_)), 1);
             return true;
         }
         scanned = end_ - begin_;
@@ -132,8 +131,7 @@ bool line_reader::next(line &out)
         if (!fill()) {
             if (scanned == 0)
                 return false;
-            out.bytes = take(scanned, 0);
-            out.length = out.bytes.size();
+            take(out, scanned, 0);
             return true;
         }
     }
@@ -145,9 +143,9 @@ bool line_reader::next(line &out)
     for (;;) {
         if (!fill())
             break;
-        const char *nl = static_cast<const char *>(std::memchr(buf_, '\n', end_));
+        const char *nl = static_cast<const char *>(std::memchr(buf_.get(), '\n', end_));
         if (nl != nullptr) {
-            const size_t k = static_cast<size_t>(nl - buf_);
+            const size_t k = static_cast<size_t>(nl - buf_.get());
             if (k > 0)
                 last = buf_[k - 1];
             length += k;
@@ -160,7 +158,8 @@ bool line_reader::next(line &out)
     }
     if (last == '\r')
         --length;
-    out.bytes = {};
+    out.data = buf_.get();
+    out.size = 0;
     out.length = length;
     return true;
 }

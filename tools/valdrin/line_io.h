@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string_view>
 
 namespace valdrin_cli {
@@ -20,7 +21,7 @@ bool write_all(int fd, const char *data, size_t size);
 
 class output {
 public:
-    explicit output(int fd) : fd_(fd) {}
+    explicit output(int fd) : fd_(fd), buf_(new char[kCapacity]) {}
     output(const output &) = delete;
     output &operator=(const output &) = delete;
 
@@ -37,25 +38,30 @@ public:
     bool failed() const { return failed_; }
 
 private:
-    static constexpr size_t kCapacity = 64 * 1024;
+    static constexpr size_t kCapacity = 128 * 1024;
     int fd_;
     size_t used_ = 0;
     bool failed_ = false;
-    char buf_[kCapacity];
+    std::unique_ptr<char[]> buf_;
 };
 
 struct line {
-    // The line without its LF and without a CR just before it. For a line
-    // longer than the read buffer, only its length is kept: bytes is empty.
-    std::string_view bytes;
+    // The line without its LF and without a CR just before it, in the read
+    // buffer; data[size] may be written, so that the line can be ended with
+    // a zero in place. For a line longer than the read buffer, only its
+    // length is kept: size is 0.
+    char *data = nullptr;
+    size_t size = 0;
     size_t length = 0;
-    bool too_long() const { return length != bytes.size(); }
 };
 
 class line_reader {
 public:
     // flush_first, when not null, is flushed before every read.
-    line_reader(int fd, output *flush_first) : fd_(fd), flush_first_(flush_first) {}
+    line_reader(int fd, output *flush_first)
+        : fd_(fd), flush_first_(flush_first), buf_(new char[kMaxLine + 1])
+    {
+    }
     line_reader(const line_reader &) = delete;
     line_reader &operator=(const line_reader &) = delete;
 
@@ -66,17 +72,17 @@ public:
     bool failed() const { return failed_; }
 
     // Longest line kept whole.
-    static constexpr size_t kMaxLine = 64 * 1024;
+    static constexpr size_t kMaxLine = 128 * 1024;
 
 private:
     bool fill(); // reads more at end_; false at end of input or on error
-    std::string_view take(size_t size, size_t skip);
+    void take(line &out, size_t size, size_t skip);
 
     int fd_;
     output *flush_first_;
     size_t begin_ = 0, end_ = 0;
     bool eof_ = false, failed_ = false;
-    char buf_[kMaxLine];
+    std::unique_ptr<char[]> buf_; // kMaxLine and a byte for a terminating zero
 };
 
 } // namespace valdrin_cli
