@@ -39,12 +39,11 @@ bool is_decimal(std::string_view s)
     return true;
 }
 
-// Reading a code string goes straight from symbols to cipher bytes: a group
-// of three symbols is looked up as hundreds, tens and ones and summed. The
-// tables carry kForeign for a character outside the alphabet, which reads as
-// digit 0; a sum holds at most 999 below kForeign, so an OR over the sums of
-// kForeign or more tells that a symbol was foreign. The result
-// is exactly that of symbols_to_digits followed by triplets_to_bytes.
+// Reading a code string a writer made goes straight from symbols to cipher
+// bytes: a group of three symbols is looked up as hundreds, tens and ones and
+// summed. The tables carry kForeign for a character outside the alphabet; a
+// sum holds at most 999 below kForeign, so one range test over the sums also
+// finds a foreign symbol.
 constexpr uint32_t kForeign = 1u << 16;
 
 struct symbol_tables {
@@ -79,53 +78,6 @@ constexpr std::array<char, 256 * 4> make_symbol_triplets()
     return t;
 }
 constexpr auto kSymbolTriplets = make_symbol_triplets();
-
-// What reading a run of groups found, beyond the bytes themselves.
-struct group_scan {
-    uint32_t seen = 0;       // OR of the group sums: kForeign or more when a symbol was foreign
-    bool all_carried = true; // every group is a triplet a writer makes, 001..255
-};
-
-// Turns groups of three symbols into cipher bytes, dropping a byte whose low
-// 8 bits are zero, as triplets_to_bytes does. Returns the number of bytes.
-size_t read_groups(const char *symbols, size_t groups, uint8_t *bytes, group_scan *scan)
-{
-    const auto *s = reinterpret_cast<const unsigned char *>(symbols);
-    size_t n = 0;
-    uint32_t seen = 0;
-    bool carried = true;
-    for (size_t g = 0; g < groups; ++g, s += 3) {
-        const uint32_t sum = kSymbols.hundreds[s[0]] + kSymbols.tens[s[1]] + kSymbols.ones[s[2]];
-        seen |= sum;
-        const uint32_t value = sum & 0xffff; // 0..999
-        carried &= value - 1 < 255;
-        const auto b = static_cast<uint8_t>(value);
-        bytes[n] = b;
-        n += b != 0;
-    }
-    scan->seen |= seen;
-    scan->all_carried &= carried;
-    return n;
-}
-
-// stream_decrypt over cipher bytes, into text; a plain byte of 0 is dropped.
-// text holds n + 1 bytes. Returns the text length.
-size_t decipher(const uint8_t *bytes, size_t n, cipher_params p, char *text)
-{
-    const auto mul = static_cast<uint32_t>(p.multiplier);
-    const auto add = static_cast<uint32_t>(p.addend);
-    auto r = static_cast<uint16_t>(p.key);
-    size_t j = 0;
-    for (size_t i = 0; i < n; ++i) {
-        const uint8_t c = bytes[i];
-        const auto plain = static_cast<uint8_t>(c ^ (r >> 8));
-        text[j] = static_cast<char>(plain);
-        j += plain != 0;
-        r = static_cast<uint16_t>((uint32_t{r} + c) * mul + add);
-    }
-    text[j] = '\0';
-    return j;
-}
 
 // An optimization barrier: the compiler forgets how v was computed.
 inline void keep_apart(uint32_t &v)
@@ -186,65 +138,60 @@ template <size_t Width> [[gnu::always_inline]] inline size_t header_symbols(uint
     return j;
 }
 
+// The general reading, step by step through the codec routines; it settles
+// every code that read_written leaves, and how each is rejected.
+
 // One header field's code parameter. Checked, it also insists on what a
 // writer makes: triplets 001..255, a text of exactly the field's width of
 // digits, a value in the field's range.
-bool read_field(const char *code, const header_field &f, bool checked, group_scan *scan, int32_t *value)
+bool read_field(const char *digits, const header_field &f, bool checked, int32_t *value)
 {
-    uint8_t bytes[5];
+    const std::string_view field(digits + f.start, f.digits);
+    if (checked && !triplets_valid(field))
+        return false;
+    char bytes[6];
     char text[6];
-    group_scan own;
-    const size_t nb = read_groups(code + f.start, f.digits / 3, bytes, &own);
-    scan->seen |= own.seen;
-    const size_t nt = decipher(bytes, nb, kMaster, text);
-    const std::string_view header(text, nt);
+    const ptrdiff_t nb = triplets_to_bytes(field, bytes, sizeof bytes);
+    const ptrdiff_t nt = stream_decrypt({bytes, static_cast<size_t>(nb)}, text, sizeof text, kMaster);
+    const std::string_view header(text, static_cast<size_t>(nt));
     *value = read_decimal(header);
-    return !checked || (own.all_carried && header.size() == f.width && is_decimal(header) &&
-                        *value >= f.min && *value <= f.max);
+    return !checked || (header.size() == f.width && is_decimal(header) && *value >= f.min &&
+                        *value <= f.max);
 }
 
+// Deciphers the body into text (kMaxText + 1 bytes); checked, it rejects a
+// triplet no writer makes and a zero text byte, which a writer cannot carry.
+ptrdiff_t read_body(std::string_view body, cipher_params code, bool checked, char *text)
+{
+    if (checked && !triplets_valid(body))
+        return static_cast<ptrdiff_t>(code_error::body);
+    char bytes[kMaxText + 1];
+    const ptrdiff_t nb = triplets_to_bytes(body, bytes, sizeof bytes);
+    if (nb < 0) { // more groups than a code of kMaxCodeInput symbols can hold
+        text[0] = '\0';
+        return 0;
+    }
+    const ptrdiff_t nt = stream_decrypt({bytes, static_cast<size_t>(nb)}, text, kMaxText + 1, code);
+    if (checked && nt != nb)
+        return static_cast<ptrdiff_t>(code_error::body);
+    return nt;
+}
+
+// code holds 39 to kMaxCodeInput symbols.
 ptrdiff_t decode(std::string_view code, char *text, cipher_params *header, bool checked)
 {
-    group_scan scan;
+    char digits[kMaxCodeInput + 1];
+    symbols_to_digits(code, digits, sizeof digits);
     int32_t values[3];
-    bool header_ok = true;
     for (int i = 0; i < 3; ++i)
-        header_ok &= read_field(code.data(), kFields[i], checked, &scan, &values[i]);
-    const cipher_params params{values[0], values[1], values[2]};
-
-    // A body whose length is not a multiple of 3 reads as no bytes at all.
-    const size_t body = code.size() - kHeaderDigits;
-    const size_t groups = body % 3 == 0 ? body / 3 : 0;
-    uint8_t bytes[kMaxText];
-    group_scan body_scan;
-    size_t nb = 0;
-    if (checked || text != nullptr) {
-        // Longer bodies reach only the legacy reader, whose code size limit
-        // keeps them from being a multiple of 3.
-        if (groups > kMaxText) {
-            if (text != nullptr)
-                text[0] = '\0';
-            return 0;
-        }
-        nb = read_groups(code.data() + kHeaderDigits, groups, bytes, &body_scan);
-    }
-    if (checked) {
-        if ((scan.seen | body_scan.seen) >= kForeign)
-            return static_cast<ptrdiff_t>(code_error::symbol);
-        if (!header_ok)
+        if (!read_field(digits, kFields[i], checked, &values[i]))
             return static_cast<ptrdiff_t>(code_error::header);
-    }
+    const cipher_params params{values[0], values[1], values[2]};
     if (header != nullptr)
         *header = params;
     if (text == nullptr)
         return 0;
-    if (checked && !body_scan.all_carried)
-        return static_cast<ptrdiff_t>(code_error::body);
-    const size_t nt = decipher(bytes, nb, params, text);
-    // A zero text byte cannot come from a writer.
-    if (checked && nt != nb)
-        return static_cast<ptrdiff_t>(code_error::body);
-    return static_cast<ptrdiff_t>(nt);
+    return read_body({digits + kHeaderDigits, code.size() - kHeaderDigits}, params, checked, text);
 }
 
 // One header field's value from its cipher bytes, under the master
@@ -391,6 +338,9 @@ ptrdiff_t check_code(std::string_view code, char *text, cipher_params *header)
             return n;
         }
     }
+    for (char c : code)
+        if (symbol_digit(static_cast<unsigned char>(c)) < 0)
+            return static_cast<ptrdiff_t>(code_error::symbol);
     return decode(code, text, header, true);
 }
 
