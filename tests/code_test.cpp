@@ -629,7 +629,7 @@ TEST(Checked, AgreesWithLegacyReader)
             continue;
         std::string changed(code, static_cast<size_t>(n));
         for (int k = 0; k < 3; ++k)
-            changed[rng() % changed.size()] = kAlphabet[rng() % 10];
+            changed[static_cast<size_t>(rng() % changed.size())] = kAlphabet[rng() % 10];
         char checked[kMaxText + 1];
         const ptrdiff_t c = check_code(changed, checked, nullptr);
         if (c < 0) {

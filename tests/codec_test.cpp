@@ -227,7 +227,7 @@ TEST(Triplets, RoundTrip)
     VALDRIN_SEEDED_RNG(rng);
     static char digits[3 * 1365 + 1], back[1366];
     for (int round = 0; round < 3000; ++round) {
-        const size_t n = round == 0 ? 1365 : rng() % 1366; // 1365 bytes fill 4095 digits
+        const size_t n = round == 0 ? 1365 : static_cast<size_t>(rng() % 1366); // 1365 bytes fill 4095 digits
         const std::string text = valdrin_test::random_text(rng, n);
         ASSERT_EQ(bytes_to_triplets(text, digits, sizeof digits), static_cast<ptrdiff_t>(3 * n));
         ASSERT_TRUE(triplets_valid({digits, 3 * n}));
@@ -317,7 +317,7 @@ TEST(Symbols, RoundTrip)
     std::uniform_int_distribution<int> digit(0, 9);
     char symbols[260], digits[260];
     for (int round = 0; round < 20000; ++round) {
-        const size_t n = round == 0 ? 259 : 1 + rng() % 259;
+        const size_t n = round == 0 ? 259 : 1 + static_cast<size_t>(rng() % 259);
         std::string d(n, '0'), s(n, '0');
         for (size_t i = 0; i < n; ++i) {
             d[i] = static_cast<char>('0' + digit(rng));

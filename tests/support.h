@@ -51,11 +51,12 @@ inline uint64_t test_seed()
     SCOPED_TRACE("VALDRIN_SEED=" + std::to_string(rng##_seed));                              \
     std::mt19937_64 rng(rng##_seed)
 
-// A text of n bytes drawn from lo..hi (never 0).
-inline std::string random_text(std::mt19937_64 &rng, size_t n, int lo = 1, int hi = 255)
+// A text of n bytes drawn from lo..hi (never 0). n has the generator's type,
+// so that rng() % k passes without a narrowing where size_t has 32 bits.
+inline std::string random_text(std::mt19937_64 &rng, uint64_t n, int lo = 1, int hi = 255)
 {
     std::uniform_int_distribution<int> byte(lo, hi);
-    std::string s(n, '\0');
+    std::string s(static_cast<size_t>(n), '\0');
     for (char &c : s)
         c = static_cast<char>(byte(rng));
     return s;
