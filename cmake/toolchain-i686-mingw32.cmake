@@ -18,6 +18,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
+# g++ 12 (Debian 12's cross compiler) reports overlapping copies inside
+# std::string's operator+ on 32-bit targets that cannot happen (GCC bug
+# 105329); with warnings as errors it would stop the build.
+set(CMAKE_CXX_FLAGS_INIT "-Wno-restrict")
+
 # Programs carry their own C++ runtime and thread library, so Wine (or a
 # Windows machine) runs them with nothing beside them but VALDRIN.dll.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")

@@ -44,6 +44,19 @@ if [ ! -e "$ready" ]; then
   exec 9>&-
 fi
 
+# Wine's own background processes inherit the output of the program that
+# starts them and live as long as the server, so a caller reading that output
+# (ctest) would wait seconds after the program ends. Start them here, away
+# from it, with a server that waits a while for the next program.
+# A program with windows on an X display gets a session of its own instead,
+# ending with it, as one made for another display (or none) cannot show them.
+if [ -n "${DISPLAY:-}" ]; then
+  wineserver -k >/dev/null 2>&1 || true
+  wineserver -w
+elif wineserver -p15 </dev/null >/dev/null 2>&1; then
+  wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+fi
+
 if [ $text = 1 ]; then
   set +e
   wine "$@" | sed -u 's/\r$//'
