@@ -47,13 +47,18 @@ fi
 # Wine's own background processes inherit the output of the program that
 # starts them and live as long as the server, so a caller reading that output
 # (ctest) would wait seconds after the program ends. Start them here, away
-# from it, with a server that waits a while for the next program.
-# A program with windows on an X display gets a session of its own instead,
-# ending with it, as one made for another display (or none) cannot show them.
-if [ -n "${DISPLAY:-}" ]; then
+# from it, with a server that waits a while for the next program. Windows on
+# an X display need a session made for that display: one made for another
+# (an earlier xvfb-run's, which reuses the number but not the authority
+# file, or none) is ended first.
+session_display="$WINEPREFIX/.valdrin-display"
+display="${DISPLAY:-} ${XAUTHORITY:-}"
+if [ -n "${DISPLAY:-}" ] && [ "$(cat "$session_display" 2>/dev/null)" != "$display" ]; then
   wineserver -k >/dev/null 2>&1 || true
   wineserver -w
-elif wineserver -p15 </dev/null >/dev/null 2>&1; then
+fi
+if wineserver -p15 </dev/null >/dev/null 2>&1; then
+  echo "$display" >"$session_display"
   wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 fi
 
