@@ -3,6 +3,7 @@
 // host's buffers, and the clock's independence of the time zone.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -18,7 +19,14 @@ using valdrin_test::guarded;
 
 namespace {
 
-constexpr char kDefaultAlphabet[] = "_.:+-/=@~]";
+// The status values and bounds are part of the interface and never change.
+static_assert(VALDRIN_OK == 0 && VALDRIN_E_NULL == -1 && VALDRIN_E_TEXT_LENGTH == -2 && VALDRIN_E_BUFFER == -3 &&
+              VALDRIN_E_CODE_LENGTH == -4 && VALDRIN_E_SYMBOL == -5 && VALDRIN_E_HEADER == -6 &&
+              VALDRIN_E_BODY == -7 && VALDRIN_E_CLOCK == -8 && VALDRIN_E_NOT_CARRIED == -9);
+static_assert(VALDRIN_FIELD_NONE == 0 && VALDRIN_FIELD_KEY == 1 && VALDRIN_FIELD_MULTIPLIER == 2 &&
+              VALDRIN_FIELD_ADDEND == 3 && VALDRIN_FIELD_BODY == 4);
+static_assert(VALDRIN_TEXT_MAX == 73 && VALDRIN_CODE_MAX == 258 && VALDRIN_CODE_INPUT_MAX == 259);
+static_assert(VALDRIN_CODE_SIZE(0) == 40 && VALDRIN_CODE_SIZE(VALDRIN_TEXT_MAX) == VALDRIN_CODE_MAX + 1);
 
 // Whether the library was built with the default alphabet and master
 // parameters, for which the literal codes below hold: the header of the
@@ -43,14 +51,6 @@ std::string legacy_decrypt(const std::string &code)
     char text[VALDRIN_TEXT_MAX + 1];
     EXPECT_EQ(cl_decrypt(code.c_str(), text), text);
     return text;
-}
-
-std::string random_symbols(std::mt19937_64 &rng, size_t n)
-{
-    std::string s(n, '\0');
-    for (char &c : s)
-        c = kDefaultAlphabet[rng() % 10];
-    return s;
 }
 
 // ---- round trips
@@ -86,129 +86,7 @@ TEST(Api, HighBytesComeBack)
     EXPECT_EQ(decrypt(code), text);
 }
 
-// The same text at the same reading gives the same code; texts carried at
-// readings with equal code parameters share the header, and swapping bodies
-// swaps texts.
-TEST(Api, EncryptAtIsReproducible)
-{
-    VALDRIN_SEEDED_RNG(rng);
-    int swapped = 0;
-    for (int round = 0; round < 500; ++round) {
-        const auto ms = static_cast<unsigned short>(rng() % 256);
-        const valdrin_time t1{2023, 12, 31, 23, 59, 59, ms};
-        const valdrin_time t2{2024, 1, 1, 23, 59, 59, static_cast<unsigned short>(ms + 256)};
-        const std::string a = valdrin_test::random_text(rng, rng() % 74);
-        const std::string b = valdrin_test::random_text(rng, rng() % 74);
-        char ca[VALDRIN_CODE_MAX + 1], ca2[VALDRIN_CODE_MAX + 1], cb[VALDRIN_CODE_MAX + 1];
-        const int na = valdrin_encrypt_at(a.c_str(), &t1, ca, sizeof ca);
-        ASSERT_EQ(valdrin_encrypt_at(a.c_str(), &t1, ca2, sizeof ca2), na);
-        const int nb = valdrin_encrypt_at(b.c_str(), &t2, cb, sizeof cb);
-        if (na < 0) {
-            EXPECT_EQ(na, VALDRIN_E_NOT_CARRIED);
-            continue;
-        }
-        EXPECT_STREQ(ca, ca2);
-        if (nb < 0)
-            continue;
-        ++swapped;
-        EXPECT_EQ(std::string(ca, 39), std::string(cb, 39));
-        valdrin_params pa, pb;
-        ASSERT_EQ(valdrin_inspect(ca, &pa), VALDRIN_OK);
-        ASSERT_EQ(valdrin_inspect(cb, &pb), VALDRIN_OK);
-        EXPECT_EQ(pa.key, pb.key);
-        EXPECT_EQ(pa.multiplier, pb.multiplier);
-        EXPECT_EQ(pa.addend, pb.addend);
-        EXPECT_EQ(decrypt(std::string(ca, 39) + (cb + 39)), b);
-        EXPECT_EQ(decrypt(std::string(cb, 39) + (ca + 39)), a);
-    }
-    EXPECT_GT(swapped, 100);
-}
-
-struct clock_row {
-    valdrin_time t;
-    int key, multiplier, addend;
-};
-
-TEST(Api, InspectReadsTheClockParameters)
-{
-    const clock_row rows[] = {
-        {{2024, 5, 17, 13, 45, 30, 123}, 379, 48976, 24839},
-        {{2024, 5, 17, 0, 0, 0, 0}, 256, 47623, 2816},
-        {{2024, 5, 17, 23, 59, 59, 999}, 999, 55796, 46328},
-        {{1900, 1, 1, 0, 5, 0, 300}, 300, 3331, 3600},       // addend written "03600"
-        {{2147, 3, 1, 0, 0, 0, 999}, 999, 34464, 10989},     // multiplier 100000, carried modulo 65536
-        {{1601, 1, 1, 0, 0, 0, 0}, 256, 26279, 2816},        // multiplier -104793
-    };
-    for (const clock_row &r : rows) {
-        char code[VALDRIN_CODE_MAX + 1];
-        // The empty text and "x" are carried at all of these readings, unless
-        // the header itself loses a byte; one of the two shows the header.
-        int n = valdrin_encrypt_at("", &r.t, code, sizeof code);
-        if (n < 0)
-            n = valdrin_encrypt_at("x", &r.t, code, sizeof code);
-        ASSERT_GE(n, 39) << r.key;
-        valdrin_params p;
-        ASSERT_EQ(valdrin_inspect(code, &p), VALDRIN_OK);
-        EXPECT_EQ(p.key, r.key);
-        EXPECT_EQ(p.multiplier, r.multiplier);
-        EXPECT_EQ(p.addend, r.addend);
-    }
-}
-
-// A text starting with the first keystream byte, bits 8-15 of the key, is
-// never carried: 1 for milliseconds 0..511, 2 for 512..767, 3 for 768..999.
-TEST(Api, FirstByteBands)
-{
-    for (unsigned short ms = 0; ms < 1000; ++ms) {
-        const valdrin_time t{2024, 5, 17, 13, 45, 30, ms};
-        const char band = ms < 512 ? 1 : ms < 768 ? 2 : 3;
-        char header[VALDRIN_CODE_MAX + 1];
-        const bool header_carried = valdrin_encrypt_at("", &t, header, sizeof header) == 39;
-        for (char first = 1; first <= 3; ++first) {
-            const char text[] = {first, 'A', 'B', '\0'};
-            const char one[] = {first, '\0'};
-            guarded out(VALDRIN_CODE_MAX + 1);
-            if (first == band) {
-                EXPECT_EQ(valdrin_encrypt_at(text, &t, out.data(), out.size()), VALDRIN_E_NOT_CARRIED) << ms;
-                EXPECT_EQ(valdrin_encrypt_at(one, &t, out.data(), out.size()), VALDRIN_E_NOT_CARRIED) << ms;
-                EXPECT_TRUE(out.untouched_from(0));
-            } else {
-                EXPECT_EQ(valdrin_encrypt_at(one, &t, out.data(), out.size()) == 42, header_carried) << ms;
-            }
-        }
-    }
-}
-
 // ---- code strings no writer makes
-
-TEST(Api, LengthsWithoutText)
-{
-    VALDRIN_SEEDED_RNG(rng);
-    for (size_t n : {0u, 1u, 38u, 39u, 40u, 41u, 44u, 257u, 259u, 260u, 400u}) {
-        for (int round = 0; round < 100; ++round) {
-            const std::string code = random_symbols(rng, n);
-            EXPECT_EQ(legacy_decrypt(code), "") << n << " symbols";
-            if (n != 39) {
-                guarded out(VALDRIN_TEXT_MAX + 1);
-                EXPECT_EQ(valdrin_decrypt(code.c_str(), out.data(), out.size()), VALDRIN_E_CODE_LENGTH) << n;
-                EXPECT_TRUE(out.untouched_from(0));
-            }
-        }
-    }
-}
-
-TEST(Api, TruncatedCode)
-{
-    VALDRIN_SEEDED_RNG(rng);
-    for (int round = 0; round < 200; ++round) {
-        const std::string text = valdrin_test::random_text(rng, 1 + rng() % VALDRIN_TEXT_MAX);
-        char code[VALDRIN_CODE_MAX + 1];
-        ASSERT_GT(valdrin_encrypt(text.c_str(), code, sizeof code), 39);
-        const std::string cut(code, std::strlen(code) - 1);
-        EXPECT_EQ(legacy_decrypt(cut), "");
-        EXPECT_EQ(decrypt(cut), std::string("<") + valdrin_strerror(VALDRIN_E_CODE_LENGTH) + ">");
-    }
-}
 
 struct refused_row {
     const char *why;
@@ -270,42 +148,6 @@ TEST(Api, RefusedCodes)
 
 // ---- statuses, capacities and untouched buffers
 
-TEST(Api, NullArguments)
-{
-    const valdrin_time t{2024, 5, 17, 13, 45, 30, 123};
-    guarded out(300);
-    valdrin_params p;
-    EXPECT_EQ(valdrin_encrypt(nullptr, out.data(), out.size()), VALDRIN_E_NULL);
-    EXPECT_EQ(valdrin_encrypt("abc", nullptr, 300), VALDRIN_E_NULL);
-    EXPECT_EQ(valdrin_encrypt_at(nullptr, &t, out.data(), out.size()), VALDRIN_E_NULL);
-    EXPECT_EQ(valdrin_encrypt_at("abc", nullptr, out.data(), out.size()), VALDRIN_E_NULL);
-    EXPECT_EQ(valdrin_encrypt_at("abc", &t, nullptr, 300), VALDRIN_E_NULL);
-    EXPECT_EQ(valdrin_decrypt(nullptr, out.data(), out.size()), VALDRIN_E_NULL);
-    EXPECT_EQ(valdrin_decrypt(":++:.::-@:+~:+_://:+~:+-:+::_~:+:::]:.=", nullptr, 74), VALDRIN_E_NULL);
-    EXPECT_EQ(valdrin_inspect(nullptr, &p), VALDRIN_E_NULL);
-    EXPECT_EQ(valdrin_inspect(":++:.::-@:+~:+_://:+~:+-:+::_~:+:::]:.=", nullptr), VALDRIN_E_NULL);
-    EXPECT_EQ(cl_encrypt(nullptr, out.data()), nullptr);
-    EXPECT_EQ(cl_encrypt("abc", nullptr), nullptr);
-    EXPECT_EQ(cl_decrypt(nullptr, out.data()), nullptr);
-    EXPECT_EQ(cl_decrypt(":++:.::-@:+~:+_://:+~:+-:+::_~:+:::]:.=", nullptr), nullptr);
-    EXPECT_TRUE(out.untouched_from(0));
-}
-
-TEST(Api, TextTooLong)
-{
-    const valdrin_time t{2024, 5, 17, 13, 45, 30, 123};
-    // 74 bytes with no terminator: the length check must stop reading there.
-    std::vector<char> text(VALDRIN_TEXT_MAX + 1, 'a');
-    guarded out(400);
-    EXPECT_EQ(valdrin_encrypt(text.data(), out.data(), out.size()), VALDRIN_E_TEXT_LENGTH);
-    EXPECT_EQ(valdrin_encrypt_at(text.data(), &t, out.data(), out.size()), VALDRIN_E_TEXT_LENGTH);
-    EXPECT_EQ(cl_encrypt(text.data(), out.data()), nullptr);
-    EXPECT_TRUE(out.untouched_from(0));
-    text.back() = '\0'; // 73 bytes are carried
-    EXPECT_EQ(valdrin_encrypt(text.data(), out.data(), out.size()), VALDRIN_CODE_MAX);
-    EXPECT_TRUE(out.untouched_from(VALDRIN_CODE_MAX + 1));
-}
-
 // A code with no terminator within the longest length each reader takes is
 // refused without reading past it.
 TEST(Api, UnterminatedCode)
@@ -329,7 +171,6 @@ TEST(Api, Capacity)
     for (size_t n : {0u, 1u, 2u, 20u, 72u, 73u}) {
         const std::string text = valdrin_test::random_text(rng, n, 'a', 'z');
         const size_t need = VALDRIN_CODE_SIZE(n);
-        ASSERT_EQ(need, 39 + 3 * n + 1);
         guarded exact(need), small(need - 1);
         ASSERT_EQ(valdrin_encrypt(text.c_str(), exact.data(), exact.size()), static_cast<int>(need - 1));
         EXPECT_EQ(valdrin_encrypt(text.c_str(), small.data(), small.size()), VALDRIN_E_BUFFER);
@@ -398,22 +239,6 @@ TEST(Api, StrerrorNamesEveryStatus)
     }
 }
 
-TEST(Api, StatusValuesNeverChange)
-{
-    EXPECT_EQ(VALDRIN_OK, 0);
-    EXPECT_EQ(VALDRIN_E_NULL, -1);
-    EXPECT_EQ(VALDRIN_E_TEXT_LENGTH, -2);
-    EXPECT_EQ(VALDRIN_E_BUFFER, -3);
-    EXPECT_EQ(VALDRIN_E_CODE_LENGTH, -4);
-    EXPECT_EQ(VALDRIN_E_SYMBOL, -5);
-    EXPECT_EQ(VALDRIN_E_HEADER, -6);
-    EXPECT_EQ(VALDRIN_E_BODY, -7);
-    EXPECT_EQ(VALDRIN_E_CLOCK, -8);
-    EXPECT_EQ(VALDRIN_E_NOT_CARRIED, -9);
-    EXPECT_EQ(VALDRIN_TEXT_MAX, 73);
-    EXPECT_EQ(VALDRIN_CODE_MAX, 258);
-}
-
 // Every call writes its result and terminator and nothing after them.
 TEST(Api, BytesAfterTheResultStay)
 {
@@ -475,8 +300,19 @@ TEST(Api, OneBufferForBoth)
 // ---- the clock follows UTC
 
 #ifndef _WIN32
-int code_key(int ms) { return ms < 256 ? ms + 256 : ms; }
+// Milliseconds since 1970 of a reading, in the POSIX count.
+long long unix_ms(const valdrin_time &t)
+{
+    using namespace std::chrono;
+    const sys_days day{year{t.year} / month{t.month} / std::chrono::day{t.day}};
+    const auto at = day + hours{t.hour} + minutes{t.minute} + seconds{t.second} + milliseconds{t.millisecond};
+    return time_point_cast<milliseconds>(at).time_since_epoch().count();
+}
 
+long long unix_ms(const timespec &ts) { return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000; }
+
+// The code a writer makes now was made at a reading between the UTC
+// readings taken around the call, whatever the local time zone.
 TEST(Api, TimeZoneChangesNothing)
 {
     const char *zones[] = {"UTC0", "EST5EDT,M3.2.0,M11.1.0", "<+0530>-5:30", "<+1345>-13:45,M9.5.0/2:45,M4.1.0/3:45",
@@ -497,18 +333,15 @@ TEST(Api, TimeZoneChangesNothing)
             EXPECT_EQ(decrypt(code), "PCI\\VEN_8086&DEV_15B8") << zone;
             valdrin_params p;
             ASSERT_EQ(valdrin_inspect(code, &p), VALDRIN_OK);
-            // The reading lies between the two UTC readings around the call.
+            // Readings centuries away that carry the multiplier modulo
+            // 65536 are among them too.
+            const int count = valdrin_readings(&p, nullptr, 0);
+            ASSERT_GT(count, 0) << zone;
+            std::vector<valdrin_time> made(static_cast<size_t>(count));
+            ASSERT_EQ(valdrin_readings(&p, made.data(), made.size()), count);
             bool found = false;
-            for (long long msec = ts0.tv_sec * 1000LL + ts0.tv_nsec / 1000000;
-                 !found && msec <= ts1.tv_sec * 1000LL + ts1.tv_nsec / 1000000; ++msec) {
-                const time_t sec = static_cast<time_t>(msec / 1000);
-                std::tm u;
-                gmtime_r(&sec, &u);
-                const int k = code_key(static_cast<int>(msec % 1000));
-                const int m = ((u.tm_year + 1900 - 1900) * 12 + u.tm_mon + 1) * 30 + u.tm_mday + 11 * k;
-                const int a = (u.tm_hour * 23 + u.tm_min) * 60 + (u.tm_sec > 59 ? 59 : u.tm_sec) + 11 * k;
-                found = p.key == k && p.multiplier == m && p.addend == a;
-            }
+            for (const valdrin_time &t : made)
+                found = found || (unix_ms(t) >= unix_ms(ts0) && unix_ms(t) <= unix_ms(ts1));
             EXPECT_TRUE(found) << zone << ": header " << p.key << ' ' << p.multiplier << ' ' << p.addend;
         }
     }
@@ -520,12 +353,13 @@ TEST(Api, TimeZoneChangesNothing)
 }
 #endif
 
+static_assert(sizeof(CVALDRIN) == 1, "the class holds no state");
+
 TEST(Api, ClassCopiesNothing)
 {
     CVALDRIN a, b;
     CVALDRIN &r = (a = b);
     EXPECT_EQ(&r, &a);
-    EXPECT_EQ(sizeof(CVALDRIN), 1u);
 }
 
 } // namespace

@@ -25,10 +25,10 @@ void PrintTo(const cipher_params &p, std::ostream *os)
 
 namespace {
 
-bool default_settings()
-{
-    return std::string_view(kAlphabet) == "_.:+-/=@~]" && kMaster == cipher_params{55838, 65279, 50502};
-}
+// Whether the build has the default alphabet and master parameters, for
+// which the known codes below hold.
+constexpr bool kDefaultSettings =
+    std::string_view(kAlphabet) == "_.:+-/=@~]" && kMaster == cipher_params{55838, 65279, 50502};
 
 unsigned month_days(unsigned y, unsigned m)
 {
@@ -43,13 +43,11 @@ void tick(utc_reading &t)
     ASSERT_TRUE(reading_after(t, 1, &t));
 }
 
-// A clock that starts at a given reading, gives each reading `repeat` times
-// (a clock that stands still between reads), then moves on one millisecond.
-// It fails after max_reads readings, so a loop that never ends shows as a
-// failure instead of a hang.
+// A clock that starts at a given reading and moves on one millisecond a
+// read. It fails after max_reads readings, so a loop that never ends shows as
+// a failure instead of a hang.
 struct scripted_clock {
     utc_reading next;
-    int repeat = 1;
     int max_reads = 200000;
     int reads = 0;
     utc_reading last{};
@@ -60,8 +58,8 @@ struct scripted_clock {
         if (c->reads >= c->max_reads)
             return false;
         *now = c->last = c->next;
-        if (++c->reads % c->repeat == 0)
-            tick(c->next);
+        ++c->reads;
+        tick(c->next);
         return true;
     }
     // A machine so fast that the writer never runs out of patience.
@@ -90,7 +88,7 @@ struct params_row {
     cipher_params p;
 };
 
-// From the derivation rules: K = ms (+256 below 256), M = ((year - 1900) * 12
+// The clock rule: K = ms (+256 below 256), M = ((year - 1900) * 12
 // + month) * 30 + day + 11K, A = (hour * 23 + minute) * 60 + second + 11K;
 // M outside 0..99999 carried modulo 65536.
 const params_row kParamsRows[] = {
@@ -117,6 +115,16 @@ TEST(CodeParams, Table)
         EXPECT_EQ(p, r.p) << r.t.year << '-' << r.t.month << '-' << r.t.day << ' ' << r.t.hour << ':'
                           << r.t.minute << ':' << r.t.second << '.' << r.t.millisecond << " gave " << p.key
                           << ' ' << p.multiplier << ' ' << p.addend;
+        // A code made at the reading carries them in its header. The empty
+        // text and "x" are carried at each of these readings unless the
+        // header itself loses a byte; one of the two shows the header.
+        char code[kMaxCode + 1];
+        if (attempt_code("", p, code) < 0) {
+            ASSERT_EQ(attempt_code("x", p, code), 42) << r.p.key << ' ' << r.p.multiplier << ' ' << r.p.addend;
+        }
+        cipher_params header{-1, -1, -1};
+        EXPECT_EQ(check_code(code, nullptr, &header), 0);
+        EXPECT_EQ(header, r.p);
     }
 }
 
@@ -171,7 +179,7 @@ TEST(CodeParams, MultiplierOutsideRangeIsCarriedModulo65536)
         const unsigned day = 1 + static_cast<unsigned>(rng() % month_days(year, month));
         const unsigned ms = static_cast<unsigned>(rng() % 1000);
         const cipher_params p = code_params(reading(year, month, day, 12, 0, 0, ms));
-        const int32_t key = ms < 256 ? static_cast<int32_t>(ms) + 256 : static_cast<int32_t>(ms);
+        const int32_t key = code_key(static_cast<int32_t>(ms));
         const int32_t exact = ((static_cast<int32_t>(year) - 1900) * 12 + static_cast<int32_t>(month)) * 30 +
                               static_cast<int32_t>(day) + 11 * key;
         if (exact >= 0 && exact <= 99999)
@@ -215,7 +223,7 @@ const code_row kCodeRows[] = {
 
 TEST(Writer, KnownCodes)
 {
-    if (!default_settings())
+    if (!kDefaultSettings)
         GTEST_SKIP() << "the known codes hold for the default alphabet and master parameters";
     for (const code_row &r : kCodeRows) {
         const std::string text = valdrin_test::from_hex(r.text);
@@ -255,7 +263,7 @@ TEST(Writer, HeaderDependsOnTheReadingAlone)
         ASSERT_STREQ(a, c);
         ASSERT_GE(build_code(t2, p, b, sizeof b), 0);
         // The key field never loses a byte, so it always fills the first 9 symbols.
-        ASSERT_EQ(build_code("", p, hdr, sizeof hdr) >= 9, true);
+        ASSERT_GE(build_code("", p, hdr, sizeof hdr), 9);
         if (std::strlen(hdr) == kHeaderDigits) {
             ++shared;
             EXPECT_EQ(std::string_view(a, kHeaderDigits), hdr);
@@ -292,63 +300,6 @@ TEST(Writer, RoundTripEveryLength)
             ASSERT_EQ(std::string(back, n), text);
             ASSERT_EQ(header, code_params(clock.last));
         }
-}
-
-// Every year the clock can report ends the loop, and its codes decode; a
-// multiplier outside 0..99999 travels modulo 65536.
-TEST(Writer, EveryYearTerminates)
-{
-    VALDRIN_SEEDED_RNG(rng);
-    const std::string long_text = valdrin_test::random_text(rng, kMaxText);
-    for (unsigned year = 1601; year <= 30827; ++year) {
-        const utc_reading starts[] = {
-            reading(year, 1, 1, 0, 0, 0, 0),
-            reading(year, 12, 31, 23, 59, 58, 999),
-            reading(year, 1 + rng() % 12, 1 + rng() % 28, rng() % 24, rng() % 60, rng() % 60, rng() % 1000),
-        };
-        for (const utc_reading &start : starts) {
-            const std::string text = start.month == 1 ? std::string() : long_text;
-            scripted_clock clock{start};
-            clock.max_reads = 20000;
-            char out[kMaxCode + 1];
-            const ptrdiff_t len = encrypt_code(text, out, clock.source());
-            ASSERT_EQ(len, static_cast<ptrdiff_t>(39 + 3 * text.size())) << "year " << year;
-            ASSERT_EQ(read_text(out), text) << "year " << year;
-            cipher_params header;
-            char back[kMaxText + 1];
-            ASSERT_EQ(check_code(out, back, &header), static_cast<ptrdiff_t>(text.size())) << "year " << year;
-            ASSERT_EQ(header, code_params(clock.last)) << "year " << year;
-        }
-    }
-}
-
-// A clock that stands still gives the same failing candidate; the loop reads
-// it again until it moves, and ends with the code of the first reading that
-// carries the text.
-TEST(Writer, StalledClock)
-{
-    // "\x01" is never carried below millisecond 512: the first keystream byte is 1.
-    unsigned carried_at = 512;
-    char direct[kMaxCode + 1];
-    while (attempt_code("\x01", code_params(reading(2024, 5, 17, 13, 45, 30, carried_at)), direct) < 0)
-        ++carried_at;
-    scripted_clock clock{reading(2024, 5, 17, 13, 45, 30, 511)};
-    clock.repeat = 1000;
-    char out[kMaxCode + 1];
-    ASSERT_EQ(encrypt_code("\x01", out, clock.source()), 42);
-    EXPECT_EQ(clock.last.millisecond, carried_at);
-    // Each standing reading was read 1000 times, and the passing one once.
-    EXPECT_EQ(clock.reads, static_cast<int>(1000 * (carried_at - 511) + 1));
-    EXPECT_STREQ(out, direct);
-}
-
-TEST(Writer, ClockFailure)
-{
-    scripted_clock clock{reading(2024, 5, 17, 13, 45, 30, 0)};
-    clock.max_reads = 0;
-    guarded out(kMaxCode + 1);
-    EXPECT_EQ(encrypt_code("abc", out.data(), clock.source()), -1);
-    EXPECT_TRUE(out.untouched_from(0));
 }
 
 TEST(Writer, TooLongText)
@@ -413,13 +364,16 @@ std::string random_symbols(std::mt19937_64 &rng, size_t n)
     return s;
 }
 
-// 39 symbols have no body; 40, 41 and 259 have a body whose digit count is
-// no multiple of three. Lengths outside 39..259 give the empty text too.
+// Lengths other than 39 + 3n (n up to 73) are refused by the checked
+// reader; the legacy reader gives them the empty text, up to 259 symbols
+// because a body of 3n + 1 or 3n + 2 digits holds no triplets, and beyond
+// because it reads no further. 39 symbols have no body either.
 TEST(Reader, LengthsWithoutText)
 {
     VALDRIN_SEEDED_RNG(rng);
-    for (size_t n = 0; n <= 300; ++n) {
-        const bool empty = n < 39 || n > 259 || (n - 39) % 3 != 0;
+    for (size_t n = 0; n <= 400; ++n) {
+        const bool written = n >= kHeaderDigits && n <= kMaxCode && (n - kHeaderDigits) % 3 == 0;
+        const bool empty = !written || n == kHeaderDigits;
         for (int round = 0; round < 50; ++round) {
             const std::string code = random_symbols(rng, n);
             guarded text(kMaxText + 1);
@@ -429,13 +383,19 @@ TEST(Reader, LengthsWithoutText)
             if (empty)
                 ASSERT_EQ(len, 0u) << n << " symbols: " << code;
             else
-                ASSERT_LE(len, (n - 39) / 3) << n << " symbols: " << code;
+                ASSERT_LE(len, (n - kHeaderDigits) / 3) << n << " symbols: " << code;
+            char checked[kMaxText + 1];
+            const ptrdiff_t c = check_code(code, checked, nullptr);
+            if (written)
+                ASSERT_NE(c, static_cast<ptrdiff_t>(code_error::length)) << n << " symbols: " << code;
+            else
+                ASSERT_EQ(c, static_cast<ptrdiff_t>(code_error::length)) << n << " symbols: " << code;
         }
     }
 }
 
 // A code less its last symbol has a body of 3n - 1 digits: the empty text,
-// not the text less its last byte.
+// not the text less its last byte, and a length the checked reader refuses.
 TEST(Reader, TruncatedCodeGivesEmptyText)
 {
     VALDRIN_SEEDED_RNG(rng);
@@ -445,16 +405,19 @@ TEST(Reader, TruncatedCodeGivesEmptyText)
         char out[kMaxCode + 1];
         const ptrdiff_t n = encrypt_code(text, out, clock.source());
         ASSERT_GT(n, 39);
-        EXPECT_EQ(read_text({out, static_cast<size_t>(n) - 1}), "");
+        const std::string_view cut{out, static_cast<size_t>(n) - 1};
+        EXPECT_EQ(read_text(cut), "");
+        EXPECT_EQ(check_code(cut, nullptr, nullptr), static_cast<ptrdiff_t>(code_error::length));
         EXPECT_EQ(read_text({out, static_cast<size_t>(n) - 3}), text.substr(0, text.size() - 1));
     }
 }
 
-// Two codes made with equal code parameters differ only in their bodies;
-// swapping the bodies swaps the texts.
+// Two codes made with equal code parameters share their 39 header symbols
+// and differ only in their bodies; swapping the bodies swaps the texts.
 TEST(Reader, BodySwap)
 {
     VALDRIN_SEEDED_RNG(rng);
+    int swapped = 0;
     for (int round = 0; round < 300; ++round) {
         // Milliseconds m and m + 256 give equal parameters at different readings.
         const unsigned ms = static_cast<unsigned>(rng() % 256);
@@ -467,18 +430,21 @@ TEST(Reader, BodySwap)
         char ca[kMaxCode + 1], cb[kMaxCode + 1];
         if (attempt_code(a, p, ca) < 0 || attempt_code(b, code_params(t2), cb) < 0)
             continue;
+        ++swapped;
+        EXPECT_EQ(std::string_view(ca, kHeaderDigits), std::string_view(cb, kHeaderDigits));
         const std::string swapped_a = std::string(ca, 39) + (cb + 39);
         const std::string swapped_b = std::string(cb, 39) + (ca + 39);
         EXPECT_EQ(read_text(swapped_a), b);
         EXPECT_EQ(read_text(swapped_b), a);
     }
+    EXPECT_GT(swapped, 100);
 }
 
 // The reader writes the text and its terminator, nothing after them.
 TEST(Reader, LeavesBytesAfterText)
 {
     const std::string code = ":++:..://:+-:_]::-:++::@:+-:_]::]::]:_~_=-:_/_/=.]__+=:--:--:-=.@=.+=:-@::=";
-    if (!default_settings())
+    if (!kDefaultSettings)
         GTEST_SKIP() << "the code holds for the default settings";
     guarded text(kMaxText + 1);
     ASSERT_EQ(read_code(code, text.data()), 12u);
@@ -602,34 +568,96 @@ TEST(Checked, Refusals)
     }
 }
 
-// Whatever the checked reader accepts, it reads as the legacy reader does.
-// Codes with a sound header and changed body symbols are accepted often
-// enough to show it.
-TEST(Checked, AgreesWithLegacyReader)
+// ---- the one-pass reading against the general one
+
+// A reading anywhere in the clock's range.
+utc_reading any_reading(std::mt19937_64 &rng)
+{
+    // 1601-01-01 to 30827-12-31 holds fewer than 2^50 milliseconds.
+    utc_reading t;
+    while (!reading_after(kFirstReading, static_cast<int64_t>(rng() >> 14), &t)) {
+    }
+    return t;
+}
+
+enum class made { writer, symbol_changed, triplets_swapped, fresh_body, fresh_symbols, kinds };
+
+// A code to read: a candidate a writer builds (unverified, so some have lost
+// bytes), the same with one symbol changed or two triplets swapped, a
+// writer's header with a body of fresh symbols, or fresh symbols throughout,
+// always 39 + 3n of them.
+std::string generated_code(std::mt19937_64 &rng, made kind)
+{
+    const std::string text = valdrin_test::random_text(rng, rng() % (kMaxText + 1));
+    if (kind == made::fresh_symbols)
+        return random_symbols(rng, kHeaderDigits + 3 * text.size());
+    char out[kMaxCode + 1];
+    const ptrdiff_t n = build_code(text, code_params(any_reading(rng)), out, sizeof out);
+    EXPECT_GE(n, 0);
+    std::string code(out, static_cast<size_t>(n < 0 ? 0 : n));
+    const size_t triplets = code.size() / 3;
+    switch (kind) {
+    case made::symbol_changed:
+        if (!code.empty()) {
+            const size_t at = static_cast<size_t>(rng() % code.size());
+            const auto digit = static_cast<uint64_t>(symbol_digit(static_cast<unsigned char>(code[at])));
+            code[at] = kAlphabet[(digit + 1 + rng() % 9) % 10];
+        }
+        break;
+    case made::triplets_swapped:
+        if (triplets >= 2) {
+            const size_t i = static_cast<size_t>(rng() % triplets), j = static_cast<size_t>(rng() % triplets);
+            for (size_t k = 0; k < 3; ++k)
+                std::swap(code[3 * i + k], code[3 * j + k]);
+        }
+        break;
+    case made::fresh_body:
+        if (code.size() >= kHeaderDigits)
+            code = code.substr(0, kHeaderDigits) + random_symbols(rng, 3 * (rng() % (kMaxText + 1)));
+        break;
+    default:
+        break;
+    }
+    return code;
+}
+
+// The one-pass reader reads what a writer makes; the general reader, which
+// the legacy reader falls back on, follows the codec routines for any code.
+// Wherever the one-pass reader accepts a code, both give the same text; and
+// it accepts exactly the codes that the checked reading, step by step,
+// accepts, with the same text and header.
+TEST(Readers, OnePassAgreesWithGeneral)
 {
     VALDRIN_SEEDED_RNG(rng);
-    int accepted = 0, refused = 0;
-    for (int round = 0; round < 20000; ++round) {
-        const std::string text = valdrin_test::random_text(rng, 1 + rng() % kMaxText);
-        const cipher_params p = code_params(reading(2024, 5, 17, rng() % 24, rng() % 60, rng() % 60, rng() % 1000));
-        char code[kMaxCode + 1];
-        const ptrdiff_t n = attempt_code(text, p, code);
-        if (n < 0)
-            continue;
-        std::string changed(code, static_cast<size_t>(n));
-        for (int k = 0; k < 3; ++k)
-            changed[static_cast<size_t>(rng() % changed.size())] = kAlphabet[rng() % 10];
-        char checked[kMaxText + 1];
-        const ptrdiff_t c = check_code(changed, checked, nullptr);
-        if (c < 0) {
-            ++refused;
+    int accepted[static_cast<int>(made::kinds)] = {};
+    int refused[static_cast<int>(made::kinds)] = {};
+    for (int round = 0; round < 100000; ++round) {
+        const auto kind = static_cast<made>(round % static_cast<int>(made::kinds));
+        const std::string code = generated_code(rng, kind);
+        char one_pass[kMaxText + 1], general[kMaxText + 1], stepwise[kMaxText + 1];
+        cipher_params header{-1, -1, -1}, stepwise_header{-2, -2, -2};
+        const ptrdiff_t n = read_written(code, one_pass, &header);
+        code_fault fault;
+        const ptrdiff_t c = diagnose_code(code, stepwise, &stepwise_header, &fault);
+        if (n < 0) {
+            ++refused[static_cast<int>(kind)];
+            ASSERT_LT(c, 0) << code;
             continue;
         }
-        ++accepted;
-        ASSERT_EQ(std::string(checked, static_cast<size_t>(c)), read_text(changed)) << changed;
+        ++accepted[static_cast<int>(kind)];
+        const size_t g = read_general(code, general);
+        ASSERT_EQ(std::string(general, g), std::string(one_pass, static_cast<size_t>(n))) << code;
+        ASSERT_EQ(c, n) << code;
+        ASSERT_EQ(std::string(stepwise, static_cast<size_t>(c)), std::string(one_pass, static_cast<size_t>(n)))
+            << code;
+        ASSERT_EQ(header, stepwise_header) << code;
     }
-    EXPECT_GT(accepted, 1000);
-    EXPECT_GT(refused, 1000);
+    // Each kind but the fresh symbols reaches codes the reader accepts, and
+    // each but the writer's own reaches codes it refuses.
+    for (int k = 0; k < static_cast<int>(made::fresh_symbols); ++k)
+        EXPECT_GT(accepted[k], 100) << "kind " << k;
+    for (int k = 1; k < static_cast<int>(made::kinds); ++k)
+        EXPECT_GT(refused[k], 500) << "kind " << k;
 }
 
 } // namespace

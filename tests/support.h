@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <random>
 #include <string>
-#include <vector>
+#include <string_view>
 
 namespace valdrin_test {
 
@@ -62,22 +64,38 @@ inline std::string random_text(std::mt19937_64 &rng, uint64_t n, int lo = 1, int
     return s;
 }
 
-// A buffer whose every byte is a guard value, so that any byte a call writes
-// where it should not shows.
+// A heap block of exactly n bytes, every byte a guard value: a byte a call
+// writes where it should not shows, and under AddressSanitizer or valgrind
+// so does a read or a write one byte past the block.
 constexpr unsigned char kGuard = 0xA5;
 struct guarded {
-    explicit guarded(size_t n) : bytes(n, static_cast<char>(kGuard)) {}
-    char *data() { return bytes.data(); }
-    size_t size() const { return bytes.size(); }
+    explicit guarded(size_t n) : bytes(new char[n]), n_(n) { std::memset(bytes.get(), kGuard, n); }
+    // A block holding s and its terminating zero; without the terminator the
+    // block ends with the last byte of s, so a read that looks for a zero
+    // runs off its end.
+    static guarded holding(std::string_view s, bool terminated = true)
+    {
+        guarded g(s.size() + (terminated ? 1 : 0));
+        if (!s.empty())
+            std::memcpy(g.data(), s.data(), s.size());
+        if (terminated)
+            g.bytes[s.size()] = '\0';
+        return g;
+    }
+    char *data() { return bytes.get(); }
+    size_t size() const { return n_; }
     // Whether bytes from..end still hold the guard.
     bool untouched_from(size_t from) const
     {
-        for (size_t i = from; i < bytes.size(); ++i)
+        for (size_t i = from; i < n_; ++i)
             if (static_cast<unsigned char>(bytes[i]) != kGuard)
                 return false;
         return true;
     }
-    std::vector<char> bytes;
+    std::unique_ptr<char[]> bytes;
+
+private:
+    size_t n_;
 };
 
 } // namespace valdrin_test

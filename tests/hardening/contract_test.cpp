@@ -7,43 +7,22 @@
 // character outside the alphabet reads as digit 0. The checked interface
 // refuses each with its own status and writes nothing.
 //
-// Every buffer is a heap block of exactly its size, so a read or write past
-// it shows under AddressSanitizer and valgrind.
+// Every buffer is a guard-filled heap block of exactly its size, so a read or
+// write past it shows under AddressSanitizer and valgrind.
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "reference.h"
+#include "support.h"
 #include "valdrin.h"
 
+using valdrin_test::guarded;
+
 namespace {
-
-constexpr char kFill = '\x5a';
-
-// A heap block of exactly n bytes, filled.
-struct block {
-    explicit block(size_t n) : bytes(new char[n]), size(n) { std::memset(bytes.get(), kFill, n); }
-    block(const std::string &s, bool terminated = true) : block(s.size() + (terminated ? 1 : 0))
-    {
-        std::memcpy(bytes.get(), s.data(), s.size());
-        if (terminated)
-            bytes[s.size()] = '\0';
-    }
-    char *data() { return bytes.get(); }
-    bool unwritten_from(size_t from) const
-    {
-        for (size_t i = from; i < size; ++i)
-            if (bytes[i] != kFill)
-                return false;
-        return true;
-    }
-    std::unique_ptr<char[]> bytes;
-    size_t size;
-};
 
 const valdrin_time kNoon{2024, 5, 17, 12, 0, 0, 600};
 
@@ -59,38 +38,70 @@ std::string code_for(const std::string &text)
 
 TEST(NullArguments, LegacyGivesNullAndWritesNothing)
 {
-    block out(VALDRIN_CODE_MAX + 1);
+    guarded out(VALDRIN_CODE_MAX + 1);
     EXPECT_EQ(cl_encrypt(nullptr, out.data()), nullptr);
-    EXPECT_TRUE(out.unwritten_from(0));
+    EXPECT_TRUE(out.untouched_from(0));
     EXPECT_EQ(cl_encrypt("abc", nullptr), nullptr);
 
     const std::string code = code_for("abc");
-    block text(VALDRIN_TEXT_MAX + 1);
+    guarded text(VALDRIN_TEXT_MAX + 1);
     EXPECT_EQ(cl_decrypt(nullptr, text.data()), nullptr);
-    EXPECT_TRUE(text.unwritten_from(0));
+    EXPECT_TRUE(text.untouched_from(0));
     EXPECT_EQ(cl_decrypt(code.c_str(), nullptr), nullptr);
 }
 
 TEST(NullArguments, CheckedRefusesWithENull)
 {
-    block out(VALDRIN_CODE_MAX + 1);
-    EXPECT_EQ(valdrin_encrypt(nullptr, out.data(), out.size), VALDRIN_E_NULL);
+    guarded out(VALDRIN_CODE_MAX + 1);
+    EXPECT_EQ(valdrin_encrypt(nullptr, out.data(), out.size()), VALDRIN_E_NULL);
     EXPECT_EQ(valdrin_encrypt("abc", nullptr, VALDRIN_CODE_MAX + 1), VALDRIN_E_NULL);
-    EXPECT_EQ(valdrin_encrypt_at(nullptr, &kNoon, out.data(), out.size), VALDRIN_E_NULL);
-    EXPECT_EQ(valdrin_encrypt_at("abc", nullptr, out.data(), out.size), VALDRIN_E_NULL);
+    EXPECT_EQ(valdrin_encrypt_at(nullptr, &kNoon, out.data(), out.size()), VALDRIN_E_NULL);
+    EXPECT_EQ(valdrin_encrypt_at("abc", nullptr, out.data(), out.size()), VALDRIN_E_NULL);
     EXPECT_EQ(valdrin_encrypt_at("abc", &kNoon, nullptr, VALDRIN_CODE_MAX + 1), VALDRIN_E_NULL);
-    EXPECT_TRUE(out.unwritten_from(0));
+    EXPECT_TRUE(out.untouched_from(0));
 
     const std::string code = code_for("abc");
-    block text(VALDRIN_TEXT_MAX + 1);
-    EXPECT_EQ(valdrin_decrypt(nullptr, text.data(), text.size), VALDRIN_E_NULL);
+    guarded text(VALDRIN_TEXT_MAX + 1);
+    EXPECT_EQ(valdrin_decrypt(nullptr, text.data(), text.size()), VALDRIN_E_NULL);
     EXPECT_EQ(valdrin_decrypt(code.c_str(), nullptr, VALDRIN_TEXT_MAX + 1), VALDRIN_E_NULL);
-    EXPECT_TRUE(text.unwritten_from(0));
+    EXPECT_TRUE(text.untouched_from(0));
     valdrin_params p{-1, -1, -1};
     EXPECT_EQ(valdrin_inspect(nullptr, &p), VALDRIN_E_NULL);
     EXPECT_EQ(p.key, -1);
     EXPECT_EQ(valdrin_inspect(code.c_str(), nullptr), VALDRIN_E_NULL);
     EXPECT_STRNE(valdrin_strerror(VALDRIN_E_NULL), "");
+}
+
+// The calls added beside them: the same status, nothing written. Only
+// encrypt_from's used and a readings array of no capacity may be NULL.
+TEST(NullArguments, LaterCallsRefuseWithENull)
+{
+    const valdrin_time unset{1, 1, 1, 1, 1, 1, 1};
+    guarded out(VALDRIN_CODE_MAX + 1);
+    valdrin_time used = unset;
+    EXPECT_EQ(valdrin_encrypt_from(nullptr, &kNoon, &used, out.data(), out.size()), VALDRIN_E_NULL);
+    EXPECT_EQ(valdrin_encrypt_from("abc", nullptr, &used, out.data(), out.size()), VALDRIN_E_NULL);
+    EXPECT_EQ(valdrin_encrypt_from("abc", &kNoon, &used, nullptr, VALDRIN_CODE_MAX + 1), VALDRIN_E_NULL);
+    EXPECT_TRUE(out.untouched_from(0));
+    EXPECT_EQ(std::memcmp(&used, &unset, sizeof used), 0);
+    EXPECT_EQ(valdrin_encrypt_from("abc", &kNoon, nullptr, out.data(), out.size()), 48);
+
+    const valdrin_params p{379, 48976, 24839};
+    valdrin_time readings[4] = {unset, unset, unset, unset};
+    EXPECT_EQ(valdrin_readings(nullptr, readings, 4), VALDRIN_E_NULL);
+    EXPECT_EQ(valdrin_readings(&p, nullptr, 1), VALDRIN_E_NULL);
+    for (const valdrin_time &r : readings)
+        EXPECT_EQ(std::memcmp(&r, &unset, sizeof r), 0);
+    EXPECT_GT(valdrin_readings(&p, nullptr, 0), 0);
+
+    const std::string code = code_for("abc");
+    valdrin_diagnosis d{1, 1, 1, 1};
+    EXPECT_EQ(valdrin_check(nullptr, &d), VALDRIN_E_NULL);
+    EXPECT_EQ(d.status, 1);
+    EXPECT_EQ(d.field, 1);
+    EXPECT_EQ(d.position, 1);
+    EXPECT_EQ(d.length, 1);
+    EXPECT_EQ(valdrin_check(code.c_str(), nullptr), VALDRIN_E_NULL);
 }
 
 // ---- Texts too long for a code -----------------------------------------
@@ -108,19 +119,20 @@ class LongText : public ::testing::TestWithParam<text_case> {};
 
 TEST_P(LongText, LegacyGivesNullAndWritesNothing)
 {
-    block text(GetParam().text, GetParam().terminated);
-    block out(VALDRIN_CODE_MAX + 1);
+    guarded text = guarded::holding(GetParam().text, GetParam().terminated);
+    guarded out(VALDRIN_CODE_MAX + 1);
     EXPECT_EQ(cl_encrypt(text.data(), out.data()), nullptr);
-    EXPECT_TRUE(out.unwritten_from(0));
+    EXPECT_TRUE(out.untouched_from(0));
 }
 
 TEST_P(LongText, CheckedRefusesWithETextLength)
 {
-    block text(GetParam().text, GetParam().terminated);
-    block out(VALDRIN_CODE_MAX + 1);
-    EXPECT_EQ(valdrin_encrypt(text.data(), out.data(), out.size), VALDRIN_E_TEXT_LENGTH);
-    EXPECT_EQ(valdrin_encrypt_at(text.data(), &kNoon, out.data(), out.size), VALDRIN_E_TEXT_LENGTH);
-    EXPECT_TRUE(out.unwritten_from(0));
+    guarded text = guarded::holding(GetParam().text, GetParam().terminated);
+    guarded out(VALDRIN_CODE_MAX + 1);
+    EXPECT_EQ(valdrin_encrypt(text.data(), out.data(), out.size()), VALDRIN_E_TEXT_LENGTH);
+    EXPECT_EQ(valdrin_encrypt_at(text.data(), &kNoon, out.data(), out.size()), VALDRIN_E_TEXT_LENGTH);
+    EXPECT_EQ(valdrin_encrypt_from(text.data(), &kNoon, nullptr, out.data(), out.size()), VALDRIN_E_TEXT_LENGTH);
+    EXPECT_TRUE(out.untouched_from(0));
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, LongText,
@@ -134,15 +146,15 @@ INSTANTIATE_TEST_SUITE_P(Texts, LongText,
 TEST(LongText, SeventyThreeBytesStillWork)
 {
     const std::string text(73, 'x');
-    block in(text);
-    block out(VALDRIN_CODE_SIZE(73));
+    guarded in = guarded::holding(text);
+    guarded out(VALDRIN_CODE_SIZE(73));
     ASSERT_EQ(cl_encrypt(in.data(), out.data()), out.data());
     ASSERT_EQ(std::strlen(out.data()), 258u);
-    block back(VALDRIN_TEXT_MAX + 1);
+    guarded back(VALDRIN_TEXT_MAX + 1);
     ASSERT_EQ(cl_decrypt(out.data(), back.data()), back.data());
     EXPECT_EQ(back.data(), text);
-    EXPECT_EQ(valdrin_encrypt(in.data(), out.data(), out.size), 258);
-    EXPECT_EQ(valdrin_decrypt(out.data(), back.data(), back.size), 73);
+    EXPECT_EQ(valdrin_encrypt(in.data(), out.data(), out.size()), 258);
+    EXPECT_EQ(valdrin_decrypt(out.data(), back.data(), back.size()), 73);
 }
 
 // ---- Code strings out of contract ----------------------------------------
@@ -207,12 +219,12 @@ class OutOfContractCode : public ::testing::TestWithParam<code_case> {};
 TEST_P(OutOfContractCode, LegacyReadsAsDocumented)
 {
     const code_case &c = GetParam();
-    block code(c.code);
-    block out(VALDRIN_TEXT_MAX + 1);
+    guarded code = guarded::holding(c.code);
+    guarded out(VALDRIN_TEXT_MAX + 1);
     ASSERT_EQ(cl_decrypt(code.data(), out.data()), out.data());
     const std::string got(out.data());
     ASSERT_LE(got.size(), size_t{VALDRIN_TEXT_MAX});
-    EXPECT_TRUE(out.unwritten_from(got.size() + 1)) << "bytes after the text were written";
+    EXPECT_TRUE(out.untouched_from(got.size() + 1)) << "bytes after the text were written";
 
     // The same as the code it stands for, and as the simple definition.
     char as[VALDRIN_TEXT_MAX + 1];
@@ -227,11 +239,11 @@ TEST_P(OutOfContractCode, LegacyReadsAsDocumented)
 TEST_P(OutOfContractCode, CheckedRefusesAndWritesNothing)
 {
     const code_case &c = GetParam();
-    block code(c.code);
-    block out(VALDRIN_TEXT_MAX + 1);
-    const int n = valdrin_decrypt(code.data(), out.data(), out.size);
+    guarded code = guarded::holding(c.code);
+    guarded out(VALDRIN_TEXT_MAX + 1);
+    const int n = valdrin_decrypt(code.data(), out.data(), out.size());
     EXPECT_EQ(n, c.checked) << valdrin_strerror(n);
-    EXPECT_TRUE(out.unwritten_from(0));
+    EXPECT_TRUE(out.untouched_from(0));
     valdrin_params p{-1, -1, -1};
     EXPECT_EQ(valdrin_inspect(code.data(), &p), c.checked);
     EXPECT_EQ(p.key, -1);

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "runtime_dir.h"
+#include "support.h"
 #include "trace.h"
 #include "trace_cases.h"
 #include "trace_socket.h"
@@ -109,9 +110,7 @@ TEST(TraceChannel, EveryCaseSendsItsTextIn255Bytes)
 // follow a shorter text.
 TEST(TraceChannel, GeneratedTextsArriveCutAndPadded)
 {
-    const unsigned long long seed = test_seed();
-    SCOPED_TRACE("VALDRIN_SEED=" + std::to_string(seed));
-    std::mt19937_64 rng(seed);
+    VALDRIN_SEEDED_RNG(rng);
     runtime_dir dir;
     receiver r(dir.socket());
     for (int i = 0; i < 3000; ++i) {

@@ -3,8 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdlib>
-#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
@@ -93,15 +91,6 @@ inline std::vector<trace_case> trace_cases()
         {"wide highest character", wide(L"a\xffff"), "a"},
         {"wide NULL sends nothing", [] { send_trace_wide(nullptr); }, std::nullopt},
     };
-}
-
-// The seed of the generated texts: VALDRIN_SEED when set, else a fixed one.
-inline unsigned long long test_seed()
-{
-    const char *env = std::getenv("VALDRIN_SEED");
-    const unsigned long long seed = env != nullptr && *env != '\0' ? std::strtoull(env, nullptr, 10) : 20240517u;
-    std::printf("[   seed   ] VALDRIN_SEED=%llu\n", seed);
-    return seed;
 }
 
 } // namespace trace_test
