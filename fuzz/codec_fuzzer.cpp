@@ -4,9 +4,10 @@
 // the same result as the reference, a buffer of exactly the result's size
 // suffices, one byte less is refused with -1 and nothing written, and no
 // byte is written past the result's terminating zero except where the
-// routine says so.
+// routine says so. And the code string readers against each other.
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "check.h"
 #include "code.h"
@@ -175,6 +176,74 @@ void cipher(std::string_view in, bool decrypt)
     }
 }
 
+// The one-pass reader against the general one. Byte 0 of the arguments says
+// how the rest makes a code string. Even: the rest is the code. Odd: bytes
+// 1-7 pick a clock reading, byte 8 an edit, bytes 9-10 and 11 where, and the
+// rest is a text; the code is the candidate a writer builds for it at that
+// reading (unverified), then unchanged, one symbol set, two triplets swapped,
+// or cut to a length. Wherever the one-pass reader accepts a code the general
+// reader gives the same text, and it accepts exactly what the step-by-step
+// checked reading accepts, with the same text and header.
+std::string code_of(std::string_view in)
+{
+    if (in.empty() || in[0] % 2 == 0)
+        return std::string(in.substr(in.empty() ? 0 : 1));
+    if (in.size() < 12)
+        return {};
+    const auto *p = reinterpret_cast<const uint8_t *>(in.data());
+    uint64_t ms = 0;
+    for (int i = 7; i >= 1; --i)
+        ms = ms << 8 | p[i];
+    // Fewer than 2^50 milliseconds lie between the first and the last reading.
+    utc_reading t;
+    if (!reading_after(kFirstReading, static_cast<int64_t>(ms >> 6), &t) &&
+        !reading_after(kFirstReading, static_cast<int64_t>(ms >> 7), &t))
+        return {};
+    const std::string_view text = in.substr(12, kMaxText);
+    char out[kMaxCode + 1];
+    const ptrdiff_t n = build_code(text, code_params(t), out, sizeof out);
+    FUZZ_CHECK(n >= 0);
+    std::string code(out, static_cast<size_t>(n));
+    const size_t where = static_cast<size_t>(p[9] | p[10] << 8), other = p[11];
+    switch (p[8] % 4) {
+    case 1:
+        if (!code.empty())
+            code[where % code.size()] = kAlphabet[other % 10];
+        break;
+    case 2:
+        if (code.size() >= 3) {
+            const size_t i = where % (code.size() / 3), j = other % (code.size() / 3);
+            for (size_t k = 0; k < 3; ++k)
+                std::swap(code[3 * i + k], code[3 * j + k]);
+        }
+        break;
+    case 3:
+        code.resize(where % (code.size() + 1));
+        break;
+    default:
+        break;
+    }
+    return code;
+}
+
+void readers(std::string_view in)
+{
+    const std::string code = code_of(in);
+    exact_buffer one_pass(kMaxText + 1), general(kMaxText + 1), stepwise(kMaxText + 1);
+    cipher_params header{-1, -1, -1}, stepwise_header{-2, -2, -2};
+    const ptrdiff_t n = read_written(code, one_pass.data(), &header);
+    code_fault fault;
+    const ptrdiff_t c = diagnose_code(code, stepwise.data(), &stepwise_header, &fault);
+    if (n < 0) {
+        FUZZ_CHECK(c < 0);
+        return;
+    }
+    const size_t g = read_general(code, general.data());
+    FUZZ_CHECK(g == static_cast<size_t>(n) && std::memcmp(general.data(), one_pass.data(), g + 1) == 0);
+    FUZZ_CHECK(c == n && std::memcmp(stepwise.data(), one_pass.data(), g + 1) == 0);
+    FUZZ_CHECK(header == stepwise_header);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -186,7 +255,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size > 1)
         std::memcpy(copy.data(), data + 1, size - 1);
     const std::string_view in(copy.data(), copy.size());
-    switch (data[0] % 8) {
+    switch (data[0] % 9) {
     case 0: pad(in); break;
     case 1: to_triplets(in); break;
     case 2: from_triplets(in); break;
@@ -195,6 +264,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     case 5: decimal(in); break;
     case 6: cipher(in, false); break;
     case 7: cipher(in, true); break;
+    case 8: readers(in); break;
     }
     return 0;
 }

@@ -180,6 +180,25 @@ void seeds()
         write("corpus/codec", "encrypt-" + std::to_string(i), "\x06" + args + kDevice);
         write("corpus/codec", "decrypt-" + std::to_string(i++), "\x07" + args + kHighBytes);
     }
+    // The readers: codes as they are (sub-mode 0), then codes a writer
+    // builds at a reading 2^6 * m milliseconds after 1601 (sub-mode 1),
+    // unchanged, one symbol set, two triplets swapped, cut.
+    const std::string as_is("\x08\x00", 2);
+    write("corpus/codec", "readers-code", as_is + code);
+    write("corpus/codec", "readers-longest", as_is + code_for(kLongest, readings[0]));
+    const uint64_t starts[] = {0, 1, uint64_t{1} << 40, (uint64_t{1} << 56) - 1};
+    i = 0;
+    for (const uint64_t m : starts) {
+        std::string when;
+        for (int b = 0; b < 7; ++b)
+            when.push_back(static_cast<char>(m >> (8 * b)));
+        for (int edit = 0; edit < 4; ++edit) {
+            const std::string args = when + static_cast<char>(edit) + le16(45) + "\x07";
+            write("corpus/codec", "readers-" + std::to_string(i) + "-" + std::to_string(edit),
+                  "\x08\x01" + args + (edit == 3 ? kLongest : kDevice));
+        }
+        ++i;
+    }
 }
 
 void rejects()
