@@ -132,9 +132,9 @@ TEST(Check, AgreesWithDecrypt)
                                            sizeof made),
                       0);
             code = made;
-            code[rng() % code.size()] = alphabet[rng() % (sizeof alphabet - 1)];
+            code[static_cast<size_t>(rng() % code.size())] = alphabet[rng() % (sizeof alphabet - 1)];
         } else {
-            code.resize(36 + rng() % 30);
+            code.resize(static_cast<size_t>(36 + rng() % 30));
             for (char &c : code)
                 c = alphabet[rng() % 10];
         }

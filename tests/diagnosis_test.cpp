@@ -32,10 +32,8 @@ std::string built(const std::string &text, cipher_params p)
 // The code with the triplet at digit position i replaced by value v.
 std::string with_triplet(std::string code, size_t i, int v)
 {
-    code[i] = kAlphabet[v / 100];
-    code[i + 1] = kAlphabet[v / 10 % 10];
-    code[i + 2] = kAlphabet[v % 10];
-    return code;
+    const char symbols[3] = {kAlphabet[v / 100], kAlphabet[v / 10 % 10], kAlphabet[v % 10]};
+    return code.replace(i, 3, symbols, 3);
 }
 
 code_fault fault_of(const std::string &code)
