@@ -196,30 +196,21 @@ TEST(Api, Capacity)
     EXPECT_TRUE(none.untouched_from(0));
 }
 
+// Which readings are calendar times is the calendar's table (reading_test);
+// here, that the writer at a reading refuses one with E_CLOCK and writes
+// nothing, and takes the ends of the range.
 TEST(Api, NoCalendarTime)
 {
-    const valdrin_time bad[] = {
-        {2024, 13, 1, 0, 0, 0, 0},  {2024, 0, 1, 0, 0, 0, 0},    {2024, 4, 31, 0, 0, 0, 0},
-        {2023, 2, 29, 0, 0, 0, 0},  {1900, 2, 29, 0, 0, 0, 0},   {2024, 5, 0, 0, 0, 0, 0},
-        {2024, 5, 17, 24, 0, 0, 0}, {2024, 5, 17, 0, 60, 0, 0},  {2024, 5, 17, 0, 0, 60, 0},
-        {2024, 5, 17, 0, 0, 0, 1000}, {1600, 12, 31, 23, 59, 59, 999}, {30828, 1, 1, 0, 0, 0, 0},
-    };
+    const valdrin_time bad[] = {{1900, 2, 29, 0, 0, 0, 0}, {2024, 5, 17, 0, 0, 60, 0}, {30828, 1, 1, 0, 0, 0, 0}};
     for (const valdrin_time &t : bad) {
         guarded out(VALDRIN_CODE_MAX + 1);
-        EXPECT_EQ(valdrin_encrypt_at("abc", &t, out.data(), out.size()), VALDRIN_E_CLOCK)
-            << t.year << '-' << t.month << '-' << t.day << ' ' << t.hour << ':' << t.minute << ':' << t.second
-            << '.' << t.millisecond;
+        EXPECT_EQ(valdrin_encrypt_at("abc", &t, out.data(), out.size()), VALDRIN_E_CLOCK) << t.year;
         EXPECT_TRUE(out.untouched_from(0));
     }
-    // Leap days that exist, and the ends of the clock's range.
-    const valdrin_time good[] = {
-        {2024, 2, 29, 12, 0, 0, 0}, {2000, 2, 29, 12, 0, 0, 0}, {1601, 1, 1, 0, 0, 0, 0},
-        {30827, 12, 31, 23, 59, 59, 999},
-    };
-    for (const valdrin_time &t : good) {
+    const valdrin_time ends[] = {{1601, 1, 1, 0, 0, 0, 0}, {30827, 12, 31, 23, 59, 59, 999}};
+    for (const valdrin_time &t : ends) {
         char out[VALDRIN_CODE_MAX + 1];
-        const int n = valdrin_encrypt_at("abc", &t, out, sizeof out);
-        EXPECT_TRUE(n == 48 || n == VALDRIN_E_NOT_CARRIED) << t.year << '-' << t.month << '-' << t.day;
+        EXPECT_EQ(valdrin_encrypt_at("", &t, out, sizeof out), 39) << t.year;
     }
 }
 
