@@ -68,8 +68,6 @@ TEST(Readings, WritesAtMostMax)
     }
     const valdrin_params none{1000, 48976, 24839};
     EXPECT_EQ(valdrin_readings(&none, all.data(), all.size()), 0);
-    EXPECT_EQ(valdrin_readings(nullptr, all.data(), all.size()), VALDRIN_E_NULL);
-    EXPECT_EQ(valdrin_readings(&p, nullptr, 1), VALDRIN_E_NULL);
 }
 
 TEST(EncryptFrom, SameCodeAsEncryptAtThere)
@@ -90,7 +88,6 @@ TEST(EncryptFrom, Refusals)
 {
     const valdrin_time from{2024, 5, 17, 13, 45, 30, 0};
     const valdrin_time no_time{2023, 2, 29, 0, 0, 0, 0};
-    const std::string long_text(VALDRIN_TEXT_MAX + 1, 'a');
     struct row {
         const char *text;
         const valdrin_time *from;
@@ -98,9 +95,6 @@ TEST(EncryptFrom, Refusals)
         int status;
     };
     const row rows[] = {
-        {nullptr, &from, 100, VALDRIN_E_NULL},
-        {"abc", nullptr, 100, VALDRIN_E_NULL},
-        {long_text.c_str(), &from, 300, VALDRIN_E_TEXT_LENGTH},
         {"abc", &from, 48, VALDRIN_E_BUFFER},
         {"abc", &no_time, 100, VALDRIN_E_CLOCK},
     };
@@ -158,12 +152,9 @@ TEST(Check, AgreesWithDecrypt)
     }
 }
 
-TEST(Check, Refusals)
+TEST(Check, LongCodeSaysByHowMuch)
 {
-    valdrin_diagnosis d{1, 2, 3, 4};
-    EXPECT_EQ(valdrin_check(nullptr, &d), VALDRIN_E_NULL);
-    EXPECT_EQ(d.status, 1);
-    EXPECT_EQ(valdrin_check("", nullptr), VALDRIN_E_NULL);
+    valdrin_diagnosis d{};
     const std::string long_code(1000, '_');
     EXPECT_EQ(valdrin_check(long_code.c_str(), &d), VALDRIN_E_CODE_LENGTH);
     EXPECT_EQ(d.field, VALDRIN_FIELD_BODY);

@@ -19,9 +19,11 @@
 
 #include "code.h"
 #include "encrypt.h"
+#include "support.h"
 
 using namespace valdrin;
 using namespace std::chrono;
+using valdrin_test::guarded;
 
 namespace {
 
@@ -120,7 +122,6 @@ outcome write_with(const std::string &text, const script &s, int64_t ms_per_read
 {
     scripted_clock clock{&s, ms_per_read};
     char out[kMaxCode + 1];
-    std::memset(out, 0x5a, sizeof out);
     const ptrdiff_t n = encrypt_code(text, out, clock.source());
     return {n, n < 0 ? std::string() : std::string(out, static_cast<size_t>(n)), clock.next};
 }
@@ -255,23 +256,13 @@ std::string case_name(const ::testing::TestParamInfo<fault_case> &info)
 
 INSTANTIATE_TEST_SUITE_P(Scripts, ClockFault, ::testing::ValuesIn(fault_cases()), case_name);
 
-uint64_t seed()
-{
-    const char *env = std::getenv("VALDRIN_SEED");
-    const uint64_t s = env != nullptr && *env != '\0' ? std::strtoull(env, nullptr, 10) : 20240517u;
-    std::printf("[   seed   ] VALDRIN_SEED=%llu\n", static_cast<unsigned long long>(s));
-    return s;
-}
-
 // Every year the platform clock can report, each with its own text (0 to 73
 // bytes of 1..255) and time of day, the clock ticking a millisecond a read.
 // Outside 4 February 1892 to 28 February 2147 the multiplier does not fit
 // its five digits and is carried modulo 65536; the codes still read back.
 TEST(ClockYears, EveryYearFrom1601To30827)
 {
-    const uint64_t s = seed();
-    SCOPED_TRACE("VALDRIN_SEED=" + std::to_string(s));
-    std::mt19937_64 rng(s);
+    VALDRIN_SEEDED_RNG(rng);
     std::uniform_int_distribution<int> byte(1, 255), length(0, static_cast<int>(kMaxText));
     std::uniform_int_distribution<int> pick_month(1, 12), pick_day(1, 28), pick_hour(0, 23), pick_sixty(0, 59),
         pick_ms(0, 999);
@@ -298,12 +289,11 @@ TEST(ClockFails, WriterStopsAndWritesNothing)
     const script then_none = script{}.tick(at(2024, 5, 17, 13, 45, 30, 0), 400);
     for (const script *s : {&none, &then_none}) {
         scripted_clock clock{s};
-        char out[kMaxCode + 1];
-        std::memset(out, 0x5a, sizeof out);
-        EXPECT_EQ(encrypt_code(kLostBelow512, out, clock.source()), -1);
+        guarded out(kMaxCode + 1);
+        EXPECT_EQ(encrypt_code(kLostBelow512, out.data(), clock.source()),
+                  static_cast<ptrdiff_t>(encrypt_error::clock));
         EXPECT_EQ(clock.next, s->size());
-        for (char c : out)
-            ASSERT_EQ(c, 0x5a);
+        EXPECT_TRUE(out.untouched_from(0));
     }
 }
 
@@ -390,13 +380,12 @@ TEST(EncryptFrom, FirstCarryingReading)
 TEST(EncryptFrom, EndsWithTheCalendar)
 {
     const utc_reading last = kLastReading; // key 999: a first byte of 3 is lost
-    char out[kMaxCode + 1];
-    std::memset(out, 0x5a, sizeof out);
+    guarded out(kMaxCode + 1);
     utc_reading used = kFirstReading;
-    EXPECT_EQ(encrypt_from(kLostFrom768, last, &used, out), static_cast<ptrdiff_t>(encrypt_error::not_carried));
+    EXPECT_EQ(encrypt_from(kLostFrom768, last, &used, out.data()),
+              static_cast<ptrdiff_t>(encrypt_error::not_carried));
     EXPECT_EQ(used, kFirstReading);
-    for (char c : out)
-        ASSERT_EQ(c, 0x5a);
+    EXPECT_TRUE(out.untouched_from(0));
 }
 
 } // namespace
