@@ -10,20 +10,13 @@
 #include <vector>
 
 #include "reading.h"
+#include "reading_support.h"
 #include "support.h"
 
 using namespace valdrin;
+using valdrin_test::describe;
 
 namespace {
-
-std::string describe(const utc_reading &r)
-{
-    char s[48];
-    std::snprintf(s, sizeof s, "%04u-%02u-%02uT%02u:%02u:%02u.%03uZ", unsigned{r.year}, unsigned{r.month},
-                  unsigned{r.day}, unsigned{r.hour}, unsigned{r.minute}, unsigned{r.second},
-                  unsigned{r.millisecond});
-    return s;
-}
 
 bool earlier(const utc_reading &a, const utc_reading &b)
 {

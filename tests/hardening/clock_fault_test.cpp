@@ -19,10 +19,12 @@
 
 #include "code.h"
 #include "encrypt.h"
+#include "reading_support.h"
 #include "support.h"
 
 using namespace valdrin;
 using namespace std::chrono;
+using valdrin_test::describe;
 using valdrin_test::guarded;
 
 namespace {
@@ -44,15 +46,6 @@ utc_reading reading_of(ms_time t)
             static_cast<uint16_t>(static_cast<unsigned>(ymd.day())), static_cast<uint16_t>(hms.hours().count()),
             static_cast<uint16_t>(hms.minutes().count()), static_cast<uint16_t>(hms.seconds().count()),
             static_cast<uint16_t>(hms.subseconds().count())};
-}
-
-std::string describe(const utc_reading &r)
-{
-    char s[48];
-    std::snprintf(s, sizeof s, "%04u-%02u-%02u %02u:%02u:%02u.%03u", unsigned{r.year}, unsigned{r.month},
-                  unsigned{r.day}, unsigned{r.hour}, unsigned{r.minute}, unsigned{r.second},
-                  unsigned{r.millisecond});
-    return s;
 }
 
 // A list of readings, built from pieces and computed as the clock reads them.
