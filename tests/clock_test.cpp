@@ -11,8 +11,17 @@ using namespace valdrin;
 
 namespace {
 
-// The reading is the calendar of time() in UTC, to the second: read both
-// twice around it and accept either second.
+// The real-time clock's whole seconds. time() reads the coarse clock, which
+// may lag a reading by a tick, so the bounds are read the way the clock is.
+time_t realtime_seconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return ts.tv_sec;
+}
+
+// The reading is the calendar of the real-time clock in UTC, to the second:
+// read it around the reading and accept any second between.
 TEST(Clock, ReadsUtc)
 {
     const char *zones[] = {"UTC0", "EST5EDT,M3.2.0,M11.1.0", "<+0530>-5:30", "<+14>-14", "<-12>12"};
@@ -22,10 +31,10 @@ TEST(Clock, ReadsUtc)
         setenv("TZ", zone, 1);
         tzset();
         for (int round = 0; round < 50; ++round) {
-            const time_t before = time(nullptr);
+            const time_t before = realtime_seconds();
             utc_reading now{};
             ASSERT_TRUE(read_utc_clock(nullptr, &now));
-            const time_t after = time(nullptr);
+            const time_t after = realtime_seconds();
             bool matched = false;
             for (time_t t = before; t <= after && !matched; ++t) {
                 std::tm u;
