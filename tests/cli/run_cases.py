@@ -10,6 +10,7 @@ from the shared vector file, and streaming checks on a pipe.
 import argparse
 import concurrent.futures
 import json
+import os
 import queue
 import re
 import subprocess
@@ -166,8 +167,8 @@ def expect_lines(problems, title, status, out, err, want_status, want_out, want_
         problems.append("%s: %d messages, expected %d:\n%s" % (title, len(messages), len(wanted), show(err)))
         return
     for m, (n, w) in zip(messages, wanted):
-        if not m.startswith(b"line %d: " % n) or w not in m:
-            problems.append("%s: message %r, expected 'line %d: ...%s...'" % (title, m, n, w.decode()))
+        if not m.startswith(b"valdrin: line %d: " % n) or w not in m:
+            problems.append("%s: message %r, expected 'valdrin: line %d: ...%s...'" % (title, m, n, w.decode()))
 
 
 def writer_params(utc):
@@ -225,11 +226,11 @@ def vector_checks(args, rows):
                                               b"".join(r["text"] + b"\n" for r in part))
             else:
                 status, out, err = clirun.run(args, [b"encrypt", b"--at", utc, b"--"] + [r["text"] for r in part])
-                err = re.sub(rb"^argument (\d+)", rb"line \1", err, flags=re.M)
+                err = re.sub(rb"^valdrin: argument (\d+)", rb"valdrin: line \1", err, flags=re.M)
             expect_lines(problems, "encrypt --at %s" % utc.decode(), status, out, err,
                          1 if any(w is not None for w in want_err) else 0, want_out, want_err)
             # Each suggested millisecond must carry its text.
-            for n, m in re.findall(rb"^line (\d+): .* such as (\S+)$", err, flags=re.M):
+            for n, m in re.findall(rb"^valdrin: line (\d+): .* such as (\S+)$", err, flags=re.M):
                 r = part[int(n) - 1]
                 status, out, _ = clirun.run(args, [b"encrypt", b"--at", m, b"--", r["text"]])
                 if status != 0:
@@ -345,6 +346,38 @@ def streaming_checks(args, rows):
 
 
 # ---------------------------------------------------------------------------
+# Failing input and output: the system's reason in the message
+
+
+def io_failure_checks(args):
+    problems = []
+    if not os.path.exists("/dev/full"):
+        return problems
+    for tool_args, stdin in (([b"encrypt", b"--at", b"2024-05-17T13:45:30.600Z", b"abc"], None),
+                             ([b"decrypt"], b":++:.::-@:+~:+_://:+~:+-:+::_~:+:::]:.=\n"),
+                             ([b"--help"], None)):
+        with open("/dev/full", "wb") as full:
+            p = subprocess.run(clirun.command(args, tool_args), input=stdin, stdout=full,
+                               stderr=subprocess.PIPE, env=clirun.environment(), timeout=120)
+        want = b"valdrin: cannot write to standard output: "
+        if p.returncode != 1 or not p.stderr.startswith(want) or len(p.stderr.strip()) <= len(want):
+            problems.append("%s > /dev/full: status %d, %r, expected 1 and %r with the reason"
+                            % (b" ".join(tool_args).decode(), p.returncode, p.stderr, want))
+    # A directory as standard input cannot be read.
+    directory = os.open(os.path.dirname(os.path.abspath(args.cases)), os.O_RDONLY)
+    try:
+        p = subprocess.run(clirun.command(args, [b"decrypt"]), stdin=directory, capture_output=True,
+                           env=clirun.environment(), timeout=120)
+    finally:
+        os.close(directory)
+    want = b"valdrin: cannot read standard input after line 0: "
+    if p.returncode != 1 or not p.stderr.startswith(want) or len(p.stderr.strip()) <= len(want):
+        problems.append("decrypt < a directory: status %d, %r, expected 1 and %r with the reason"
+                        % (p.returncode, p.stderr, want))
+    return problems
+
+
+# ---------------------------------------------------------------------------
 
 
 def header_version(path):
@@ -385,7 +418,8 @@ def main():
     if not args.only:
         rows = vectors.read(args.vectors, [s.encode() for s in args.settings] if args.settings else None)
         for title, problems in (("vectors", vector_checks(args, rows)),
-                                ("streaming", streaming_checks(args, rows))):
+                                ("streaming", streaming_checks(args, rows)),
+                                ("input and output failures", io_failure_checks(args))):
             for p in problems:
                 print("FAIL %s: %s" % (title, p))
             print("%s: %s (%d vectors)" % (title, "failed" if problems else "passed", len(rows)))

@@ -1,7 +1,9 @@
 #include "commands.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "explain.h"
 #include "text.h"
@@ -34,6 +36,43 @@ int encrypt_now(const char *text, char *code, size_t code_size)
     return valdrin_encrypt(text, code, code_size);
 }
 
+// "valdrin: " and the message, as one write, on standard error.
+void complain(std::string_view message)
+{
+    const std::string s = cat("valdrin: ", message, "\n");
+    std::fwrite(s.data(), 1, s.size(), stderr);
+    std::fflush(stderr);
+}
+
+// Why the first line shows UTF-16 input, or null: a UTF-16 byte-order mark,
+// or a zero in every other byte (ASCII in UTF-16, little or big endian;
+// the zero after a little-endian line feed ends up first on the next line).
+const char *utf16_sign(const line &first)
+{
+    const auto *b = reinterpret_cast<const unsigned char *>(first.data);
+    const size_t n = first.size;
+    if (n >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF)))
+        return "it starts with a UTF-16 byte-order mark";
+    if (n < 2)
+        return nullptr;
+    bool odd_zero = true, even_zero = true;
+    for (size_t i = 0; i < n; ++i)
+        (i % 2 == 0 ? even_zero : odd_zero) &= b[i] == 0;
+    if (odd_zero != even_zero)
+        return "every other byte of its first line is a zero";
+    return nullptr;
+}
+
+// A UTF-8 byte-order mark before the first item is no part of it.
+void skip_utf8_bom(line &first)
+{
+    if (first.size >= 3 && std::memcmp(first.data, "\xEF\xBB\xBF", 3) == 0) {
+        first.data += 3;
+        first.size -= 3;
+        first.length -= 3;
+    }
+}
+
 bool valid_code_length(size_t n)
 {
     return n >= kHeader && n <= VALDRIN_CODE_MAX && (n - kHeader) % 3 == 0;
@@ -55,11 +94,15 @@ int items::run_operands(char **operands, int count)
         finish(process({operands[i], size, size}), "argument", static_cast<unsigned long long>(i) + 1);
     }
     out_.flush();
-    if (out_.failed()) {
-        std::fputs("valdrin: cannot write the results\n", stderr);
-        return 1;
-    }
+    if (out_.failed())
+        return write_failed();
     return any_rejected_ ? 1 : 0;
+}
+
+int items::write_failed()
+{
+    complain(cat("cannot write to standard output: ", std::strerror(out_.error())));
+    return 1;
 }
 
 int items::run_stdin()
@@ -69,17 +112,22 @@ int items::run_stdin()
     unsigned long long number = 0;
     while (!out_.failed() && in.next(l)) {
         ++number;
+        if (number == 1) {
+            if (const char *why = utf16_sign(l)) {
+                complain(cat("standard input is UTF-16 (", why, "); give the items as ASCII or UTF-8 lines"));
+                return 1;
+            }
+            skip_utf8_bom(l);
+        }
         finish(process(l), "line", number);
     }
     out_.flush();
     if (in.failed()) {
-        std::fprintf(stderr, "valdrin: cannot read standard input after line %llu\n", number);
+        complain(cat("cannot read standard input after line ", num(number), ": ", std::strerror(in.error())));
         return 1;
     }
-    if (out_.failed()) {
-        std::fputs("valdrin: cannot write the results\n", stderr);
-        return 1;
-    }
+    if (out_.failed())
+        return write_failed();
     return any_rejected_ ? 1 : 0;
 }
 
@@ -92,13 +140,7 @@ void items::finish(bool ok, const char *kind, unsigned long long number)
     // Results so far go first, so that on a terminal each message follows
     // the line it belongs to.
     out_.flush();
-    char name[48];
-    const int n = std::snprintf(name, sizeof name, "%s %llu: ", kind, number);
-    std::string msg(name, static_cast<size_t>(n));
-    msg.append(error_);
-    msg.push_back('\n');
-    std::fwrite(msg.data(), 1, msg.size(), stderr);
-    std::fflush(stderr);
+    complain(cat(kind, " ", num(number), ": ", error_));
 }
 
 bool items::process(const line &item)

@@ -43,6 +43,7 @@ private:
     void code_error(const char *code, size_t size, int status);
     void zero_byte_error(const char *data, size_t size);
     void finish(bool ok, const char *kind, unsigned long long number);
+    int write_failed();
 
     const settings &s_;
     output out_{1};

@@ -3,7 +3,7 @@
 namespace valdrin_cli {
 namespace {
 
-#define SYNOPSIS_ENCRYPT "valdrin encrypt [--at YYYY-MM-DDTHH:MM:SS.mmmZ] [--] [TEXT...]\n"
+#define SYNOPSIS_ENCRYPT "valdrin encrypt [--at TIME] [--] [TEXT...]\n"
 #define SYNOPSIS_DECRYPT "valdrin decrypt [--] [CODE...]\n"
 #define SYNOPSIS_INSPECT "valdrin inspect [--json] [--] [CODE...]\n"
 
@@ -15,15 +15,19 @@ namespace {
     "    at the first later millisecond that does; so the same text gives a\n"                 \
     "    different code each time, and every one of them decrypts to it.\n"                    \
     "\n"                                                                                        \
-    "    --at YYYY-MM-DDTHH:MM:SS.mmmZ\n"                                                       \
-    "        Makes one attempt at this UTC reading instead of the clock. The\n"               \
-    "        same text at the same reading always gives the same code, which\n"               \
-    "        makes vectors and tests reproducible. A reading does not carry\n"                \
-    "        every text; such a text is rejected, and the message names a\n"                  \
-    "        millisecond that carries it. The year has four digits, or five\n"                \
-    "        past 9999; readings from 1601 to 30827 are taken, but only those\n"              \
-    "        from 1892-02-04 to 2147-02-28 give a header that tells the time\n"               \
-    "        it was made (see inspect). --at=VALUE works too.\n"
+    "    --at TIME\n"                                                                           \
+    "        Makes one attempt at this reading instead of the clock. TIME is\n"               \
+    "        an ISO 8601 time YYYY-MM-DDTHH:MM:SS, with 1 to 3 fractional\n"                   \
+    "        digits after a '.' or none, then Z for UTC or an offset +HH:MM or\n"              \
+    "        -HH:MM, which is taken off: 2024-05-17T15:45:30.5+02:00 is the\n"                \
+    "        reading 2024-05-17T13:45:30.500Z. The same text at the same\n"                    \
+    "        reading always gives the same code, which makes vectors and tests\n"              \
+    "        reproducible. A reading does not carry every text; such a text is\n"              \
+    "        rejected, and the message names a millisecond that carries it.\n"                 \
+    "        The year has four digits, or five past 9999; readings from 1601\n"                \
+    "        to 30827 are taken, but only those from 1892-02-04 to 2147-02-28\n"               \
+    "        give a header that tells the time it was made (see inspect).\n"                   \
+    "        --at=VALUE works too.\n"
 
 #define DECRYPT_BODY                                                                            \
     "    Writes the text of each CODE. White space around a code is ignored;\n"                 \
@@ -56,17 +60,22 @@ namespace {
     "    pipeline sees each one without waiting for the end of the input,\n"                    \
     "    while a file is read and written in large blocks.\n"                                   \
     "\n"                                                                                        \
+    "    A UTF-8 byte-order mark before the first line is skipped. UTF-16\n"                  \
+    "    input (a UTF-16 byte-order mark, or a zero in every other byte of the\n"             \
+    "    first line) is refused as a whole, with one message.\n"                               \
+    "\n"                                                                                        \
     "    -- ends the options, so that an item that begins with - can be given.\n"
 
 #define ERRORS                                                                                  \
     "ERRORS\n"                                                                                  \
-    "    A rejected item gets one message on standard error that names it,\n"                   \
-    "    by its operand position or input line number, and says what is\n"                      \
-    "    wrong:\n"                                                                              \
-    "        line 3: a code string has 39 + 3n symbols; this one has 41\n"                      \
-    "        argument 2: '#' is not a code symbol (position 17)\n"                              \
+    "    Every message starts with 'valdrin: '. A rejected item gets one\n"                   \
+    "    message on standard error that names it, by its operand position or\n"               \
+    "    input line number, and says what is wrong:\n"                                         \
+    "        valdrin: line 3: a code string has 39 + 3n symbols; this one has 41\n"             \
+    "        valdrin: argument 2: '#' is not a code symbol (position 17)\n"                     \
     "    Its result line is left empty, so results stay aligned with their\n"                   \
-    "    items, and the other items are still processed.\n"                                     \
+    "    items, and the other items are still processed. A failed read or\n"                   \
+    "    write ends the run with a message that gives the system's reason.\n"                  \
     "\n"                                                                                        \
     "EXIT STATUS\n"                                                                             \
     "    0   every item succeeded\n"                                                           \

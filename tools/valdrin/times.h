@@ -36,8 +36,10 @@ inline constexpr valdrin_time kLastCalendar{30827, 12, 31, 23, 59, 59, 999};
 // t lies from kFirstCalendar to kLastCalendar.
 bool in_calendar_range(const valdrin_time &t);
 
-// Reads exactly YYYY-MM-DDTHH:MM:SS.mmmZ, the year of four or five digits,
-// holding a real calendar time.
+// Reads an ISO 8601 reading YYYY-MM-DDTHH:MM:SS, the year of four or five
+// digits, with 0 to 3 fractional digits after a '.' and then Z or an
+// offset +HH:MM / -HH:MM, holding a real calendar time; an offset is taken
+// off, so *t is UTC.
 bool parse_utc(std::string_view s, valdrin_time *t);
 
 // YYYY-MM-DDTHH:MM:SS.mmmZ; a year past 9999 has five digits.
@@ -47,7 +49,7 @@ std::string format_utc(const valdrin_time &t);
 long long utc_now_ms();
 
 // The UTC reading at ms milliseconds since 1970-01-01T00:00:00.000Z; false
-// outside the years 1 to 9999.
+// outside the years 1 to 32767.
 bool utc_from_ms(long long ms, valdrin_time *t);
 
 // Every reading in the writer range that gives exactly p, earliest first.
