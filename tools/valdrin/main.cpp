@@ -75,7 +75,7 @@ int run_command(const char *name, command cmd, int argc, char **argv)
         }
         if (a == "--") {
             options_done = true;
-        } else if (cmd == command::inspect && a == "--json") {
+        } else if (a == "--json") {
             s.json = true;
         } else if (cmd == command::encrypt && (a == "--at" || a.starts_with("--at="))) {
             if (s.have_at)

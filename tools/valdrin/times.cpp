@@ -1,19 +1,11 @@
 #include "times.h"
 
-#include <algorithm>
 #include <chrono>
 #include <tuple>
 #include <string_view>
 
 namespace valdrin_cli {
 namespace {
-
-long days_in_month(long year, long month)
-{
-    using namespace std::chrono;
-    const year_month_day_last last{std::chrono::year(static_cast<int>(year)) / std::chrono::month(static_cast<unsigned>(month)) / std::chrono::last};
-    return static_cast<long>(static_cast<unsigned>(last.day()));
-}
 
 auto as_tuple(const valdrin_time &t)
 {
@@ -52,11 +44,6 @@ bool is_calendar_time(const valdrin_time &t)
     const year_month_day date{std::chrono::year(t.year), std::chrono::month(t.month), std::chrono::day(t.day)};
     return t.year <= 32767 && date.ok() && t.hour <= 23 && t.minute <= 59 && t.second <= 59 &&
            t.millisecond <= 999;
-}
-
-bool in_writer_range(const valdrin_time &t)
-{
-    return !before(t, kFirstReading) && !before(kLastReading, t);
 }
 
 bool in_calendar_range(const valdrin_time &t)
@@ -142,10 +129,11 @@ std::string format_utc(const valdrin_time &t)
     return s;
 }
 
-long long utc_now_ms()
+bool utc_now(valdrin_time *t)
 {
     using namespace std::chrono;
-    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+    const auto now = time_point_cast<milliseconds>(system_clock::now());
+    return utc_from_ms(now.time_since_epoch().count(), t);
 }
 
 bool utc_from_ms(long long ms, valdrin_time *t)
@@ -165,63 +153,6 @@ bool utc_from_ms(long long ms, valdrin_time *t)
           u16(static_cast<long>(clock.seconds().count())),
           u16(static_cast<long>(clock.subseconds().count()))};
     return true;
-}
-
-size_t readings_for(const valdrin_params &p, valdrin_time *out)
-{
-    const long key = p.key;
-    if (key < 256 || key > 999)
-        return 0;
-    long ms[2];
-    size_t n_ms = 0;
-    if (key < 512)
-        ms[n_ms++] = key - 256;
-    ms[n_ms++] = key;
-
-    // The date: day + 30 * month index, the month index counting from
-    // January 1900 as 1. Day 1 of a month shares its value with the 31st of
-    // the month before.
-    struct date { long year, month, day; };
-    date dates[2];
-    size_t n_dates = 0;
-    const long date_value = static_cast<long>(p.multiplier) - 11 * key;
-    for (long day = 1; day <= 31; ++day) {
-        if ((date_value - day) % 30 != 0)
-            continue;
-        const long index = (date_value - day) / 30; // (year - 1900) * 12 + month
-        const long month = ((index - 1) % 12 + 12) % 12 + 1;
-        const long year = 1900 + (index - month) / 12;
-        if (year < kFirstReading.year || year > kLastReading.year || day > days_in_month(year, month))
-            continue;
-        dates[n_dates++] = {year, month, day};
-    }
-
-    // The time of day: hour * 1380 + minute * 60 + second.
-    struct clock { long hour, minute, second; };
-    clock clocks[3];
-    size_t n_clocks = 0;
-    const long time_value = static_cast<long>(p.addend) - 11 * key;
-    if (time_value >= 0) {
-        const long second = time_value % 60, minutes = time_value / 60; // hour * 23 + minute
-        for (long hour = 0; hour <= 23; ++hour) {
-            const long minute = minutes - 23 * hour;
-            if (minute >= 0 && minute <= 59)
-                clocks[n_clocks++] = {hour, minute, second};
-        }
-    }
-
-    size_t n = 0;
-    for (size_t d = 0; d < n_dates; ++d)
-        for (size_t c = 0; c < n_clocks; ++c)
-            for (size_t m = 0; m < n_ms; ++m) {
-                const valdrin_time t{u16(dates[d].year),   u16(dates[d].month),   u16(dates[d].day),
-                                     u16(clocks[c].hour),  u16(clocks[c].minute), u16(clocks[c].second),
-                                     u16(ms[m])};
-                if (in_writer_range(t))
-                    out[n++] = t;
-            }
-    std::sort(out, out + n, before);
-    return n;
 }
 
 } // namespace valdrin_cli
