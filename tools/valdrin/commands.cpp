@@ -112,9 +112,12 @@ void items::finish(bool ok, const char *kind, unsigned long long number)
     if (s_.json) {
         // {"line":N,"ok":true,...} or {"line":N,"ok":false,"status":S,"error":"...",...}
         std::string &o = result_;
-        char head[64];
-        const int n = std::snprintf(head, sizeof head, "{\"%s\":%llu,\"ok\":%s", kind, number, ok ? "true" : "false");
-        out_.append({head, static_cast<size_t>(n)});
+        head_.assign("{\"");
+        head_ += kind;
+        head_ += "\":";
+        append_number(head_, static_cast<long long>(number));
+        head_ += ok ? ",\"ok\":true" : ",\"ok\":false";
+        out_.append(head_);
         if (!ok) {
             o.clear();
             o += ",\"status\":";

@@ -53,7 +53,7 @@ private:
 
     const settings &s_;
     output out_{1};
-    std::string result_;
+    std::string head_, result_;
     std::string error_;
     int status_ = 0;     // 0 when the library gave no status
     valdrin_diagnosis diagnosis_{};
