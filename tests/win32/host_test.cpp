@@ -83,7 +83,8 @@ struct export_row {
 constexpr export_row kExports[] = {
     {1, kAssignName},          {2, "cl_decrypt"},      {3, "cl_encrypt"},
     {4, "valdrin_decrypt"},    {5, "valdrin_encrypt"}, {6, "valdrin_encrypt_at"},
-    {7, "valdrin_inspect"},    {8, "valdrin_strerror"},
+    {7, "valdrin_inspect"},    {8, "valdrin_strerror"},  {9, "valdrin_readings"},
+    {10, "valdrin_encrypt_from"}, {11, "valdrin_check"},  {12, "valdrin_version"},
 };
 
 TEST_F(Dll, EveryOrdinalAndItsNameGiveTheSameAddress)
@@ -98,12 +99,39 @@ TEST_F(Dll, EveryOrdinalAndItsNameGiveTheSameAddress)
 
 TEST_F(Dll, ExportsNothingElse)
 {
-    EXPECT_EQ(by_ordinal(9), nullptr);
+    EXPECT_EQ(by_ordinal(13), nullptr);
     EXPECT_EQ(by_ordinal(0), nullptr);
     // Neither the entry callback nor the member under the compiler's own name.
     for (const char *name : {"DllMain", "DllMain@12", "_DllMain@12", "_ZN8CVALDRINaSERKS_",
                              "__ZN8CVALDRINaSERKS_", "_cl_encrypt", "read_utc_clock"})
         EXPECT_EQ(by_name(name), nullptr) << name;
+}
+
+// The calls about the format, reached by their ordinals as a host that
+// links by ordinal reaches them.
+TEST_F(Dll, FormatCallsByOrdinal)
+{
+    using readings_fn = int (*)(const valdrin_params *, valdrin_time *, size_t);
+    using from_fn = int (*)(const char *, const valdrin_time *, valdrin_time *, char *, size_t);
+    using check_fn = int (*)(const char *, valdrin_diagnosis *);
+    using version_fn = const char *(*)(void);
+    using inspect_fn = int (*)(const char *, valdrin_params *);
+    const valdrin_time from{2150, 6, 1, 12, 0, 0, 300};
+    char code[VALDRIN_CODE_MAX + 1];
+    valdrin_time used{};
+    ASSERT_EQ(as<from_fn>(by_ordinal(10))("abc", &from, &used, code, sizeof code), 48);
+    valdrin_params p{};
+    ASSERT_EQ(as<inspect_fn>(by_ordinal(7))(code, &p), VALDRIN_OK);
+    valdrin_time readings[16];
+    ASSERT_EQ(as<readings_fn>(by_ordinal(9))(&p, readings, 16), 12);
+    EXPECT_EQ(readings[11].year, 2150);
+    EXPECT_EQ(readings[11].millisecond, 300);
+    code[4] = '#';
+    valdrin_diagnosis d{};
+    EXPECT_EQ(as<check_fn>(by_ordinal(11))(code, &d), VALDRIN_E_SYMBOL);
+    EXPECT_EQ(d.field, VALDRIN_FIELD_KEY);
+    EXPECT_EQ(d.position, 5);
+    EXPECT_STREQ(as<version_fn>(by_ordinal(12))(), VALDRIN_VERSION_STRING);
 }
 
 TEST_F(Dll, LoadsAgainAfterItIsReleased)
