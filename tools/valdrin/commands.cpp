@@ -1,6 +1,5 @@
 #include "commands.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
