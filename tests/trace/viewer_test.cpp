@@ -336,6 +336,18 @@ TEST_F(TraceViewer, RefusesAnUnsafeOrMissingRuntimeDirectory)
              std::fclose(std::fopen(d.socket().c_str(), "w"));
          },
          "is in the way"},
+        {"XDG_RUNTIME_DIR under a regular file: no path to check",
+         [](runtime_dir &d) {
+             std::fclose(std::fopen((d.path() + "/file").c_str(), "w"));
+             setenv("XDG_RUNTIME_DIR", (d.path() + "/file/run").c_str(), 1);
+         },
+         "cannot be checked: Not a directory"},
+        {"XDG_RUNTIME_DIR a link to itself: no real path",
+         [](runtime_dir &d) {
+             symlink((d.path() + "/loop").c_str(), (d.path() + "/loop").c_str());
+             setenv("XDG_RUNTIME_DIR", (d.path() + "/loop").c_str(), 1);
+         },
+         "cannot be checked: Too many levels of symbolic links"},
         {"XDG_RUNTIME_DIR too long for a socket address",
          [](runtime_dir &) { setenv("XDG_RUNTIME_DIR", ("/" + std::string(120, 'd')).c_str(), 1); },
          "too long for a socket address"},
