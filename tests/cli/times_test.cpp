@@ -95,6 +95,20 @@ TEST(UtcText, AcceptsIso8601ReadingsInUtcOrWithAnOffset)
         EXPECT_FALSE(parse_utc(bad, &t)) << bad;
 }
 
+TEST(UtcText, CalendarTimesOnly)
+{
+    EXPECT_TRUE(is_calendar_time({2024, 2, 29, 23, 59, 59, 999}));
+    EXPECT_TRUE(is_calendar_time({30827, 12, 31, 0, 0, 0, 0}));
+    for (const valdrin_time &t : {valdrin_time{2023, 2, 29, 0, 0, 0, 0}, valdrin_time{1900, 2, 29, 0, 0, 0, 0},
+                                  valdrin_time{2024, 0, 1, 0, 0, 0, 0}, valdrin_time{2024, 13, 1, 0, 0, 0, 0},
+                                  valdrin_time{2024, 257, 1, 0, 0, 0, 0}, valdrin_time{2024, 1, 0, 0, 0, 0, 0},
+                                  valdrin_time{2024, 1, 257, 0, 0, 0, 0}, valdrin_time{2024, 4, 31, 0, 0, 0, 0},
+                                  valdrin_time{65535, 1, 1, 0, 0, 0, 0}, valdrin_time{2024, 1, 1, 24, 0, 0, 0},
+                                  valdrin_time{2024, 1, 1, 0, 60, 0, 0}, valdrin_time{2024, 1, 1, 0, 0, 60, 0},
+                                  valdrin_time{2024, 1, 1, 0, 0, 0, 1000}})
+        EXPECT_FALSE(is_calendar_time(t)) << format_utc(t);
+}
+
 TEST(UtcText, TheRangesAreInclusive)
 {
     valdrin_time t{};

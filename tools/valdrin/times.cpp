@@ -1,8 +1,8 @@
 #include "times.h"
 
 #include <chrono>
-#include <tuple>
 #include <string_view>
+#include <tuple>
 
 namespace valdrin_cli {
 namespace {
@@ -40,10 +40,13 @@ unsigned short u16(long v) { return static_cast<unsigned short>(v); }
 
 bool is_calendar_time(const valdrin_time &t)
 {
-    using namespace std::chrono;
-    const year_month_day date{std::chrono::year(t.year), std::chrono::month(t.month), std::chrono::day(t.day)};
-    return t.year <= 32767 && date.ok() && t.hour <= 23 && t.minute <= 59 && t.second <= 59 &&
-           t.millisecond <= 999;
+    // The calendar types hold a month and a day in a byte: the fields are
+    // checked against their widest range first.
+    if (t.year > 32767 || t.month < 1 || t.month > 12 || t.day < 1 || t.day > 31)
+        return false;
+    const std::chrono::year_month_day date{std::chrono::year(t.year), std::chrono::month(t.month),
+                                           std::chrono::day(t.day)};
+    return date.ok() && t.hour <= 23 && t.minute <= 59 && t.second <= 59 && t.millisecond <= 999;
 }
 
 bool in_calendar_range(const valdrin_time &t)
