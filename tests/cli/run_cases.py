@@ -171,18 +171,6 @@ def expect_lines(problems, title, status, out, err, want_status, want_out, want_
             problems.append("%s: message %r, expected 'valdrin: line %d: ...%s...'" % (title, m, n, w.decode()))
 
 
-def writer_params(utc):
-    """The code parameters a writer derives from a reading."""
-    m = re.fullmatch(rb"(\d+)-(\d\d)-(\d\d)T(\d\d):(\d\d):(\d\d)\.(\d{3})Z", utc)
-    y, mo, d, h, mi, s, ms = (int(x) for x in m.groups())
-    k = ms + 256 if ms < 256 else ms
-    return k, ((y - 1900) * 12 + mo) * 30 + d + 11 * k, (h * 23 + mi) * 60 + s + 11 * k
-
-
-def in_writer_range(utc):
-    return b"1892-02-04T00:00:00.000Z" <= utc <= b"2147-02-28T23:59:59.999Z" and len(utc) == 24
-
-
 def vector_checks(args, rows):
     """The vectors through the tool, in batches: encrypt --at at each
     reading, and decrypt and inspect over all codes on standard input."""
@@ -259,9 +247,10 @@ def vector_checks(args, rows):
                  1 if any(e is not None for _, _, e in items) else 0,
                  [t for _, t, _ in items], [e for _, _, e in items])
 
-    # inspect --json: the writer's parameters, and the reading among the
-    # times listed, earliest first.
+    # inspect --json: the reading among the times listed, earliest first,
+    # and the parameters that give the same code at the first and the last.
     made = [r for r in encrypts]
+    remake = []
     status, out, err = clirun.run(args, [b"inspect", b"--json"], b"".join(r["code"] + b"\n" for r in made))
     lines = out.split(b"\n")
     if status != 0 or err or len(lines) != len(made) + 1:
@@ -280,15 +269,27 @@ def vector_checks(args, rows):
         if r["utc"].decode() not in readings or readings != sorted(readings, key=lambda t: (len(t), t)):
             problems.append("inspect (line %d): readings %s, expected %s among them, earliest first"
                             % (r["line"], readings, r["utc"].decode()))
-        if not in_writer_range(r["utc"]):
-            continue  # the library carries such a multiplier modulo 65536
-        want = list(writer_params(r["utc"]))
-        if [got["key"], got["multiplier"], got["addend"]] != want:
-            problems.append("inspect (line %d): %s, expected key, multiplier, addend %s"
-                            % (r["line"], line.decode(), want))
+        # The header's parameters are the code's: the text made at the
+        # earliest and at the latest of its readings is the same code.
+        if readings:
+            remake.append((r, readings[0], readings[-1]))
         if got["text_length"] != len(r["text"]):
             problems.append("inspect (line %d): text_length %d, expected %d"
                             % (r["line"], got["text_length"], len(r["text"])))
+
+    def check_remake(item):
+        r, first, last = item
+        problems = []
+        for reading in (first, last):
+            status, out, err = clirun.run(args, [b"encrypt", b"--at", reading.encode(), b"--", r["text"]])
+            if status != 0 or out != r["code"] + b"\n":
+                problems.append("encrypt --at %s of line %d's text: status %d, %r%s, expected %r"
+                                % (reading, r["line"], status, out, err, r["code"]))
+        return problems
+
+    with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
+        for found in pool.map(check_remake, remake):
+            problems.extend(found)
     return problems
 
 
