@@ -281,7 +281,12 @@ def vector_checks(args, rows):
         r, first, last = item
         problems = []
         for reading in (first, last):
-            status, out, err = clirun.run(args, [b"encrypt", b"--at", reading.encode(), b"--", r["text"]])
+            # On standard input where it can be a line: Windows gives
+            # operands bytes past 127 through a code page.
+            if is_line(r["text"]):
+                status, out, err = clirun.run(args, [b"encrypt", b"--at", reading.encode()], r["text"] + b"\n")
+            else:
+                status, out, err = clirun.run(args, [b"encrypt", b"--at", reading.encode(), b"--", r["text"]])
             if status != 0 or out != r["code"] + b"\n":
                 problems.append("encrypt --at %s of line %d's text: status %d, %r%s, expected %r"
                                 % (reading, r["line"], status, out, err, r["code"]))
