@@ -16,6 +16,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -390,13 +391,33 @@ void encrypt_latency(benchmark::State &state)
 }
 
 #ifdef VALDRIN_BENCH_CLI
+// The tool's result line for a device ID (ASCII, no quote; a backslash is
+// escaped in JSON).
+std::string cli_line(const std::string &id, size_t number, bool json)
+{
+    if (!json)
+        return id;
+    static const char kHex[] = "0123456789abcdef";
+    std::string text, hex;
+    for (const char c : id) {
+        if (c == '\\')
+            text.push_back('\\');
+        text.push_back(c);
+        hex.push_back(kHex[static_cast<unsigned char>(c) >> 4]);
+        hex.push_back(kHex[c & 15]);
+    }
+    return "{\"line\":" + std::to_string(number) + ",\"ok\":true,\"text\":\"" + text + "\",\"text_hex\":\"" + hex +
+           "\"}";
+}
+
 // Codes per batch of the command-line case; --valdrin_cli_codes=N.
 size_t g_cli_codes = 1000000;
 
-// `valdrin decrypt` over a file of codes, one per line, against as many
-// valdrin_decrypt calls in this process. The tool's output is checked
-// after the timed region.
-void cli_batch(benchmark::State &state)
+// `valdrin decrypt` (with --json when json) over a file of codes, one per
+// line, against as many valdrin_decrypt calls in this process. The tool's
+// output is checked after the timed region; its peak resident memory shows
+// that a batch streams.
+void cli_batch(benchmark::State &state, bool json)
 {
     const inputs &in = make_inputs();
     const auto dir = std::filesystem::temp_directory_path();
@@ -414,6 +435,7 @@ void cli_batch(benchmark::State &state)
     }
     using clock = std::chrono::steady_clock;
     double in_process_ns = 0, cli_ns = 0;
+    long max_rss_kib = 0;
     for (auto _ : state) {
         auto t0 = clock::now();
         size_t total = 0;
@@ -431,13 +453,16 @@ void cli_batch(benchmark::State &state)
         posix_spawn_file_actions_addopen(&actions, 1, texts_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         char tool[] = VALDRIN_BENCH_CLI;
         char command[] = "decrypt";
-        char *args[] = {tool, command, nullptr};
+        char json_option[] = "--json";
+        char *args[] = {tool, command, json ? json_option : nullptr, nullptr};
         t0 = clock::now();
         pid_t pid;
         int status = -1;
         const int spawned = posix_spawn(&pid, tool, &actions, nullptr, args, environ);
+        rusage usage{};
         if (spawned == 0)
-            waitpid(pid, &status, 0);
+            wait4(pid, &status, 0, &usage);
+        max_rss_kib = usage.ru_maxrss;
         cli_ns = std::chrono::duration<double, std::nano>(clock::now() - t0).count();
         posix_spawn_file_actions_destroy(&actions);
         if (spawned != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
@@ -448,7 +473,7 @@ void cli_batch(benchmark::State &state)
     std::ifstream texts(texts_path, std::ios::binary);
     std::string line;
     size_t k = 0;
-    while (std::getline(texts, line) && k < g_cli_codes && line == in.ids[k % in.ids.size()])
+    while (std::getline(texts, line) && k < g_cli_codes && line == cli_line(in.ids[k % in.ids.size()], k + 1, json))
         ++k;
     if (k != g_cli_codes)
         state.SkipWithError(("valdrin decrypt gave a wrong text at line " + std::to_string(k + 1)).c_str());
@@ -458,6 +483,7 @@ void cli_batch(benchmark::State &state)
     state.counters["cli_ns_per_code"] = cli_ns / n;
     state.counters["in_process_ns_per_code"] = in_process_ns / n;
     state.counters["cli_ratio"] = cli_ns / in_process_ns;
+    state.counters["cli_max_rss_kib"] = static_cast<double>(max_rss_kib);
 }
 #endif
 
@@ -491,7 +517,8 @@ int main(int argc, char **argv)
     register_attempt();
     benchmark::RegisterBenchmark("encrypt_latency", encrypt_latency)->Iterations(1)->Unit(benchmark::kMicrosecond);
 #ifdef VALDRIN_BENCH_CLI
-    benchmark::RegisterBenchmark("cli_batch", cli_batch)->Iterations(1)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("cli_batch", cli_batch, false)->Iterations(1)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("cli_batch_json", cli_batch, true)->Iterations(1)->Unit(benchmark::kMillisecond);
 #else
     std::fprintf(stderr, "valdrin_bench: the command-line tool is not built; its batch case is skipped\n");
 #endif

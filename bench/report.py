@@ -102,6 +102,12 @@ def main():
         "<= 3x", lambda v: v <= 3)
     row("  per code: CLI", medians(runs, lambda r: r["cli_ns_per_code"], cli), "{:.0f} ns")
     row("  per code: in-process", medians(runs, lambda r: r["in_process_ns_per_code"], cli), "{:.0f} ns")
+    row("  peak memory of the tool", medians(runs, lambda r: r["cli_max_rss_kib"], cli), "{:.0f} KiB")
+    cli_json = "cli_batch_json/iterations:1"
+    row("valdrin decrypt --json batch / in-process", medians(runs, lambda r: r["cli_ratio"], cli_json), "{:.2f}x",
+        "<= 3x", lambda v: v <= 3)
+    row("  per code: CLI --json", medians(runs, lambda r: r["cli_ns_per_code"], cli_json), "{:.0f} ns")
+    row("  peak memory of the tool", medians(runs, lambda r: r["cli_max_rss_kib"], cli_json), "{:.0f} KiB")
 
     for name in ("decrypt/library", "decrypt/legacy", "decrypt/port", "decrypt/aes", "attempt/library",
                  "attempt/port"):

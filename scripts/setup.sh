@@ -11,6 +11,7 @@ packages=(
   g++-mingw-w64-i686-posix binutils-mingw-w64-i686
   wine wine32:i386 xvfb xauth
   python3 python3-venv dpkg-dev zip groff-base man-db
+  zsh
 )
 
 missing=()

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,6 +38,37 @@ bool path_into(char (&out)[kTracePathSize], const char *format, Args... args)
     return n >= 0 && static_cast<size_t>(n) < sizeof out;
 }
 
+// Copies an absolute path without the parts that name nothing: repeated
+// slashes, "." components and a trailing slash. "link/" and "link/." name
+// what the link points to, where "link" names the link itself; written
+// without them, the path is checked as the link it goes through.
+bool tidy_path(char (&out)[kTracePathSize], const char *path)
+{
+    size_t n = 0;
+    for (const char *p = path; *p != '\0';) {
+        while (*p == '/')
+            ++p;
+        const char *end = p;
+        while (*end != '\0' && *end != '/')
+            ++end;
+        const size_t part = static_cast<size_t>(end - p);
+        if (part == 0 || (part == 1 && *p == '.')) {
+            p = end;
+            continue;
+        }
+        if (n + 1 + part >= sizeof out)
+            return false;
+        out[n++] = '/';
+        std::memcpy(out + n, p, part);
+        n += part;
+        p = end;
+    }
+    if (n == 0)
+        out[n++] = '/';
+    out[n] = '\0';
+    return true;
+}
+
 } // namespace
 
 const char *locate_trace(trace_location &where)
@@ -47,6 +80,10 @@ const char *locate_trace(trace_location &where)
         return "XDG_RUNTIME_DIR is not an absolute path";
     char name[sizeof kTraceClass + sizeof kTraceTitle];
     window_name(name, sizeof name);
+    char tidy[kTracePathSize];
+    if (!tidy_path(tidy, runtime))
+        return "XDG_RUNTIME_DIR is too long for a socket address";
+    runtime = tidy;
     if (!path_into(where.runtime_dir, "%s", runtime) ||
         !path_into(where.dir, "%s/valdrin-trace", runtime) ||
         !path_into(where.socket, "%s/%s.sock", where.dir, name) ||
@@ -55,11 +92,27 @@ const char *locate_trace(trace_location &where)
     return nullptr;
 }
 
-const char *private_dir_problem(const char *path)
+const char *private_dir_problem(const char *path, int *cause)
 {
+    int unused;
+    int &error = cause != nullptr ? *cause : unused;
+    error = 0;
+    // A symbolic link anywhere on the way makes the real path differ; so
+    // does "..". A path that cannot be resolved cannot be trusted either.
+    char real[PATH_MAX];
+    if (realpath(path, real) == nullptr) {
+        if (errno == ENOENT)
+            return "does not exist";
+        error = errno;
+        return "cannot be checked";
+    }
+    if (std::strcmp(real, path) != 0)
+        return "is reached through a symbolic link or '..' (it is not its own real path)";
     struct stat st;
-    if (lstat(path, &st) != 0)
-        return "does not exist";
+    if (lstat(path, &st) != 0) {
+        error = errno;
+        return "cannot be checked";
+    }
     if (!S_ISDIR(st.st_mode))
         return "is not a directory";
     if (st.st_uid != geteuid())

@@ -4,7 +4,8 @@
 // named after the window's class and title. The runtime directory is the
 // user's own; the sender trusts the socket only when the runtime directory and
 // valdrin-trace/ are directories owned by this user that no one else may enter,
-// and the socket is a socket owned by this user.
+// reached through no symbolic link, and the socket is a socket owned by this
+// user.
 #pragma once
 
 #ifndef _WIN32
@@ -25,14 +26,17 @@ struct trace_location {
     char lock[kTracePathSize];        // dir/TMainFrame-TRACE Window.lock, held by the viewer
 };
 
-// Fills where from $XDG_RUNTIME_DIR. Returns nullptr, or what is wrong: the
+// Fills where from $XDG_RUNTIME_DIR, written without repeated slashes, "."
+// components and a trailing slash. Returns nullptr, or what is wrong: the
 // variable is unset or empty, not an absolute path, or too long for a socket
 // address. Touches no file.
 const char *locate_trace(trace_location &where);
 
-// nullptr when path is a directory (not a link to one) owned by this user
-// with no permission for group or others; otherwise what is wrong.
-const char *private_dir_problem(const char *path);
+// nullptr when path is a directory owned by this user with no permission for
+// group or others, and is its own real path: no component of it is a
+// symbolic link or "..". Otherwise what is wrong; when that is a failed system
+// call ("cannot be checked"), *cause (if not null) receives its errno, else 0.
+const char *private_dir_problem(const char *path, int *cause = nullptr);
 
 // Whether path is a socket (not a link to one) owned by this user.
 bool own_socket(const char *path);

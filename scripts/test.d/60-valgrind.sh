@@ -48,6 +48,8 @@ memcheck "valdrin decrypt" "$b/valdrin" decrypt <"$work/codes" >"$work/back"
 cmp "$work/texts" "$work/back" || { echo "60-valgrind: decrypt did not give the texts back" >&2; exit 1; }
 memcheck "valdrin inspect" "$b/valdrin" inspect <"$work/codes" >/dev/null
 memcheck "valdrin inspect --json" "$b/valdrin" inspect --json <"$work/codes" >/dev/null
+memcheck "valdrin encrypt --json" "$b/valdrin" encrypt --json <"$work/texts" >/dev/null
+memcheck "valdrin decrypt --json" "$b/valdrin" decrypt --json <"$work/codes" >/dev/null
 
 # Every committed reject that fits on a line: decrypt refuses them, cleanly.
 for f in fuzz/rejects/*/*; do
@@ -62,6 +64,9 @@ if [ "$rc" -eq 0 ]; then
   echo "60-valgrind: valdrin decrypt accepted every reject" >&2
   exit 1
 fi
+rc=0
+memcheck "valdrin decrypt --json (rejects)" "$b/valdrin" decrypt --json <"$work/rejects" >/dev/null || rc=$?
+[ "$rc" -eq 1 ] || { echo "60-valgrind: valdrin decrypt --json gave status $rc for the rejects" >&2; exit 1; }
 
 memcheck "decode_replay" "$b/fuzz/decode_replay" fuzz/corpus/decode fuzz/rejects >/dev/null
 memcheck "round_trip_replay" "$b/fuzz/round_trip_replay" fuzz/corpus/round_trip >/dev/null

@@ -10,6 +10,7 @@ from the shared vector file, and streaming checks on a pipe.
 import argparse
 import concurrent.futures
 import json
+import os
 import queue
 import re
 import subprocess
@@ -166,20 +167,8 @@ def expect_lines(problems, title, status, out, err, want_status, want_out, want_
         problems.append("%s: %d messages, expected %d:\n%s" % (title, len(messages), len(wanted), show(err)))
         return
     for m, (n, w) in zip(messages, wanted):
-        if not m.startswith(b"line %d: " % n) or w not in m:
-            problems.append("%s: message %r, expected 'line %d: ...%s...'" % (title, m, n, w.decode()))
-
-
-def writer_params(utc):
-    """The code parameters a writer derives from a reading."""
-    m = re.fullmatch(rb"(\d+)-(\d\d)-(\d\d)T(\d\d):(\d\d):(\d\d)\.(\d{3})Z", utc)
-    y, mo, d, h, mi, s, ms = (int(x) for x in m.groups())
-    k = ms + 256 if ms < 256 else ms
-    return k, ((y - 1900) * 12 + mo) * 30 + d + 11 * k, (h * 23 + mi) * 60 + s + 11 * k
-
-
-def in_writer_range(utc):
-    return b"1892-02-04T00:00:00.000Z" <= utc <= b"2147-02-28T23:59:59.999Z" and len(utc) == 24
+        if not m.startswith(b"valdrin: line %d: " % n) or w not in m:
+            problems.append("%s: message %r, expected 'valdrin: line %d: ...%s...'" % (title, m, n, w.decode()))
 
 
 def vector_checks(args, rows):
@@ -225,11 +214,11 @@ def vector_checks(args, rows):
                                               b"".join(r["text"] + b"\n" for r in part))
             else:
                 status, out, err = clirun.run(args, [b"encrypt", b"--at", utc, b"--"] + [r["text"] for r in part])
-                err = re.sub(rb"^argument (\d+)", rb"line \1", err, flags=re.M)
+                err = re.sub(rb"^valdrin: argument (\d+)", rb"valdrin: line \1", err, flags=re.M)
             expect_lines(problems, "encrypt --at %s" % utc.decode(), status, out, err,
                          1 if any(w is not None for w in want_err) else 0, want_out, want_err)
             # Each suggested millisecond must carry its text.
-            for n, m in re.findall(rb"^line (\d+): .* such as (\S+)$", err, flags=re.M):
+            for n, m in re.findall(rb"^valdrin: line (\d+): .* such as (\S+)$", err, flags=re.M):
                 r = part[int(n) - 1]
                 status, out, _ = clirun.run(args, [b"encrypt", b"--at", m, b"--", r["text"]])
                 if status != 0:
@@ -249,7 +238,8 @@ def vector_checks(args, rows):
             continue
         if r["status"] == b"VALDRIN_OK":
             items.append((r["code"], r["text"], None) if is_line(r["text"])
-                         else (r["code"], b"", b"the text holds a line feed"))
+                         else (r["code"], b"", b"the text holds a line feed" if b"\n" in r["text"]
+                               else b"the text ends in a carriage return"))
         else:
             items.append((r["code"], b"", _REJECTION[r["status"]]))
     status, out, err = clirun.run(args, [b"decrypt"], b"".join(c + b"\n" for c, _, _ in items))
@@ -257,29 +247,54 @@ def vector_checks(args, rows):
                  1 if any(e is not None for _, _, e in items) else 0,
                  [t for _, t, _ in items], [e for _, _, e in items])
 
-    # inspect --json: the writer's parameters, and the reading among the
-    # times listed, earliest first.
+    # inspect --json: the reading among the times listed, earliest first,
+    # and the parameters that give the same code at the first and the last.
     made = [r for r in encrypts]
+    remake = []
     status, out, err = clirun.run(args, [b"inspect", b"--json"], b"".join(r["code"] + b"\n" for r in made))
     lines = out.split(b"\n")
     if status != 0 or err or len(lines) != len(made) + 1:
         problems.append("inspect --json of the vector codes: status %d, %d lines\n%s"
                         % (status, len(lines) - 1, show(err)))
         return problems
-    for r, line in zip(made, lines):
-        got = json.loads(line)
-        if not in_writer_range(r["utc"]):
-            continue  # the library carries such a multiplier modulo 65536
-        want = list(writer_params(r["utc"]))
-        if [got["key"], got["multiplier"], got["addend"]] != want:
-            problems.append("inspect (line %d): %s, expected key, multiplier, addend %s"
-                            % (r["line"], line.decode(), want))
-        if r["utc"].decode() not in got["made"] or got["made"] != sorted(got["made"]):
-            problems.append("inspect (line %d): made %s, expected %s among them, earliest first"
-                            % (r["line"], got["made"], r["utc"].decode()))
+    for n, (r, line) in enumerate(zip(made, lines), 1):
+        got = strict_json(line)
+        if got.get("line") != n or got.get("ok") is not True:
+            problems.append("inspect (line %d): %s, expected line %d and ok" % (r["line"], line.decode(), n))
+            continue
+        # Every reading a code was made at is among its header's readings,
+        # in the writer's range or not, sorted by time (not by text: a
+        # five-digit year sorts after 9999).
+        readings = got["readings"]
+        if r["utc"].decode() not in readings or readings != sorted(readings, key=lambda t: (len(t), t)):
+            problems.append("inspect (line %d): readings %s, expected %s among them, earliest first"
+                            % (r["line"], readings, r["utc"].decode()))
+        # The header's parameters are the code's: the text made at the
+        # earliest and at the latest of its readings is the same code.
+        if readings:
+            remake.append((r, readings[0], readings[-1]))
         if got["text_length"] != len(r["text"]):
             problems.append("inspect (line %d): text_length %d, expected %d"
                             % (r["line"], got["text_length"], len(r["text"])))
+
+    def check_remake(item):
+        r, first, last = item
+        problems = []
+        for reading in (first, last):
+            # On standard input where it can be a line: Windows gives
+            # operands bytes past 127 through a code page.
+            if is_line(r["text"]):
+                status, out, err = clirun.run(args, [b"encrypt", b"--at", reading.encode()], r["text"] + b"\n")
+            else:
+                status, out, err = clirun.run(args, [b"encrypt", b"--at", reading.encode(), b"--", r["text"]])
+            if status != 0 or out != r["code"] + b"\n":
+                problems.append("encrypt --at %s of line %d's text: status %d, %r%s, expected %r"
+                                % (reading, r["line"], status, out, err, r["code"]))
+        return problems
+
+    with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
+        for found in pool.map(check_remake, remake):
+            problems.extend(found)
     return problems
 
 
@@ -337,10 +352,167 @@ def streaming_checks(args, rows):
         if texts != [r["text"] for r in sample]:
             problems.append("streamed encrypt | decrypt gave %r" % texts)
         made = streaming_check(args, [b"inspect", b"--json"], [r["code"] for r in sample])
-        if not all(m.startswith(b'{"key":') for m in made):
-            problems.append("streamed inspect gave %r" % made)
+        if [strict_json(m).get("line") for m in made] != list(range(1, len(sample) + 1)):
+            problems.append("streamed inspect --json gave %r" % [m[:60] for m in made])
     except AssertionError as e:
         problems.append("streaming: %s" % e)
+    return problems
+
+
+# ---------------------------------------------------------------------------
+# --json: strict JSON Lines, one object per item, texts carried exactly
+
+
+def _no_constants(name):
+    raise ValueError("not JSON: " + name)
+
+
+def _no_duplicates(pairs):
+    keys = [k for k, _ in pairs]
+    if len(keys) != len(set(keys)):
+        raise ValueError("a member twice: %r" % keys)
+    return dict(pairs)
+
+
+def strict_json(line):
+    """One line as strict JSON: UTF-8, no NaN or Infinity, no member twice,
+    one object and nothing after it."""
+    obj = json.loads(line.decode("utf-8", errors="strict"), parse_constant=_no_constants,
+                     object_pairs_hook=_no_duplicates)
+    if not isinstance(obj, dict):
+        raise ValueError("not an object: %r" % line)
+    return obj
+
+
+def text_of(obj):
+    """A decrypt object's text as bytes: each character's value is a byte."""
+    text = obj["text"].encode("latin-1")
+    if text.hex() != obj["text_hex"]:
+        raise ValueError("text and text_hex differ in %r" % obj)
+    return text
+
+
+def json_objects(problems, title, out, kind, count):
+    """The objects of one run, checked for what every object carries."""
+    lines = out.split(b"\n")
+    if lines[-1] != b"" or len(lines) - 1 != count:
+        problems.append("%s: %d lines for %d items" % (title, len(lines) - 1, count))
+        return None
+    objects = []
+    for n, line in enumerate(lines[:-1], 1):
+        try:
+            obj = strict_json(line)
+        except ValueError as e:
+            problems.append("%s, item %d: %s" % (title, n, e))
+            return None
+        if obj.get(kind) != n or not isinstance(obj.get("ok"), bool) or list(obj)[:2] != [kind, "ok"]:
+            problems.append("%s: object %d does not begin with %r: %d, \"ok\": %s" % (title, n, kind, n, obj))
+        if obj.get("ok") is False:
+            if not isinstance(obj.get("error"), str) or not obj["error"] or "status" not in obj:
+                problems.append("%s: rejected object %d without status and error: %s" % (title, n, obj))
+            if "field" in obj and not (obj["field"] in ("key", "multiplier", "addend", "body")
+                                       and obj["position"] >= 1 and obj["length"] >= 1):
+                problems.append("%s: object %d has a bad diagnosis: %s" % (title, n, obj))
+        objects.append(obj)
+    return objects
+
+
+def json_checks(args, rows):
+    problems = []
+    good = [r for r in rows if r["kind"] == "encrypt" and is_line(r["text"])][:6]
+    bad_codes = [b"", b"bad#", b":+=", b"_" * 75, b":+=:_~:+::+]:+=:#=:.]:-~:+::..://:-::_._=@:::_:=_-/.]@_]+",
+                 b"x" * 300]
+    # A mixed batch for each command, good and bad items in turn, on
+    # standard input and as operands.
+    codes = []
+    for r, bad in zip(good, bad_codes):
+        codes += [r["code"], bad]
+    for tool_args in ([b"decrypt", b"--json"], [b"inspect", b"--json"]):
+        title = " ".join(a.decode() for a in tool_args)
+        status, out, err = clirun.run(args, tool_args, b"".join(c + b"\n" for c in codes))
+        objects = json_objects(problems, title + " < mixed batch", out, "line", len(codes))
+        if status != 1 or err:
+            problems.append("%s < mixed batch: status %d, stderr %r" % (title, status, err))
+        if objects:
+            for i, obj in enumerate(objects):
+                if obj["ok"] != (i % 2 == 0):
+                    problems.append("%s: object %d ok is %s" % (title, i + 1, obj["ok"]))
+                if tool_args[0] == b"decrypt" and obj["ok"] and text_of(obj) != good[i // 2]["text"]:
+                    problems.append("%s: object %d text %r" % (title, i + 1, obj))
+                if tool_args[0] == b"inspect" and obj["ok"] and good[i // 2]["utc"].decode() not in obj["readings"]:
+                    problems.append("%s: object %d lacks its reading: %s" % (title, i + 1, obj))
+        status, out, err = clirun.run(args, tool_args + [b"--"] + codes)
+        json_objects(problems, title + " on operands", out, "argument", len(codes))
+    texts = [r["text"] for r in good] + [b"x" * 74, b"abc\0def"]
+    status, out, err = clirun.run(args, [b"encrypt", b"--json"], b"".join(t + b"\n" for t in texts))
+    objects = json_objects(problems, "encrypt --json < texts", out, "line", len(texts))
+    if objects:
+        if [o["ok"] for o in objects] != [True] * len(good) + [False, False]:
+            problems.append("encrypt --json: ok %s" % [o["ok"] for o in objects])
+        if objects[-2].get("status") != -2 or objects[-1].get("status") is not None:
+            problems.append("encrypt --json: rejections %s" % objects[-2:])
+        made = [o for o in objects if o["ok"]]
+        status, out, err = clirun.run(args, [b"decrypt", b"--json"], b"".join(o["code"].encode() + b"\n" for o in made))
+        back = json_objects(problems, "decrypt --json of encrypt --json", out, "line", len(made))
+        if back and [text_of(o) for o in back] != [r["text"] for r in good]:
+            problems.append("encrypt --json | decrypt --json changed a text")
+        for o in made:
+            if not re.fullmatch(r"\d{4,5}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z", o["made"]):
+                problems.append("encrypt --json: made %r" % o["made"])
+
+    # Texts no result line shows exactly: through encrypt operands and
+    # decrypt --json, twice round, byte for byte.
+    awkward = [b"abc\r", b"line\nfeed", b"\r\n", b"\n", b"a\rb\r", b"\r", b"tab\there\n\r"]
+    status, out, err = clirun.run(args, [b"encrypt", b"--"] + awkward)
+    codes = out.split(b"\n")[:-1]
+    if status != 0 or len(codes) != len(awkward):
+        problems.append("encrypt of CR and LF texts: status %d, %r" % (status, err))
+        return problems
+    status, out, err = clirun.run(args, [b"decrypt", b"--"] + codes)
+    messages = err.split(b"\n")[:-1]
+    if status != 1 or out != b"\n" * len(awkward) or len(messages) != len(awkward) \
+            or not all(b"--json" in m for m in messages):
+        problems.append("plain decrypt of CR and LF texts: status %d, %r, %r" % (status, out, err))
+    for round_trip in (1, 2):
+        status, out, err = clirun.run(args, [b"decrypt", b"--json", b"--"] + codes)
+        objects = json_objects(problems, "decrypt --json of CR and LF texts", out, "argument", len(codes))
+        if not objects or status != 0 or [text_of(o) for o in objects] != awkward:
+            problems.append("decrypt --json of CR and LF texts (round %d): %r" % (round_trip, out))
+            break
+        status, out, err = clirun.run(args, [b"encrypt", b"--"] + [text_of(o) for o in objects])
+        codes = out.split(b"\n")[:-1]
+    return problems
+
+
+# ---------------------------------------------------------------------------
+# Failing input and output: the system's reason in the message
+
+
+def io_failure_checks(args):
+    problems = []
+    if not os.path.exists("/dev/full"):
+        return problems
+    for tool_args, stdin in (([b"encrypt", b"--at", b"2024-05-17T13:45:30.600Z", b"abc"], None),
+                             ([b"decrypt"], b":++:.::-@:+~:+_://:+~:+-:+::_~:+:::]:.=\n"),
+                             ([b"--help"], None)):
+        with open("/dev/full", "wb") as full:
+            p = subprocess.run(clirun.command(args, tool_args), input=stdin, stdout=full,
+                               stderr=subprocess.PIPE, env=clirun.environment(), timeout=120)
+        want = b"valdrin: cannot write to standard output: "
+        if p.returncode != 1 or not p.stderr.startswith(want) or len(p.stderr.strip()) <= len(want):
+            problems.append("%s > /dev/full: status %d, %r, expected 1 and %r with the reason"
+                            % (b" ".join(tool_args).decode(), p.returncode, p.stderr, want))
+    # A directory as standard input cannot be read.
+    directory = os.open(os.path.dirname(os.path.abspath(args.cases)), os.O_RDONLY)
+    try:
+        p = subprocess.run(clirun.command(args, [b"decrypt"]), stdin=directory, capture_output=True,
+                           env=clirun.environment(), timeout=120)
+    finally:
+        os.close(directory)
+    want = b"valdrin: cannot read standard input after line 0: "
+    if p.returncode != 1 or not p.stderr.startswith(want) or len(p.stderr.strip()) <= len(want):
+        problems.append("decrypt < a directory: status %d, %r, expected 1 and %r with the reason"
+                        % (p.returncode, p.stderr, want))
     return problems
 
 
@@ -385,10 +557,12 @@ def main():
     if not args.only:
         rows = vectors.read(args.vectors, [s.encode() for s in args.settings] if args.settings else None)
         for title, problems in (("vectors", vector_checks(args, rows)),
-                                ("streaming", streaming_checks(args, rows))):
+                                ("streaming", streaming_checks(args, rows)),
+                                ("--json", json_checks(args, rows)),
+                                ("input and output failures", io_failure_checks(args))):
             for p in problems:
                 print("FAIL %s: %s" % (title, p))
-            print("%s: %s (%d vectors)" % (title, "failed" if problems else "passed", len(rows)))
+            print("%s: %s" % (title, "failed" if problems else "passed"))
             failed += bool(problems)
     return 1 if failed else 0
 

@@ -6,7 +6,7 @@ import re
 import subprocess
 import sys
 
-PROSE = ("DESCRIPTION", "COMMANDS", "ITEMS", "ERRORS", "NOTES")
+PROSE = ("DESCRIPTION", "COMMANDS", "JSON OUTPUT", "ITEMS", "ERRORS", "NOTES")
 
 
 def normalize(text):

@@ -17,7 +17,9 @@ check_tree() {
   for f in include/valdrin.h "$libdir/libvaldrin.so.1.0.1.2" \
     "$libdir/cmake/valdrin/valdrinConfig.cmake" "$libdir/cmake/valdrin/valdrinConfigVersion.cmake" \
     "$libdir/cmake/valdrin/valdrinTargets.cmake" "$libdir/pkgconfig/valdrin.pc" \
-    share/man/man1/valdrin.1 share/man/man3/valdrin.3 share/doc/valdrin/format.md; do
+    share/man/man1/valdrin.1 share/man/man3/valdrin.3 share/doc/valdrin/format.md \
+    share/bash-completion/completions/valdrin share/bash-completion/completions/valdrin-trace \
+    share/zsh/vendor-completions/_valdrin; do
     [ -e "$root/$f" ] || fail "$root/$f is missing"
   done
   for t in $tools; do

@@ -187,6 +187,27 @@ TEST(TraceChannel, SendsNothingToAnUntrustedReceiver)
              ASSERT_EQ(symlink(d.path().c_str(), (other + "/link").c_str()), 0);
              setenv("XDG_RUNTIME_DIR", (other + "/link").c_str(), 1);
          }},
+        {"XDG_RUNTIME_DIR a link with a trailing slash", false,
+         [](runtime_dir &d, const std::string &other) {
+             ASSERT_EQ(symlink(d.path().c_str(), (other + "/link").c_str()), 0);
+             setenv("XDG_RUNTIME_DIR", (other + "/link/").c_str(), 1);
+         }},
+        {"XDG_RUNTIME_DIR a link followed by /.", false,
+         [](runtime_dir &d, const std::string &other) {
+             ASSERT_EQ(symlink(d.path().c_str(), (other + "/link").c_str()), 0);
+             setenv("XDG_RUNTIME_DIR", (other + "/link/.").c_str(), 1);
+         }},
+        {"XDG_RUNTIME_DIR under a link to its parent", false,
+         [](runtime_dir &d, const std::string &other) {
+             const std::string parent = d.path().substr(0, d.path().rfind('/'));
+             ASSERT_EQ(symlink(parent.c_str(), (other + "/up").c_str()), 0);
+             setenv("XDG_RUNTIME_DIR", (other + "/up" + d.path().substr(parent.size())).c_str(), 1);
+         }},
+        {"XDG_RUNTIME_DIR through ..", false,
+         [](runtime_dir &d, const std::string &) {
+             ASSERT_EQ(mkdir((d.path() + "/sub").c_str(), 0700), 0);
+             setenv("XDG_RUNTIME_DIR", (d.path() + "/sub/..").c_str(), 1);
+         }},
         {"valdrin-trace/ a link to the receiver's directory", false,
          [](runtime_dir &d, const std::string &other) {
              ASSERT_EQ(symlink(d.trace_dir().c_str(), (other + "/valdrin-trace").c_str()), 0);

@@ -74,7 +74,7 @@ std::string quote(const std::string &arg)
 
 } // namespace
 
-child::child(const std::string &program, const std::vector<std::string> &args)
+child::child(const std::string &program, const std::vector<std::string> &args, bool)
 {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE out_read, out_write, err_read, err_write;
@@ -138,14 +138,17 @@ child::~child()
 
 #else
 
-child::child(const std::string &program, const std::vector<std::string> &args)
+child::child(const std::string &program, const std::vector<std::string> &args, bool closed_output)
 {
     int out_pipe[2], err_pipe[2];
     if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe2 failed");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
+    if (closed_output)
+        posix_spawn_file_actions_addclose(&actions, 1);
+    else
+        posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
     posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
     std::vector<char *> argv;
     argv.push_back(const_cast<char *>(program.c_str()));

@@ -24,7 +24,9 @@ struct exit_status {
 class child {
 public:
     // Starts program with args; throws std::runtime_error when it cannot.
-    child(const std::string &program, const std::vector<std::string> &args);
+    // With closed_output (POSIX), its standard output is closed instead of
+    // collected, and out() stays empty.
+    child(const std::string &program, const std::vector<std::string> &args, bool closed_output = false);
     ~child(); // kills it if it still runs
     child(const child &) = delete;
     child &operator=(const child &) = delete;

@@ -16,6 +16,9 @@
 #else
 #  include <signal.h>
 #  include <sys/socket.h>
+
+#  include <cerrno>
+#  include <cstring>
 #  include <sys/stat.h>
 #  include <unistd.h>
 
@@ -45,6 +48,32 @@ std::string hex(const std::string &bytes)
         const auto c = static_cast<unsigned char>(ch);
         out.push_back(kDigits[c >> 4]);
         out.push_back(kDigits[c & 15]);
+    }
+    return out;
+}
+
+// A text as the viewer shows it: printable ASCII as it is, \n \r \t \\ for
+// those four, \xHH for every other byte.
+std::string shown(const std::string &text)
+{
+    std::string out;
+    for (char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else if (c == '\t')
+            out += "\\t";
+        else if (c == '\\')
+            out += "\\\\";
+        else if (c >= 0x20 && c <= 0x7e)
+            out.push_back(ch);
+        else {
+            char esc[5];
+            std::snprintf(esc, sizeof esc, "\\x%02X", c);
+            out += esc;
+        }
     }
     return out;
 }
@@ -115,7 +144,7 @@ protected:
 TEST_F(TraceViewer, PrintsEachTextAsOneLine)
 {
     viewer v;
-    check_cases(v, [](const std::string &text) { return text + "\n"; });
+    check_cases(v, [](const std::string &text) { return shown(text) + "\n"; });
 }
 
 TEST_F(TraceViewer, EveryMessageAnnounces255Bytes)
@@ -307,6 +336,18 @@ TEST_F(TraceViewer, RefusesAnUnsafeOrMissingRuntimeDirectory)
              std::fclose(std::fopen(d.socket().c_str(), "w"));
          },
          "is in the way"},
+        {"XDG_RUNTIME_DIR under a regular file: no path to check",
+         [](runtime_dir &d) {
+             std::fclose(std::fopen((d.path() + "/file").c_str(), "w"));
+             setenv("XDG_RUNTIME_DIR", (d.path() + "/file/run").c_str(), 1);
+         },
+         "cannot be checked: Not a directory"},
+        {"XDG_RUNTIME_DIR a link to itself: no real path",
+         [](runtime_dir &d) {
+             symlink((d.path() + "/loop").c_str(), (d.path() + "/loop").c_str());
+             setenv("XDG_RUNTIME_DIR", (d.path() + "/loop").c_str(), 1);
+         },
+         "cannot be checked: Too many levels of symbolic links"},
         {"XDG_RUNTIME_DIR too long for a socket address",
          [](runtime_dir &) { setenv("XDG_RUNTIME_DIR", ("/" + std::string(120, 'd')).c_str(), 1); },
          "too long for a socket address"},
@@ -322,6 +363,124 @@ TEST_F(TraceViewer, RefusesAnUnsafeOrMissingRuntimeDirectory)
         EXPECT_NE(c.err().find(r.message), std::string::npos) << c.err();
         EXPECT_FALSE(valdrin::own_socket(d.socket().c_str()));
     }
+}
+
+// Datagrams from any program of this user, not only the library: whatever
+// their bytes and size, each is one line, and nothing reaches the terminal
+// as a control.
+TEST_F(TraceViewer, ShowsHostileDatagramsAsOneEscapedLine)
+{
+    struct datagram {
+        const char *name;
+        std::string bytes;
+        std::string text; // the line in text view, without its LF
+    };
+    std::string all_bytes; // 1..255
+    for (int c = 1; c <= 255; ++c)
+        all_bytes.push_back(static_cast<char>(c));
+    const std::vector<datagram> datagrams = {
+        {"terminal title and colour", "\x1b]0;pwned\x07\x1b[31mRED", "\\x1B]0;pwned\\x07\\x1B[31mRED"},
+        {"line feed and carriage return", "line1\nline2\rX", "line1\\nline2\\rX"},
+        {"tab and backslash", "a\tb\\n", "a\\tb\\\\n"},
+        {"DEL and bytes above 127", "\x7f\x80\xc3\xa9\xff", "\\x7F\\x80\\xC3\\xA9\\xFF"},
+        {"every byte 1..255", all_bytes, shown(all_bytes)},
+        {"text up to the first zero", std::string("ab\0\ncd", 6), "ab"},
+        {"empty", "", ""},
+        {"9000 bytes", letters(9000), letters(9000)},
+    };
+    for (const bool raw : {false, true}) {
+        SCOPED_TRACE(raw ? "--raw" : "text");
+        viewer v(raw ? std::vector<std::string>{"--raw"} : std::vector<std::string>{});
+        const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(fd, 0);
+        const sockaddr_un addr = valdrin::trace_address(dir_.socket().c_str());
+        std::string expected;
+        for (const datagram &d : datagrams) {
+            SCOPED_TRACE(d.name);
+            ASSERT_EQ(sendto(fd, d.bytes.data(), d.bytes.size(), 0, reinterpret_cast<const sockaddr *>(&addr),
+                             sizeof addr),
+                      static_cast<ssize_t>(d.bytes.size()))
+                << std::strerror(errno);
+            expected += raw ? std::to_string(d.bytes.size()) + " " + hex(d.bytes) + "\n" : d.text + "\n";
+            ASSERT_TRUE(v.wait_out(expected.size(), kPatience)) << "so far: " << v.out() << "\nstderr: " << v.err();
+            ASSERT_EQ(v.out(), expected);
+        }
+        close(fd);
+    }
+}
+
+// Started with standard output closed, the viewer must not take the first
+// descriptor it opens for its output (that was the lock file): it says so
+// and ends before it opens anything.
+TEST_F(TraceViewer, RefusesToRunWithStandardOutputClosed)
+{
+    child c(g_viewer_path, {}, true);
+    const auto status = c.wait(kPatience);
+    ASSERT_TRUE(status.has_value()) << "it started anyway";
+    EXPECT_EQ(status->code, 1);
+    EXPECT_EQ(c.err(), "valdrin-trace: standard output is closed: there is nowhere to show the messages\n");
+    struct stat st;
+    EXPECT_NE(lstat(dir_.trace_dir().c_str(), &st), 0) << "it made its directory";
+}
+
+// "link/" and "link/." name what the link points to, so a check of the
+// path's last component alone passes them; so does a link higher up.
+TEST_F(TraceViewer, RefusesARuntimeDirectoryReachedThroughALink)
+{
+    runtime_dir other; // holds the links
+    const std::string link = other.path() + "/link";
+    ASSERT_EQ(symlink(dir_.path().c_str(), link.c_str()), 0);
+    const std::string parent = dir_.path().substr(0, dir_.path().rfind('/'));
+    const std::string name = dir_.path().substr(parent.size() + 1);
+    ASSERT_EQ(symlink(parent.c_str(), (other.path() + "/up").c_str()), 0);
+    ASSERT_EQ(mkdir((dir_.path() + "/sub").c_str(), 0700), 0);
+    const std::vector<std::string> paths = {
+        link, link + "/", link + "/.", link + "//", link + "/./", other.path() + "/up/" + name,
+        dir_.path() + "/sub/..",
+    };
+    for (const std::string &path : paths) {
+        SCOPED_TRACE(path);
+        setenv("XDG_RUNTIME_DIR", path.c_str(), 1);
+        child c(g_viewer_path, {});
+        const auto status = c.wait(kPatience);
+        ASSERT_TRUE(status.has_value()) << "it started anyway";
+        EXPECT_EQ(status->code, 1);
+        EXPECT_NE(c.err().find("is reached through a symbolic link"), std::string::npos) << c.err();
+        struct stat st;
+        EXPECT_NE(lstat(dir_.trace_dir().c_str(), &st), 0) << "it made its directory";
+    }
+    // The real directory with a trailing slash or "/." is the same directory.
+    for (const std::string &path : {dir_.path() + "/", dir_.path() + "/.", dir_.path() + "//./"}) {
+        SCOPED_TRACE(path);
+        setenv("XDG_RUNTIME_DIR", path.c_str(), 1);
+        viewer v;
+        valdrin::send_trace_text("through the real path");
+        ASSERT_TRUE(v.wait_out(22, kPatience)) << v.err();
+        EXPECT_EQ(v.out(), "through the real path\n");
+    }
+}
+
+// A listening stream socket at the viewer's path answers a datagram
+// connect with EPROTOTYPE: it is in use, not stale, and stays.
+TEST_F(TraceViewer, LeavesALiveSocketOfAnotherTypeAlone)
+{
+    ASSERT_EQ(mkdir(dir_.trace_dir().c_str(), 0700), 0);
+    const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    const sockaddr_un addr = valdrin::trace_address(dir_.socket().c_str());
+    ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr *>(&addr), sizeof addr), 0) << std::strerror(errno);
+    ASSERT_EQ(listen(listener, 4), 0);
+
+    child c(g_viewer_path, {});
+    const auto status = c.wait(kPatience);
+    ASSERT_TRUE(status.has_value()) << "it started anyway";
+    EXPECT_EQ(status->code, 1);
+    EXPECT_NE(c.err().find("a program listens on it with a socket of another type"), std::string::npos) << c.err();
+    // Still there and still answering.
+    const int client = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    EXPECT_EQ(connect(client, reinterpret_cast<const sockaddr *>(&addr), sizeof addr), 0) << std::strerror(errno);
+    close(client);
+    close(listener);
 }
 
 #endif

@@ -16,6 +16,7 @@
 
 #include "code.h"
 #include "codec.h"
+#include "reading.h"
 
 using namespace valdrin;
 
@@ -45,17 +46,16 @@ int32_t multiplier_base(int year, int month, int day)
            11 * 256;
 }
 
-bool is_leap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
 // Share of all millisecond readings of a year at which the multiplier or the
 // addend field loses a byte.
 double loss_share(cipher_params master, int year)
 {
-    static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     std::vector<int32_t> day_base;
     for (int m = 1; m <= 12; ++m)
-        for (int d = 1; d <= kDays[m - 1] + (m == 2 && is_leap(year)); ++d)
-            day_base.push_back(multiplier_base(year, m, d));
+        for (int d = 1; d <= 31; ++d)
+            if (calendar_valid({static_cast<uint16_t>(year), static_cast<uint16_t>(m), static_cast<uint16_t>(d), 0,
+                                0, 0, 0}))
+                day_base.push_back(multiplier_base(year, m, d));
     // Seconds of the day by their addend contribution (hour * 1380 + ...).
     std::vector<int> seconds(23 * 1380 + 59 * 60 + 60, 0);
     for (int h = 0; h < 24; ++h)
@@ -67,7 +67,7 @@ double loss_share(cipher_params master, int year)
         bad_addend[static_cast<size_t>(a)] = field_loses(a, 5, master);
     double total = 0;
     for (int ms = 0; ms < 1000; ++ms) {
-        const int32_t k = ms < 256 ? ms + 256 : ms;
+        const int32_t k = code_key(ms);
         int bad_m = 0;
         for (int32_t base : day_base)
             bad_m += field_loses(base + 11 * k, 5, master);

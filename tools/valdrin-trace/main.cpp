@@ -1,7 +1,9 @@
 // valdrin-trace: the trace viewer.
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "valdrin.h" // for the version macros only
 #include "viewer.h"
@@ -15,7 +17,10 @@ constexpr char kUsage[] =
     "       valdrin-trace --help | --version\n"
     "\n"
     "Shows the trace channel's messages: each text the library sends becomes\n"
-    "one line on standard output, written at once. Stop it with Ctrl-C.\n"
+    "one line on standard output, written at once. Line feeds, carriage\n"
+    "returns, tabs and backslashes in a text show as \\n, \\r, \\t and \\\\, and\n"
+    "every other byte that is not printable ASCII as \\xHH, so that a message\n"
+    "is always one line and never controls the terminal. Stop it with Ctrl-C.\n"
 #ifdef _WIN32
     "\n"
     "It receives through a hidden window of class \"TMainFrame\" titled\n"
@@ -28,8 +33,8 @@ constexpr char kUsage[] =
 #endif
     "\n"
     "options:\n"
-    "  --raw      print each message as the number of bytes it announces and\n"
-    "             all of them in hexadecimal, instead of its text\n"
+    "  --raw      print each message as the number of bytes it holds and all\n"
+    "             of them in hexadecimal, instead of its text\n"
     "  --help     show this help and exit\n"
     "  --version  show the version and exit\n"
     "\n"
@@ -40,18 +45,38 @@ constexpr char kUsage[] =
 
 bool print_message(const unsigned char *data, size_t size, view how)
 {
+    static const char kLower[] = "0123456789abcdef", kUpper[] = "0123456789ABCDEF";
+    std::string line;
     if (how == view::text) {
         const size_t n = data == nullptr ? 0 : strnlen(reinterpret_cast<const char *>(data), size);
-        if (n > 0 && std::fwrite(data, 1, n, stdout) != n)
-            return false;
+        line.reserve(n + 1);
+        for (size_t i = 0; i < n; ++i) {
+            const unsigned char c = data[i];
+            switch (c) {
+            case '\n': line += "\\n"; break;
+            case '\r': line += "\\r"; break;
+            case '\t': line += "\\t"; break;
+            case '\\': line += "\\\\"; break;
+            default:
+                if (c >= 0x20 && c < 0x7f) {
+                    line.push_back(static_cast<char>(c));
+                } else {
+                    line += "\\x";
+                    line.push_back(kUpper[c >> 4]);
+                    line.push_back(kUpper[c & 15]);
+                }
+            }
+        }
     } else {
-        if (std::printf("%lu ", static_cast<unsigned long>(size)) < 0)
-            return false;
-        for (size_t i = 0; i < size && data != nullptr; ++i)
-            if (std::printf("%02x", static_cast<unsigned>(data[i])) < 0)
-                return false;
+        line = std::to_string(size);
+        line.push_back(' ');
+        for (size_t i = 0; i < size && data != nullptr; ++i) {
+            line.push_back(kLower[data[i] >> 4]);
+            line.push_back(kLower[data[i] & 15]);
+        }
     }
-    return std::fputc('\n', stdout) != EOF && std::fflush(stdout) == 0;
+    line.push_back('\n');
+    return std::fwrite(line.data(), 1, line.size(), stdout) == line.size() && std::fflush(stdout) == 0;
 }
 
 void complain(const char *format, ...)
@@ -69,6 +94,11 @@ void complain(const char *format, ...)
 int main(int argc, char **argv)
 {
     using namespace valdrin_trace;
+    // Before anything is opened: a closed standard output must not become
+    // the lock file or the socket.
+    bool output_was_closed = false;
+    if (!standard_descriptors_open(&output_was_closed))
+        return 1;
     view how = view::text;
     for (int i = 1; i < argc; ++i) {
         const char *arg = argv[i];
@@ -91,6 +121,10 @@ int main(int argc, char **argv)
             complain("unexpected argument '%s'", arg);
         std::fputs("Try 'valdrin-trace --help' for more information.\n", stderr);
         return 2;
+    }
+    if (output_was_closed) {
+        complain("standard output is closed: there is nowhere to show the messages");
+        return 1;
     }
     return run_viewer(how);
 }

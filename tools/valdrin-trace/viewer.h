@@ -7,12 +7,21 @@ namespace valdrin_trace {
 
 enum class view { text, raw };
 
-// Prints one message on standard output and flushes it: in text view, its
-// bytes up to the first zero (all of them when there is none) and a line
-// feed; in raw view, the number of bytes announced, a space, every byte in
-// lower-case hexadecimal and a line feed. Returns false when standard output
-// cannot be written.
+// Prints one message on standard output as exactly one line and flushes it:
+// in text view, its bytes up to the first zero (all of them when there is
+// none), with a line feed, carriage return, tab and backslash written as
+// \n, \r, \t and \\ and every other byte outside 0x20..0x7e as \xHH (upper
+// case), so that no byte the sender chose reaches the terminal as a control;
+// in raw view, the number of bytes received, a space and every byte in
+// lower-case hexadecimal. Returns false when standard output cannot be
+// written.
 bool print_message(const unsigned char *data, size_t size, view how);
+
+// Opens /dev/null on each of descriptors 0, 1 and 2 that is closed, so that
+// no file the viewer opens later becomes its standard output or error.
+// *output_was_closed tells whether standard output was one of them. False
+// when a closed one cannot be filled. Does nothing on Windows.
+bool standard_descriptors_open(bool *output_was_closed);
 
 // Prints "valdrin-trace: " and the message on standard error.
 void complain(const char *format, ...)

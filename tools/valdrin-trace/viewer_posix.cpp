@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "trace_socket.h"
 
@@ -32,19 +33,34 @@ void on_stop(int sig)
 
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-// Longest datagram held; the channel sends 255 bytes, others are cut here.
-constexpr size_t kReceiveMax = 4096;
+// Room for the channel's 255 bytes; a longer datagram makes it grow.
+constexpr size_t kReceiveStart = 4096;
 
-// Whether a process listens on the socket at path.
-bool listening(const char *path)
+// What answers on the socket file at path.
+enum class peer { none, viewer, other_kind, unknown };
+
+peer who_answers(const char *path, int *cause)
 {
+    *cause = 0;
     const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return false;
+    if (fd < 0) {
+        *cause = errno;
+        return peer::unknown;
+    }
     const sockaddr_un addr = trace_address(path);
-    const bool live = connect(fd, reinterpret_cast<const sockaddr *>(&addr), sizeof addr) == 0;
+    const int r = connect(fd, reinterpret_cast<const sockaddr *>(&addr), sizeof addr);
+    const int error = errno;
     close(fd);
-    return live;
+    if (r == 0)
+        return peer::viewer;
+    // Refused: no socket is bound to that file any more. A bound socket of
+    // another type (a listening stream socket) answers EPROTOTYPE: live.
+    if (error == ECONNREFUSED)
+        return peer::none;
+    if (error == EPROTOTYPE)
+        return peer::other_kind;
+    *cause = error;
+    return peer::unknown;
 }
 
 // The name is held for the viewer's whole life by an exclusive lock on a file
@@ -73,13 +89,29 @@ int take_name(const trace_location &where)
             close(lock);
             return -1;
         }
-        if (listening(where.socket)) {
+        int cause;
+        switch (who_answers(where.socket, &cause)) {
+        case peer::none:
+            break;
+        case peer::viewer:
             complain("another trace viewer is already running on '%s'", where.socket);
             close(lock);
             return -1;
+        case peer::other_kind:
+            complain("'%s' is in the way: a program listens on it with a socket of another type", where.socket);
+            close(lock);
+            return -1;
+        case peer::unknown:
+            complain("cannot tell whether '%s' is in use: %s", where.socket, std::strerror(cause));
+            close(lock);
+            return -1;
         }
-        // Left by a viewer that could not clean up; nobody listens on it.
-        unlink(where.socket);
+        // Left by a viewer that could not clean up; nobody answers on it.
+        if (unlink(where.socket) != 0 && errno != ENOENT) {
+            complain("cannot remove the stale socket '%s': %s", where.socket, std::strerror(errno));
+            close(lock);
+            return -1;
+        }
     }
     return lock;
 }
@@ -90,6 +122,7 @@ int take_name(const trace_location &where)
 int receive(int fd, const sigset_t &wait_mask, view how)
 {
     pollfd p{fd, POLLIN, 0};
+    std::vector<unsigned char> data(kReceiveStart);
     while (g_stop_signal == 0) {
         if (ppoll(&p, 1, nullptr, &wait_mask) < 0) {
             if (errno == EINTR)
@@ -97,16 +130,21 @@ int receive(int fd, const sigset_t &wait_mask, view how)
             complain("waiting for messages: %s", std::strerror(errno));
             return 1;
         }
-        unsigned char data[kReceiveMax];
-        const ssize_t n = recv(fd, data, sizeof data, MSG_DONTWAIT);
+        // The next datagram's real size (MSG_TRUNC on a peek), so that the
+        // buffer holds all of it and a long one is neither cut nor counted
+        // short.
+        const ssize_t waiting = recv(fd, data.data(), 0, MSG_PEEK | MSG_TRUNC | MSG_DONTWAIT);
+        if (waiting > 0 && static_cast<size_t>(waiting) > data.size())
+            data.resize(static_cast<size_t>(waiting));
+        const ssize_t n = recv(fd, data.data(), data.size(), MSG_DONTWAIT);
         if (n < 0) {
             if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
                 continue;
             complain("receiving: %s", std::strerror(errno));
             return 1;
         }
-        if (!print_message(data, static_cast<size_t>(n), how)) {
-            complain("cannot write to standard output");
+        if (!print_message(data.data(), static_cast<size_t>(n), how)) {
+            complain("cannot write to standard output: %s", std::strerror(errno));
             return 1;
         }
     }
@@ -115,6 +153,26 @@ int receive(int fd, const sigset_t &wait_mask, view how)
 
 } // namespace
 
+bool standard_descriptors_open(bool *output_was_closed)
+{
+    *output_was_closed = false;
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        // open takes the lowest free descriptor, which is this one: the
+        // lower ones are open by now.
+        const int held = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (held != fd) {
+            if (held >= 0)
+                close(held);
+            return false;
+        }
+        if (fd == 1)
+            *output_was_closed = true;
+    }
+    return true;
+}
+
 int run_viewer(view how)
 {
     trace_location where;
@@ -122,16 +180,18 @@ int run_viewer(view how)
         complain("%s: the viewer's socket lives in the user's runtime directory", problem);
         return 1;
     }
-    if (const char *problem = private_dir_problem(where.runtime_dir)) {
-        complain("XDG_RUNTIME_DIR '%s' %s", where.runtime_dir, problem);
+    int cause;
+    if (const char *problem = private_dir_problem(where.runtime_dir, &cause)) {
+        complain("XDG_RUNTIME_DIR '%s' %s%s%s", where.runtime_dir, problem, cause != 0 ? ": " : "",
+                 cause != 0 ? std::strerror(cause) : "");
         return 1;
     }
     if (mkdir(where.dir, 0700) != 0 && errno != EEXIST) {
         complain("cannot create '%s': %s", where.dir, std::strerror(errno));
         return 1;
     }
-    if (const char *problem = private_dir_problem(where.dir)) {
-        complain("'%s' %s", where.dir, problem);
+    if (const char *problem = private_dir_problem(where.dir, &cause)) {
+        complain("'%s' %s%s%s", where.dir, problem, cause != 0 ? ": " : "", cause != 0 ? std::strerror(cause) : "");
         return 1;
     }
 

@@ -8,7 +8,9 @@
 #include <io.h>
 #include <windows.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "trace.h"
 
@@ -33,7 +35,7 @@ LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lp
         if (record == nullptr)
             return FALSE;
         if (!print_message(static_cast<const unsigned char *>(record->lpData), record->cbData, g_view)) {
-            complain("cannot write to standard output");
+            complain("cannot write to standard output: %s", std::strerror(errno));
             g_status = 1;
             DestroyWindow(window);
         }
@@ -60,6 +62,12 @@ BOOL WINAPI on_console_event(DWORD)
 }
 
 } // namespace
+
+bool standard_descriptors_open(bool *output_was_closed)
+{
+    *output_was_closed = false;
+    return true;
+}
 
 int run_viewer(view how)
 {

@@ -2,48 +2,61 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string_view>
+#include <utility>
 
 #include "explain.h"
+#include "json.h"
 #include "text.h"
 #include "times.h"
 
 namespace valdrin_cli {
 namespace {
 
-constexpr size_t kHeader = 39;
-
 bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-// A code made at the current reading or, when that does not carry the
-// text, at the first later millisecond that does. valdrin_encrypt ends with
-// the same code, but waits for the clock to reach that millisecond, which
-// costs a batch of a million texts minutes. Outside the readings whose
-// header fits, and when no millisecond of the next second carries the text,
-// the library's own clock loop decides.
-int encrypt_now(const char *text, char *code, size_t code_size)
+// "valdrin: " and the message, as one write, on standard error.
+void complain(std::string_view message)
 {
-    const long long now = utc_now_ms();
-    for (long long ms = now; ms < now + 1000; ++ms) {
-        valdrin_time t;
-        if (!utc_from_ms(ms, &t) || !in_writer_range(t))
-            break;
-        const int n = valdrin_encrypt_at(text, &t, code, code_size);
-        if (n != VALDRIN_E_NOT_CARRIED)
-            return n;
+    const std::string s = cat("valdrin: ", message, "\n");
+    std::fwrite(s.data(), 1, s.size(), stderr);
+    std::fflush(stderr);
+}
+
+// Why the first line shows UTF-16 input, or null: a UTF-16 byte-order mark,
+// or a zero in every other byte (ASCII in UTF-16, little or big endian;
+// the zero after a little-endian line feed ends up first on the next line).
+const char *utf16_sign(const line &first)
+{
+    const auto *b = reinterpret_cast<const unsigned char *>(first.data);
+    const size_t n = first.size;
+    if (n >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF)))
+        return "it starts with a UTF-16 byte-order mark";
+    if (n < 2)
+        return nullptr;
+    bool odd_zero = true, even_zero = true;
+    for (size_t i = 0; i < n; ++i)
+        (i % 2 == 0 ? even_zero : odd_zero) &= b[i] == 0;
+    if (odd_zero != even_zero)
+        return "every other byte of its first line is a zero";
+    return nullptr;
+}
+
+// A UTF-8 byte-order mark before the first item is no part of it.
+void skip_utf8_bom(line &first)
+{
+    if (first.size >= 3 && std::memcmp(first.data, "\xEF\xBB\xBF", 3) == 0) {
+        first.data += 3;
+        first.size -= 3;
+        first.length -= 3;
     }
-    return valdrin_encrypt(text, code, code_size);
 }
 
-bool valid_code_length(size_t n)
+std::string zero_byte_words(const char *data, size_t size)
 {
-    return n >= kHeader && n <= VALDRIN_CODE_MAX && (n - kHeader) % 3 == 0;
-}
-
-void append_number(output &out, long v)
-{
-    char buf[24];
-    const int n = std::snprintf(buf, sizeof buf, "%ld", v);
-    out.append({buf, static_cast<size_t>(n)});
+    const auto at = static_cast<const char *>(std::memchr(data, 0, size)) - data;
+    return cat("the line holds a zero byte (byte ", num(static_cast<unsigned long long>(at) + 1),
+               "), which no text can carry");
 }
 
 } // namespace
@@ -55,11 +68,15 @@ int items::run_operands(char **operands, int count)
         finish(process({operands[i], size, size}), "argument", static_cast<unsigned long long>(i) + 1);
     }
     out_.flush();
-    if (out_.failed()) {
-        std::fputs("valdrin: cannot write the results\n", stderr);
-        return 1;
-    }
+    if (out_.failed())
+        return write_failed();
     return any_rejected_ ? 1 : 0;
+}
+
+int items::write_failed()
+{
+    complain(cat("cannot write to standard output: ", std::strerror(out_.error())));
+    return 1;
 }
 
 int items::run_stdin()
@@ -69,40 +86,76 @@ int items::run_stdin()
     unsigned long long number = 0;
     while (!out_.failed() && in.next(l)) {
         ++number;
+        if (number == 1) {
+            if (const char *why = utf16_sign(l)) {
+                complain(cat("standard input is UTF-16 (", why, "); give the items as ASCII or UTF-8 lines"));
+                return 1;
+            }
+            skip_utf8_bom(l);
+        }
         finish(process(l), "line", number);
     }
     out_.flush();
     if (in.failed()) {
-        std::fprintf(stderr, "valdrin: cannot read standard input after line %llu\n", number);
+        complain(cat("cannot read standard input after line ", num(number), ": ", std::strerror(in.error())));
         return 1;
     }
-    if (out_.failed()) {
-        std::fputs("valdrin: cannot write the results\n", stderr);
-        return 1;
-    }
+    if (out_.failed())
+        return write_failed();
     return any_rejected_ ? 1 : 0;
 }
 
 void items::finish(bool ok, const char *kind, unsigned long long number)
 {
+    if (!ok)
+        any_rejected_ = true;
+    if (s_.json) {
+        // {"line":N,"ok":true,...} or {"line":N,"ok":false,"status":S,"error":"...",...}
+        std::string &o = result_;
+        head_.assign("{\"");
+        head_ += kind;
+        head_ += "\":";
+        append_number(head_, static_cast<long long>(number));
+        head_ += ok ? ",\"ok\":true" : ",\"ok\":false";
+        out_.append(head_);
+        if (!ok) {
+            o.clear();
+            o += ",\"status\":";
+            if (status_ != 0)
+                append_number(o, status_);
+            else
+                o += "null";
+            o += ",\"error\":";
+            append_json_string(o, error_);
+            if (const char *field = field_name(diagnosis_.field)) {
+                o += ",\"field\":\"";
+                o += field;
+                o += "\",\"position\":";
+                append_number(o, diagnosis_.position);
+                o += ",\"length\":";
+                append_number(o, diagnosis_.length);
+            }
+        }
+        out_.append(o);
+        out_.append("}\n");
+        return;
+    }
+    if (ok)
+        out_.append(result_);
     out_.put('\n');
     if (ok)
         return;
-    any_rejected_ = true;
     // Results so far go first, so that on a terminal each message follows
     // the line it belongs to.
     out_.flush();
-    char name[48];
-    const int n = std::snprintf(name, sizeof name, "%s %llu: ", kind, number);
-    std::string msg(name, static_cast<size_t>(n));
-    msg.append(error_);
-    msg.push_back('\n');
-    std::fwrite(msg.data(), 1, msg.size(), stderr);
-    std::fflush(stderr);
+    complain(cat(kind, " ", num(number), ": ", error_));
 }
 
 bool items::process(const line &item)
 {
+    result_.clear();
+    status_ = 0;
+    diagnosis_ = {};
     switch (s_.cmd) {
     case command::encrypt: return encrypt(item);
     case command::decrypt: return decrypt(item);
@@ -111,72 +164,68 @@ bool items::process(const line &item)
     return false;
 }
 
-void items::zero_byte_error(const char *data, size_t size)
+bool items::reject(int status, std::string words)
 {
-    const auto at = static_cast<const char *>(std::memchr(data, 0, size)) - data;
-    error_ = cat("the line holds a zero byte (byte ", num(static_cast<unsigned long long>(at) + 1),
-                 "), which no text can carry");
+    status_ = status;
+    error_ = std::move(words);
+    return false;
 }
 
 bool items::encrypt(const line &item)
 {
     // First the length: a line too long to keep has no bytes to look at.
-    if (item.length > VALDRIN_TEXT_MAX) {
-        error_ = cat("a text has at most 73 bytes; this one has ", num(item.length));
-        return false;
-    }
-    // Ended in place; a zero byte inside shows as a code shorter than the
-    // text's length gives.
+    if (item.length > VALDRIN_TEXT_MAX)
+        return reject(VALDRIN_E_TEXT_LENGTH, cat("a text has at most ", num(VALDRIN_TEXT_MAX),
+                                                 " bytes; this one has ", num(item.length)));
+    // Ended in place; a zero byte inside is no part of a C string.
     char *text = item.data;
     text[item.size] = '\0';
+    if (std::strlen(text) != item.size)
+        return reject(0, zero_byte_words(text, item.size));
     char code[VALDRIN_CODE_MAX + 1];
-    const int n = s_.have_at ? valdrin_encrypt_at(text, &s_.at, code, sizeof code)
-                             : encrypt_now(text, code, sizeof code);
-    if (n >= 0 && static_cast<size_t>(n) != kHeader + 3 * item.size) {
-        zero_byte_error(text, item.size);
-        return false;
+    valdrin_time made = s_.at;
+    int n;
+    if (s_.have_at) {
+        n = valdrin_encrypt_at(text, &s_.at, code, sizeof code);
+    } else {
+        // The clock's reading, then the first millisecond from there that
+        // carries the text, without waiting for the clock to reach it.
+        valdrin_time now;
+        n = utc_now(&now) ? valdrin_encrypt_from(text, &now, &made, code, sizeof code) : VALDRIN_E_CLOCK;
+        if (n == VALDRIN_E_CLOCK)
+            return reject(n, "the system clock gives no UTC time from 1601 to 30827");
+        if (n == VALDRIN_E_NOT_CARRIED)
+            return reject(n, cat("no reading within a minute of ", format_utc(now), " carries the text"));
     }
     if (n >= 0) {
-        out_.append({code, static_cast<size_t>(n)});
+        if (s_.json) {
+            result_ += ",\"code\":\"";
+            result_.append(code, static_cast<size_t>(n));
+            result_ += "\",\"made\":\"";
+            result_ += format_utc(made);
+            result_.push_back('"');
+        } else {
+            result_.append(code, static_cast<size_t>(n));
+        }
         return true;
     }
-    if (std::strlen(text) != item.size) {
-        zero_byte_error(text, item.size);
-        return false;
-    }
     if (n == VALDRIN_E_NOT_CARRIED) {
-        error_ = cat("the text is not carried at ", format_utc(s_.at), "; ");
-        // Suggest the nearest later, else earlier, millisecond of the same
-        // second that carries it. Milliseconds m and m + 256 (m below 256)
-        // give the same code key, so they fail alike.
-        const auto key = [](int ms) { return ms < 256 ? ms + 256 : ms; };
-        const int ms = s_.at.millisecond;
-        for (int step = 1; step < 1000; ++step)
-            for (int other : {ms + step, ms - step}) {
-                if (other < 0 || other > 999 || key(other) == key(ms))
-                    continue;
-                valdrin_time t = s_.at;
-                t.millisecond = static_cast<unsigned short>(other);
-                if (valdrin_encrypt_at(text, &t, code, sizeof code) >= 0) {
-                    error_ += cat("another millisecond carries it, such as ", format_utc(t));
-                    return false;
-                }
-            }
-        error_ += "try another time";
-        return false;
+        std::string words = cat("the text is not carried at ", format_utc(s_.at), "; ");
+        valdrin_time later;
+        if (valdrin_encrypt_from(text, &s_.at, &later, code, sizeof code) >= 0)
+            words += cat("another millisecond carries it, such as ", format_utc(later));
+        else
+            words += "try another time";
+        return reject(n, std::move(words));
     }
-    if (n == VALDRIN_E_CLOCK && !s_.have_at)
-        error_ = "the system clock gives no UTC time";
-    else
-        error_ = valdrin_strerror(n);
-    return false;
+    return reject(n, valdrin_strerror(n));
 }
 
 char *items::take_code(const line &item, size_t *size)
 {
     if (item.length != item.size) { // longer than a line is kept
-        error_ = cat("a code string has 39 + 3n symbols, n at most 73; this line has ", num(item.length),
-                     " bytes");
+        reject(VALDRIN_E_CODE_LENGTH, cat("a code string has ", num(kHeaderSymbols), " + 3n symbols, n at most ",
+                                          num(VALDRIN_TEXT_MAX), "; this line has ", num(item.length), " bytes"));
         return nullptr;
     }
     char *c = item.data;
@@ -187,22 +236,16 @@ char *items::take_code(const line &item, size_t *size)
     }
     while (n > 0 && is_space(c[n - 1]))
         --n;
-    if (!valid_code_length(n)) {
-        error_ = explain_code({c, n}, VALDRIN_E_CODE_LENGTH);
-        return nullptr;
-    }
     c[n] = '\0'; // in place: the byte after a line is the reader's to write
     *size = n;
     return c;
 }
 
-// A rejected code's reason; a zero byte inside it counts as a foreign
-// character, which the library, reading up to the zero, cannot know.
-void items::code_error(const char *code, size_t size, int status)
+bool items::reject_code(const char *code, size_t size)
 {
-    if (std::strlen(code) != size)
-        status = VALDRIN_E_SYMBOL;
-    error_ = explain_code({code, size}, status);
+    const std::string_view whole(code, size);
+    diagnosis_ = diagnose(whole);
+    return reject(diagnosis_.status, explain_code(whole, diagnosis_));
 }
 
 bool items::decrypt(const line &item)
@@ -213,18 +256,28 @@ bool items::decrypt(const line &item)
         return false;
     char text[VALDRIN_TEXT_MAX + 1];
     const int n = valdrin_decrypt(code, text, sizeof text);
-    if (n < 0 || kHeader + 3 * static_cast<size_t>(n) != size) {
-        code_error(code, size, n < 0 ? n : VALDRIN_E_SYMBOL);
-        return false;
+    // A zero byte inside the code ends the library's view of it early.
+    if (n < 0 || VALDRIN_CODE_SIZE(n) - 1 != size)
+        return reject_code(code, size);
+    const std::string_view t(text, static_cast<size_t>(n));
+    if (s_.json) {
+        result_ += ",\"text\":";
+        append_json_string(result_, t);
+        result_ += ",\"text_hex\":\"";
+        append_hex(result_, t);
+        result_.push_back('"');
+        return true;
     }
-    // A line feed in the text would split its result line in two.
-    if (const void *lf = std::memchr(text, '\n', static_cast<size_t>(n))) {
-        error_ = cat("the text holds a line feed (byte ",
-                     num(static_cast<unsigned long long>(static_cast<const char *>(lf) - text) + 1),
-                     "), which one result line cannot show");
-        return false;
-    }
-    out_.append({text, static_cast<size_t>(n)});
+    // A result line shows a text exactly only when it holds no line feed and
+    // does not end in a carriage return, which a reader of CRLF lines drops.
+    if (const void *lf = std::memchr(text, '\n', t.size()))
+        return reject(0, cat("the text holds a line feed (byte ",
+                             num(static_cast<unsigned long long>(static_cast<const char *>(lf) - text) + 1),
+                             "), which a result line cannot show; --json shows it exactly"));
+    if (!t.empty() && t.back() == '\r')
+        return reject(0, "the text ends in a carriage return, which a reader of lines drops; --json shows it "
+                         "exactly");
+    result_.append(t);
     return true;
 }
 
@@ -235,47 +288,48 @@ bool items::inspect(const line &item)
     if (code == nullptr)
         return false;
     valdrin_params p;
-    const int r = valdrin_inspect(code, &p);
-    if (r < 0 || std::strlen(code) != size) {
-        code_error(code, size, r);
-        return false;
+    if (valdrin_inspect(code, &p) != VALDRIN_OK || std::strlen(code) != size)
+        return reject_code(code, size);
+    const long long text_length = static_cast<long long>((size - kHeaderSymbols) / 3);
+    int count = valdrin_readings(&p, readings_.data(), readings_.size());
+    if (count > static_cast<int>(readings_.size())) {
+        readings_.resize(static_cast<size_t>(count));
+        count = valdrin_readings(&p, readings_.data(), readings_.size());
     }
-    const long text_length = static_cast<long>((size - kHeader) / 3);
-    valdrin_time made[kMaxReadings];
-    const size_t n = readings_for(p, made);
+    const size_t n = count > 0 ? static_cast<size_t>(count) : 0;
     if (s_.json) {
-        out_.append("{\"key\":");
-        append_number(out_, p.key);
-        out_.append(",\"multiplier\":");
-        append_number(out_, p.multiplier);
-        out_.append(",\"addend\":");
-        append_number(out_, p.addend);
-        out_.append(",\"text_length\":");
-        append_number(out_, text_length);
-        out_.append(",\"made\":[");
+        result_ += ",\"key\":";
+        append_number(result_, p.key);
+        result_ += ",\"multiplier\":";
+        append_number(result_, p.multiplier);
+        result_ += ",\"addend\":";
+        append_number(result_, p.addend);
+        result_ += ",\"text_length\":";
+        append_number(result_, text_length);
+        result_ += ",\"readings\":[";
         for (size_t i = 0; i < n; ++i) {
-            out_.append(i == 0 ? "\"" : ",\"");
-            out_.append(format_utc(made[i]));
-            out_.put('"');
+            result_ += i == 0 ? "\"" : ",\"";
+            result_ += format_utc(readings_[i]);
+            result_.push_back('"');
         }
-        out_.append("]}");
+        result_ += "]";
         return true;
     }
-    out_.append("key ");
-    append_number(out_, p.key);
-    out_.append(", multiplier ");
-    append_number(out_, p.multiplier);
-    out_.append(", addend ");
-    append_number(out_, p.addend);
-    out_.append(", text of ");
-    append_number(out_, text_length);
-    out_.append(text_length == 1 ? " byte; made at " : " bytes; made at ");
+    result_ += "key ";
+    append_number(result_, p.key);
+    result_ += ", multiplier ";
+    append_number(result_, p.multiplier);
+    result_ += ", addend ";
+    append_number(result_, p.addend);
+    result_ += ", text of ";
+    append_number(result_, text_length);
+    result_ += text_length == 1 ? " byte; made at " : " bytes; made at ";
     if (n == 0)
-        out_.append("no clock reading");
+        result_ += "no clock reading";
     for (size_t i = 0; i < n; ++i) {
         if (i > 0)
-            out_.append(i + 1 == n ? " or " : ", ");
-        out_.append(format_utc(made[i]));
+            result_ += i + 1 == n ? " or " : ", ";
+        result_ += format_utc(readings_[i]);
     }
     return true;
 }

@@ -1,10 +1,13 @@
 // The three commands over their items: operands, or the lines of standard
-// input. Each item gets one result line, in order; a rejected item gets an
-// empty line and one message on standard error that names it.
+// input. Each item gets one result, in order: a result line, or with --json
+// one JSON object a line. In plain output a rejected item gets an empty line
+// and one message on standard error that names it; with --json its object
+// says why.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "line_io.h"
 #include "valdrin.h"
@@ -17,36 +20,44 @@ struct settings {
     command cmd = command::encrypt;
     bool have_at = false; // encrypt: one attempt at this reading
     valdrin_time at{};
-    bool json = false; // inspect: one JSON object a line
+    bool json = false; // one JSON object a line
 };
 
 class items {
 public:
-    explicit items(const settings &s) : s_(s) {}
+    explicit items(const settings &s) : s_(s) { readings_.resize(64); }
 
     // Exit status: 0 when every item succeeded, 1 otherwise.
     int run_operands(char **operands, int count);
     int run_stdin();
 
 private:
-    // One item: its result goes to out_, without its LF. On rejection,
-    // returns false with the reason in error_. item.data[item.size] may be
-    // written: operands end with their zero, lines are in the read buffer.
+    // One item: its result goes to result_ (the text line, or the JSON
+    // members after "ok"). On rejection, returns false with the reason in
+    // error_, the library's status in status_ and, for a code, the library's
+    // diagnosis in diagnosis_. item.data[item.size] may be written: operands
+    // end with their zero, lines are in the read buffer.
     bool process(const line &item);
     bool encrypt(const line &item);
     bool decrypt(const line &item);
     bool inspect(const line &item);
     // The code of an item, white space around it removed and a zero written
-    // after it, once its length is one a writer makes; null with error_ set
-    // otherwise.
+    // after it; null with the rejection set when the line is too long to
+    // hold one.
     char *take_code(const line &item, size_t *size);
-    void code_error(const char *code, size_t size, int status);
-    void zero_byte_error(const char *data, size_t size);
+    // Sets the rejection of a code the library refused.
+    bool reject_code(const char *code, size_t size);
+    bool reject(int status, std::string words);
     void finish(bool ok, const char *kind, unsigned long long number);
+    int write_failed();
 
     const settings &s_;
     output out_{1};
+    std::string head_, result_;
     std::string error_;
+    int status_ = 0;     // 0 when the library gave no status
+    valdrin_diagnosis diagnosis_{};
+    std::vector<valdrin_time> readings_;
     bool any_rejected_ = false;
 };
 

@@ -3,8 +3,8 @@
 namespace valdrin_cli {
 namespace {
 
-#define SYNOPSIS_ENCRYPT "valdrin encrypt [--at YYYY-MM-DDTHH:MM:SS.mmmZ] [--] [TEXT...]\n"
-#define SYNOPSIS_DECRYPT "valdrin decrypt [--] [CODE...]\n"
+#define SYNOPSIS_ENCRYPT "valdrin encrypt [--at TIME] [--json] [--] [TEXT...]\n"
+#define SYNOPSIS_DECRYPT "valdrin decrypt [--json] [--] [CODE...]\n"
 #define SYNOPSIS_INSPECT "valdrin inspect [--json] [--] [CODE...]\n"
 
 #define ENCRYPT_BODY                                                                            \
@@ -15,37 +15,63 @@ namespace {
     "    at the first later millisecond that does; so the same text gives a\n"                 \
     "    different code each time, and every one of them decrypts to it.\n"                    \
     "\n"                                                                                        \
-    "    --at YYYY-MM-DDTHH:MM:SS.mmmZ\n"                                                       \
-    "        Makes one attempt at this UTC reading instead of the clock. The\n"               \
-    "        same text at the same reading always gives the same code, which\n"               \
-    "        makes vectors and tests reproducible. A reading does not carry\n"                \
-    "        every text; such a text is rejected, and the message names a\n"                  \
-    "        millisecond that carries it. The year has four digits, or five\n"                \
-    "        past 9999; readings from 1601 to 30827 are taken, but only those\n"              \
-    "        from 1892-02-04 to 2147-02-28 give a header that tells the time\n"               \
-    "        it was made (see inspect). --at=VALUE works too.\n"
+    "    --at TIME\n"                                                                           \
+    "        Makes one attempt at this reading instead of the clock. TIME is\n"               \
+    "        an ISO 8601 time YYYY-MM-DDTHH:MM:SS, with 1 to 3 fractional\n"                   \
+    "        digits after a '.' or none, then Z for UTC or an offset +HH:MM or\n"              \
+    "        -HH:MM, which is taken off: 2024-05-17T15:45:30.5+02:00 is the\n"                \
+    "        reading 2024-05-17T13:45:30.500Z. The same text at the same\n"                    \
+    "        reading always gives the same code, which makes vectors and tests\n"              \
+    "        reproducible. A reading does not carry every text; such a text is\n"              \
+    "        rejected, and the message names a millisecond that carries it.\n"                 \
+    "        The year has four digits, or five past 9999; readings from 1601\n"                \
+    "        to 30827 are taken, but only those from 1892-02-04 to 2147-02-28\n"               \
+    "        give a header that tells the time it was made (see inspect).\n"                   \
+    "        --at=VALUE works too.\n"
 
 #define DECRYPT_BODY                                                                            \
-    "    Writes the text of each CODE. White space around a code is ignored;\n"                 \
-    "    it is never part of one. A code that no writer makes is rejected:\n"                   \
-    "    a wrong length, a character outside the ten code symbols, a header\n"                  \
-    "    field or a text byte that no writer produces. A text that holds a\n"                   \
-    "    line feed cannot be shown as one result line and is rejected too.\n"
+    "    Writes the text of each CODE. White space around a code is ignored;\n"         \
+    "    it is never part of one. A code that no writer makes is rejected:\n"           \
+    "    a wrong length, a character outside the ten code symbols, a header\n"          \
+    "    field or a text byte that no writer produces; the message names the\n"         \
+    "    field and the symbols at fault. A text that holds a line feed or ends\n"       \
+    "    in a carriage return cannot be shown exactly as one result line: it\n"         \
+    "    is rejected, and the message names --json, which shows it exactly.\n"          \
 
 #define INSPECT_BODY                                                                            \
-    "    Writes what the header of each CODE carries: the code key, multiplier\n"               \
-    "    and addend, the length of the text, and every UTC time from\n"                         \
-    "    1892-02-04 to 2147-02-28 that gives exactly these parameters,\n"                       \
-    "    earliest first. A code read back cannot tell milliseconds m from\n"                    \
-    "    m + 256, the 31st from the next month's 1st, or h:m from\n"                            \
-    "    (h + 1):(m - 23), so several times can fit. A code made by a writer\n"                 \
-    "    always lists the time it was made at; 'made at no clock reading'\n"                    \
-    "    marks a header that is well formed but that no clock gives.\n"                         \
-    "\n"                                                                                        \
-    "    --json\n"                                                                              \
-    "        One JSON object a line instead, with the members \"key\",\n"                      \
-    "        \"multiplier\", \"addend\", \"text_length\" and \"made\", a list of\n"              \
-    "        times as YYYY-MM-DDTHH:MM:SS.mmmZ.\n"
+    "    Writes what the header of each CODE carries: the code key, multiplier\n"       \
+    "    and addend, the length of the text, and every UTC reading from 1601\n"         \
+    "    to 30827 that gives exactly these parameters, earliest first. A code\n"        \
+    "    read back cannot tell milliseconds m from m + 256, the 31st from the\n"        \
+    "    next month's 1st, or h:m from (h + 1):(m - 23), so several readings\n"         \
+    "    can fit; outside 1892-02-04 to 2147-02-28 a writer carries the\n"              \
+    "    multiplier modulo 65536, so readings about 182 years apart fit too. A\n"       \
+    "    code made by a writer always lists the reading it was made at; 'made\n"        \
+    "    at no clock reading' marks a header that is well formed but that no\n"         \
+    "    clock gives.\n"                                                                \
+
+#define JSON_OUTPUT                                                                             \
+    "JSON OUTPUT\n"                                                                     \
+    "    With --json, each item gets one JSON object on one line instead of its\n"      \
+    "    result line, in order and as soon as the text results would be. Every\n"       \
+    "    line is strict JSON in UTF-8. The first member names the item: \"line\"\n"       \
+    "    for its line number on standard input, or \"argument\" for its operand\n"        \
+    "    position. The second, \"ok\", is true or false. The members below keep\n"        \
+    "    their names and meanings; later versions may add others.\n"                    \
+    "        encrypt: \"code\", the code string, and \"made\", the UTC reading it\n"        \
+    "        was made at, as YYYY-MM-DDTHH:MM:SS.mmmZ.\n"                               \
+    "        decrypt: \"text\", the text as a string in which each byte is the\n"         \
+    "        character of the same value (bytes 128 to 255 are U+0080 to\n"             \
+    "        U+00FF), and \"text_hex\", its bytes in hexadecimal.\n"                      \
+    "        inspect: \"key\", \"multiplier\", \"addend\" and \"text_length\", numbers,\n"      \
+    "        and \"readings\", the list of UTC readings, earliest first.\n"               \
+    "    A rejected item's object has \"ok\" false, \"status\", the library's status\n"     \
+    "    value (null where the library is not asked, as for a text that holds\n"        \
+    "    a zero byte), and \"error\", the reason in words. For a code the library\n"      \
+    "    diagnoses, it also has \"field\" (key, multiplier, addend or body),\n"           \
+    "    \"position\", the first symbol at fault counting from 1, and \"length\",\n"        \
+    "    how many symbols are at fault. With --json a rejected item gets no\n"          \
+    "    message on standard error; the exit status is the same.\n"                     \
 
 #define ITEMS                                                                                   \
     "ITEMS\n"                                                                                   \
@@ -56,17 +82,23 @@ namespace {
     "    pipeline sees each one without waiting for the end of the input,\n"                    \
     "    while a file is read and written in large blocks.\n"                                   \
     "\n"                                                                                        \
+    "    A UTF-8 byte-order mark before the first line is skipped. UTF-16\n"                  \
+    "    input (a UTF-16 byte-order mark, or a zero in every other byte of the\n"             \
+    "    first line) is refused as a whole, with one message.\n"                               \
+    "\n"                                                                                        \
     "    -- ends the options, so that an item that begins with - can be given.\n"
 
 #define ERRORS                                                                                  \
     "ERRORS\n"                                                                                  \
-    "    A rejected item gets one message on standard error that names it,\n"                   \
-    "    by its operand position or input line number, and says what is\n"                      \
-    "    wrong:\n"                                                                              \
-    "        line 3: a code string has 39 + 3n symbols; this one has 41\n"                      \
-    "        argument 2: '#' is not a code symbol (position 17)\n"                              \
+    "    Every message starts with 'valdrin: '. Without --json, a rejected item\n"            \
+    "    gets one message on standard error that names it, by its operand\n"                  \
+    "    position or input line number, and says what is wrong:\n"                             \
+    "        valdrin: line 3: a code string has 39 + 3n symbols; this one has 20\n"             \
+    "        valdrin: argument 2: '#' is not a code symbol (position 17, in the\n"              \
+    "        multiplier)\n"                                                                     \
     "    Its result line is left empty, so results stay aligned with their\n"                   \
-    "    items, and the other items are still processed.\n"                                     \
+    "    items, and the other items are still processed. A failed read or\n"                   \
+    "    write ends the run with a message that gives the system's reason.\n"                  \
     "\n"                                                                                        \
     "EXIT STATUS\n"                                                                             \
     "    0   every item succeeded\n"                                                           \
@@ -101,6 +133,8 @@ const std::string_view kHelp =
     "\n"
     "  inspect\n" INSPECT_BODY
     "\n"
+    JSON_OUTPUT
+    "\n"
     ITEMS
     "\n"
     ERRORS
@@ -115,6 +149,7 @@ const std::string_view kHelp =
     "    valdrin decrypt < codes.txt > ids.txt\n"
     "    valdrin encrypt < ids.txt | valdrin decrypt | cmp - ids.txt\n"
     "    valdrin inspect --json -- \"$code\"\n"
+    "    valdrin decrypt --json < codes.txt | jq -r .text_hex\n"
     "\n"
     "NOTES\n"
     "    Codes decode only with a library built with the same symbol alphabet\n"
@@ -125,7 +160,7 @@ const std::string_view kHelp =
 std::string_view command_help(command c)
 {
 #define COMMAND_HELP(synopsis, body) \
-    "Usage: " synopsis "\n" body "\n" ITEMS "\n" ERRORS "\nSee 'valdrin --help' for the whole manual.\n"
+    "Usage: " synopsis "\n" body "\n" JSON_OUTPUT "\n" ITEMS "\n" ERRORS "\nSee 'valdrin --help' for the whole manual.\n"
     switch (c) {
     case command::encrypt: return COMMAND_HELP(SYNOPSIS_ENCRYPT, ENCRYPT_BODY);
     case command::decrypt: return COMMAND_HELP(SYNOPSIS_DECRYPT, DECRYPT_BODY);

@@ -70,7 +70,7 @@ void output::append(std::string_view s)
         flush();
         if (s.size() > kCapacity) {
             if (!failed_ && !write_all(fd_, s.data(), s.size()))
-                failed_ = true;
+                fail();
             return;
         }
     }
@@ -78,10 +78,16 @@ void output::append(std::string_view s)
     used_ += s.size();
 }
 
+void output::fail()
+{
+    failed_ = true;
+    error_ = errno;
+}
+
 bool output::flush()
 {
     if (used_ > 0 && !failed_ && !write_all(fd_, buf_.get(), used_))
-        failed_ = true;
+        fail();
     used_ = 0;
     return !failed_;
 }
@@ -99,6 +105,8 @@ bool line_reader::fill()
         flush_first_->flush();
     const long n = read_some(fd_, buf_.get() + end_, kMaxLine - end_);
     if (n <= 0) {
+        if (n < 0)
+            error_ = errno;
         (n == 0 ? eof_ : failed_) = true;
         return false;
     }

@@ -33,15 +33,18 @@ public:
         buf_[used_++] = c;
     }
     // Writes what is buffered. After a write error, output is discarded and
-    // failed() stays true.
+    // failed() stays true; error() is the errno of that write.
     bool flush();
     bool failed() const { return failed_; }
+    int error() const { return error_; }
 
 private:
+    void fail();
     static constexpr size_t kCapacity = 128 * 1024;
     int fd_;
     size_t used_ = 0;
     bool failed_ = false;
+    int error_ = 0;
     std::unique_ptr<char[]> buf_;
 };
 
@@ -70,6 +73,7 @@ public:
     // line after it. The view stays valid until the next call.
     bool next(line &out);
     bool failed() const { return failed_; }
+    int error() const { return error_; } // the errno of the failed read
 
     // Longest line kept whole.
     static constexpr size_t kMaxLine = 128 * 1024;
@@ -82,6 +86,7 @@ private:
     output *flush_first_;
     size_t begin_ = 0, end_ = 0;
     bool eof_ = false, failed_ = false;
+    int error_ = 0;
     std::unique_ptr<char[]> buf_; // kMaxLine and a byte for a terminating zero
 };
 

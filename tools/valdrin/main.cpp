@@ -1,4 +1,5 @@
 // valdrin: the command-line tool over the library's public interface.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -29,7 +30,8 @@ int usage_error(const std::string &message, const char *hint_command)
 int print(std::string_view text)
 {
     if (!write_all(1, text.data(), text.size())) {
-        std::fputs("valdrin: cannot write the results\n", stderr);
+        const std::string s = cat("valdrin: cannot write to standard output: ", std::strerror(errno), "\n");
+        std::fwrite(s.data(), 1, s.size(), stderr);
         return 1;
     }
     return 0;
@@ -54,10 +56,14 @@ int run_command(const char *name, command cmd, int argc, char **argv)
 {
     settings s;
     s.cmd = cmd;
-    // --help anywhere among the options wins over everything else.
-    for (int i = 0; i < argc && std::strcmp(argv[i], "--") != 0; ++i)
-        if (is_help(argv[i]))
+    // --help anywhere among the options wins over everything else; the
+    // word after --at is its value, never an option.
+    for (int i = 0; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
+        if (cmd == command::encrypt && std::strcmp(argv[i], "--at") == 0)
+            ++i;
+        else if (is_help(argv[i]))
             return print(command_help(cmd));
+    }
 
     std::vector<char *> operands;
     bool options_done = false;
@@ -69,28 +75,32 @@ int run_command(const char *name, command cmd, int argc, char **argv)
         }
         if (a == "--") {
             options_done = true;
-        } else if (cmd == command::inspect && a == "--json") {
+        } else if (a == "--json") {
             s.json = true;
         } else if (cmd == command::encrypt && (a == "--at" || a.starts_with("--at="))) {
             if (s.have_at)
                 return usage_error("--at is given twice", name);
             std::string_view value;
             if (a == "--at") {
-                if (i + 1 == argc)
+                // No reading starts with '-': an option there means the
+                // value is missing.
+                if (i + 1 == argc || argv[i + 1][0] == '-')
                     return usage_error("--at needs a UTC time, such as 2024-05-17T13:45:30.123Z", name);
                 value = argv[++i];
             } else {
                 value = a.substr(5);
             }
             if (!parse_utc(value, &s.at))
-                return usage_error(cat("--at takes a UTC time as YYYY-MM-DDTHH:MM:SS.mmmZ, such as "
+                return usage_error(cat("--at takes an ISO 8601 time YYYY-MM-DDTHH:MM:SS with 0 to 3 "
+                                       "fractional digits and Z or an offset +HH:MM or -HH:MM, such as "
                                        "2024-05-17T13:45:30.123Z; '",
                                        value, "' is not one"),
                                    name);
             if (!in_calendar_range(s.at))
                 return usage_error(cat("--at takes a time from 1601-01-01T00:00:00.000Z to "
                                        "30827-12-31T23:59:59.999Z; ",
-                                       value, " is outside"),
+                                       value, value.ends_with('Z') ? "" : cat(" (", format_utc(s.at), ")"),
+                                       " is outside"),
                                    name);
             s.have_at = true;
         } else {

@@ -334,8 +334,12 @@ class Inspect(unittest.TestCase):
             tool = json.loads(line)
             p = valdrin.inspect(code)
             self.assertEqual((tool["key"], tool["multiplier"], tool["addend"]), p[:3])
-            self.assertEqual(tool["made"], [m.strftime("%Y-%m-%dT%H:%M:%S.") + "%03dZ" % (m.microsecond // 1000)
-                                            for m in p.made])
+            # The tool lists every reading from 1601 to 30827 (the library's
+            # valdrin_readings); the binding's made covers 1892-02-04 to
+            # 2147-02-28.
+            in_span = [t for t in tool["readings"] if len(t) == 24 and "1892-02-04" <= t[:10] <= "2147-02-28"]
+            self.assertEqual(in_span, [m.strftime("%Y-%m-%dT%H:%M:%S.") + "%03dZ" % (m.microsecond // 1000)
+                                       for m in p.made])
 
 
 class Errors(unittest.TestCase):

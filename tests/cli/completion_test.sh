@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# completion_test.sh DIR: the bash completion offers the commands and each
+# command's options; the zsh completion parses and loads (when zsh is there).
+set -euo pipefail
+dir=$(cd "$1" && pwd)
+failed=0
+
+# bash: COMPREPLY for the words typed so far, the last one being completed.
+offers() {
+    local want=$1
+    shift
+    COMP_WORDS=("$@")
+    COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+    COMPREPLY=()
+    case ${COMP_WORDS[0]} in
+    valdrin) _valdrin || true ;;
+    valdrin-trace) _valdrin_trace || true ;;
+    esac
+    local got="${COMPREPLY[*]}"
+    if [[ $got != "$want" ]]; then
+        echo "FAIL: '$*' offers '$got', expected '$want'"
+        failed=1
+    fi
+}
+
+source "$dir/valdrin.bash"
+offers 'encrypt decrypt inspect help --help -h --version' valdrin ''
+offers 'decrypt' valdrin de
+offers '--version' valdrin --v
+offers '--at --json --help --' valdrin encrypt -
+offers '--json' valdrin decrypt --j
+offers '--json --help --' valdrin inspect -
+offers 'encrypt' valdrin help en
+offers '' valdrin encrypt -- -
+offers '' valdrin decrypt abc
+offers '--raw --help -h --version' valdrin-trace ''
+offers '--raw' valdrin-trace --r
+COMP_WORDS=(valdrin encrypt --at '')
+COMP_CWORD=3
+_valdrin || true
+if [[ ! ${COMPREPLY[0]:-} =~ ^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\.000Z$ ]]; then
+    echo "FAIL: --at offers '${COMPREPLY[*]:-}', expected the present reading"
+    failed=1
+fi
+complete -p valdrin valdrin-trace >/dev/null
+
+if command -v zsh >/dev/null; then
+    zsh -n "$dir/_valdrin" || { echo "FAIL: _valdrin does not parse"; failed=1; }
+    # Found on fpath by its #compdef line, for both commands.
+    out=$(zsh -f -c "fpath=('$dir' \$fpath); autoload -Uz compinit; compinit -u -D;
+                     print -r -- \${_comps[valdrin]} \${_comps[valdrin-trace]}")
+    [[ $out == '_valdrin _valdrin' ]] || { echo "FAIL: zsh binds '$out' to valdrin and valdrin-trace"; failed=1; }
+else
+    echo "zsh is not installed: its completion is not checked"
+fi
+
+[[ $failed == 0 ]] && echo "completion: every check passed"
+exit $failed
