@@ -33,12 +33,19 @@ using valdrin_test::to_hex;
 using cl_fn = char *(*)(const char *, char *);
 using encrypt_fn = int (*)(const char *, char *, size_t);
 using decrypt_fn = int (*)(const char *, char *, size_t);
+using check_fn = int (*)(const char *, valdrin_diagnosis *);
+using version_fn = const char *(*)();
+#if defined(__i386__)
 // The member call convention on a plain function pointer. g++ applies it and,
 // under -Wpedantic, notes that the type is no class's member.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wattributes"
 using assign_fn = void *(__attribute__((thiscall)) *)(void *self, const void *other);
 #pragma GCC diagnostic pop
+#else
+// x86-64 has one convention: `this` is the first argument, in RCX.
+using assign_fn = void *(*)(void *self, const void *other);
+#endif
 
 template <class F>
 F as(FARPROC p)
@@ -49,7 +56,12 @@ F as(FARPROC p)
 }
 
 constexpr const char kDll[] = "VALDRIN.dll";
+// CVALDRIN::operator= as Visual C++ names it for this architecture.
+#if defined(__i386__)
 constexpr const char kAssignName[] = "??4CVALDRIN@@QAEAAV0@ABV0@@Z";
+#else
+constexpr const char kAssignName[] = "??4CVALDRIN@@QEAAAEAV0@AEBV0@@Z";
+#endif
 
 HMODULE load_dll()
 {
@@ -83,8 +95,10 @@ struct export_row {
 constexpr export_row kExports[] = {
     {1, kAssignName},          {2, "cl_decrypt"},      {3, "cl_encrypt"},
     {4, "valdrin_decrypt"},    {5, "valdrin_encrypt"}, {6, "valdrin_encrypt_at"},
-    {7, "valdrin_inspect"},    {8, "valdrin_strerror"},
+    {7, "valdrin_inspect"},    {8, "valdrin_strerror"},  {9, "valdrin_readings"},
+    {10, "valdrin_encrypt_from"}, {11, "valdrin_check"}, {12, "valdrin_version"},
 };
+constexpr WORD kLastOrdinal = 12;
 
 TEST_F(Dll, EveryOrdinalAndItsNameGiveTheSameAddress)
 {
@@ -98,12 +112,16 @@ TEST_F(Dll, EveryOrdinalAndItsNameGiveTheSameAddress)
 
 TEST_F(Dll, ExportsNothingElse)
 {
-    EXPECT_EQ(by_ordinal(9), nullptr);
+    EXPECT_EQ(by_ordinal(kLastOrdinal + 1), nullptr);
     EXPECT_EQ(by_ordinal(0), nullptr);
-    // Neither the entry callback nor the member under the compiler's own name.
+    // Neither the entry callback nor the member under the compiler's own name,
+    // nor the other architecture's decorated name.
     for (const char *name : {"DllMain", "DllMain@12", "_DllMain@12", "_ZN8CVALDRINaSERKS_",
-                             "__ZN8CVALDRINaSERKS_", "_cl_encrypt", "read_utc_clock"})
-        EXPECT_EQ(by_name(name), nullptr) << name;
+                             "__ZN8CVALDRINaSERKS_", "_cl_encrypt", "read_utc_clock",
+                             "??4CVALDRIN@@QAEAAV0@ABV0@@Z", "??4CVALDRIN@@QEAAAEAV0@AEBV0@@Z"})
+        if (std::strcmp(name, kAssignName) != 0) {
+            EXPECT_EQ(by_name(name), nullptr) << name;
+        }
 }
 
 TEST_F(Dll, LoadsAgainAfterItIsReleased)
@@ -117,8 +135,23 @@ TEST_F(Dll, LoadsAgainAfterItIsReleased)
     EXPECT_EQ(as<cl_fn>(by_ordinal(2))("", out), out);
 }
 
+TEST_F(Dll, VersionAndCheckByOrdinal)
+{
+    EXPECT_STREQ(as<version_fn>(by_ordinal(12))(), VALDRIN_VERSION_STRING);
+    // A foreign symbol in the multiplier field.
+    std::string code(39, '_');
+    code[14] = 'x';
+    valdrin_diagnosis d{};
+    EXPECT_EQ(as<check_fn>(by_ordinal(11))(code.c_str(), &d), VALDRIN_E_SYMBOL);
+    EXPECT_EQ(d.status, VALDRIN_E_SYMBOL);
+    EXPECT_EQ(d.field, VALDRIN_FIELD_MULTIPLIER);
+    EXPECT_EQ(d.position, 15);
+    EXPECT_EQ(d.length, 1);
+}
+
 // ---------------------------------------------------- the member function
 
+#if defined(__i386__)
 // Calls a member the way code from the platform's own compiler does: this in
 // ECX, the argument pushed, and the callee pops it. Returns what EAX holds
 // after the call; *unpopped receives how many argument bytes the callee left
@@ -160,6 +193,23 @@ TEST_F(Dll, AssignmentTakesThisInEcxPopsItsArgumentAndReturnsThis)
     EXPECT_EQ(call_member(fn, right, right, &unpopped), right) << "self-assignment";
     EXPECT_EQ(unpopped, 0);
 }
+
+#else
+TEST_F(Dll, AssignmentTakesThisFirstAndReturnsIt)
+{
+    const assign_fn assign = as<assign_fn>(by_ordinal(1));
+    ASSERT_NE(assign, nullptr);
+    unsigned char left[16], right[16];
+    std::memset(left, 0x5A, sizeof left);
+    std::memset(right, 0xC3, sizeof right);
+    EXPECT_EQ(assign(left + 8, right + 8), left + 8);
+    for (size_t i = 0; i < sizeof left; ++i) {
+        EXPECT_EQ(left[i], 0x5A) << i;
+        EXPECT_EQ(right[i], 0xC3) << i;
+    }
+    EXPECT_EQ(assign(right, right), right) << "self-assignment";
+}
+#endif
 
 TEST_F(Dll, AssignmentThroughAThiscallPointer)
 {

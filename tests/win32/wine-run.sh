@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # wine-run.sh [--text] BUILD_DIR PROGRAM [ARGUMENT...]
-# Runs a Windows program under 32-bit Wine, in a prefix private to BUILD_DIR
+# Runs a Windows program under Wine, in a prefix private to BUILD_DIR
 # (BUILD_DIR/wine-prefix, made on first use), with BUILD_DIR on the DLL search
-# path so that programs in its subfolders find VALDRIN.dll. Wine's own
-# messages are off. --text passes the program's standard output through with
+# path so that programs in its subfolders find VALDRIN.dll. The prefix is a
+# 32-bit one for an i386 program and a 64-bit one for an x86-64 program; a
+# build directory holds programs of one architecture. Wine's own messages are
+# off. --text passes the program's standard output through with
 # CR LF line ends turned into LF. The exit status is the program's.
 set -euo pipefail
 
@@ -19,11 +21,22 @@ fi
 dir=$(cd "$1" && pwd)
 shift
 if ! command -v wine >/dev/null; then
-  echo "wine-run.sh: wine is not installed (Debian: wine wine32:i386)" >&2
+  echo "wine-run.sh: wine is not installed (Debian: wine wine32:i386 wine64)" >&2
   exit 2
 fi
 
-export WINEPREFIX="$dir/wine-prefix" WINEARCH=win32 WINEDEBUG=-all
+# The machine field of the program's PE header: 8664 for x86-64. A program
+# given by a name Wine finds itself (cmd) runs in the prefix there is.
+arch=win32
+if [ -f "$1" ]; then
+  pe=$(od -An -tu4 -j60 -N4 "$1" 2>/dev/null | tr -d ' ')
+  if [ -n "$pe" ] && [ "$(od -An -tx2 -j$((pe + 4)) -N2 "$1" | tr -d ' ')" = 8664 ]; then
+    arch=win64
+  fi
+elif [ -e "$dir/wine-prefix/.valdrin-ready" ] && [ -d "$dir/wine-prefix/drive_c/windows/syswow64" ]; then
+  arch=win64
+fi
+export WINEPREFIX="$dir/wine-prefix" WINEARCH=$arch WINEDEBUG=-all
 # No prompts to install Wine's .NET and HTML engines.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 # Wine takes Windows paths here; the Unix root is drive Z:.
@@ -42,6 +55,10 @@ if [ ! -e "$ready" ]; then
     touch "$ready"
   fi
   exec 9>&-
+fi
+if [ $arch = win64 ] && [ ! -d "$WINEPREFIX/drive_c/windows/syswow64" ]; then
+  echo "wine-run.sh: $WINEPREFIX is a 32-bit prefix; a 64-bit program needs a build directory of its own" >&2
+  exit 2
 fi
 
 # Wine's own background processes inherit the output of the program that
