@@ -42,19 +42,19 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 # Wine takes Windows paths here; the Unix root is drive Z:.
 export WINEPATH="Z:${dir//\//\\}"
 
-# The first program to arrive makes the prefix while the others wait.
+# One program at a time makes the prefix (the first to arrive) and starts the
+# session below; two servers started at once, or one ended under a program
+# that uses it, would cut that program's connection. Wine's processes do not
+# get the lock's descriptor, or they would hold the lock as long as they run.
 ready="$WINEPREFIX/.valdrin-ready"
+exec 9>"$dir/wine-prefix.lock"
+flock 9
 if [ ! -e "$ready" ]; then
-  exec 9>"$dir/wine-prefix.lock"
-  flock 9
-  if [ ! -e "$ready" ]; then
-    if ! { wineboot -i && wineserver -w; } >"$dir/wine-prefix.log" 2>&1; then
-      echo "wine-run.sh: making the Wine prefix $WINEPREFIX failed; see $dir/wine-prefix.log" >&2
-      exit 2
-    fi
-    touch "$ready"
+  if ! { wineboot -i && wineserver -w; } >"$dir/wine-prefix.log" 2>&1 9>&-; then
+    echo "wine-run.sh: making the Wine prefix $WINEPREFIX failed; see $dir/wine-prefix.log" >&2
+    exit 2
   fi
-  exec 9>&-
+  touch "$ready"
 fi
 if [ $arch = win64 ] && [ ! -d "$WINEPREFIX/drive_c/windows/syswow64" ]; then
   echo "wine-run.sh: $WINEPREFIX is a 32-bit prefix; a 64-bit program needs a build directory of its own" >&2
@@ -71,13 +71,14 @@ fi
 session_display="$WINEPREFIX/.valdrin-display"
 display="${DISPLAY:-} ${XAUTHORITY:-}"
 if [ -n "${DISPLAY:-}" ] && [ "$(cat "$session_display" 2>/dev/null)" != "$display" ]; then
-  wineserver -k >/dev/null 2>&1 || true
-  wineserver -w
+  wineserver -k >/dev/null 2>&1 9>&- || true
+  wineserver -w 9>&-
 fi
-if wineserver -p15 </dev/null >/dev/null 2>&1; then
+if wineserver -p15 </dev/null >/dev/null 2>&1 9>&-; then
   echo "$display" >"$session_display"
-  wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+  wine cmd /c exit </dev/null >/dev/null 2>&1 9>&- || true
 fi
+exec 9>&-
 
 if [ $text = 1 ]; then
   set +e
