@@ -90,6 +90,7 @@ private:
 
 struct scripted_clock {
     const script *readings;
+    int64_t ms_per_read = 0; // how far the monotonic clock moves on between readings
     size_t next = 0;
     static bool read(void *context, utc_reading *now)
     {
@@ -99,9 +100,12 @@ struct scripted_clock {
         *now = (*c->readings)[c->next++];
         return true;
     }
-    // A machine so fast that the writer never runs out of patience.
-    static int64_t no_time(void *) { return 0; }
-    clock_source source() { return {read, no_time, this}; }
+    static int64_t monotonic(void *context)
+    {
+        const auto *c = static_cast<const scripted_clock *>(context);
+        return static_cast<int64_t>(c->next) * c->ms_per_read;
+    }
+    clock_source source() { return {read, monotonic, this}; }
 };
 
 struct outcome {
@@ -110,9 +114,11 @@ struct outcome {
     size_t reads; // readings taken; the last is the one that passed
 };
 
-outcome write_with(const std::string &text, const script &s)
+// With ms_per_read 0 the machine is so fast that the writer never runs out
+// of patience: it passes at a reading of the script.
+outcome write_with(const std::string &text, const script &s, int64_t ms_per_read = 0)
 {
-    scripted_clock clock{&s};
+    scripted_clock clock{&s, ms_per_read};
     char out[kMaxCode + 1];
     std::memset(out, 0x5a, sizeof out);
     const ptrdiff_t n = encrypt_code(text, out, clock.source());
@@ -299,6 +305,98 @@ TEST(ClockFails, WriterStopsAndWritesNothing)
         for (char c : out)
             ASSERT_EQ(c, 0x5a);
     }
+}
+
+// Clocks that never bring a reading that carries the text: one that stands
+// still, one cut to whole seconds, and one that runs back, again and again,
+// over the milliseconds that lose a first byte of 1. Every read takes a
+// millisecond of monotonic time, so after 100 ms the writer goes on from its
+// last reading by itself and ends with the code of the first reading at or
+// after it that carries the text.
+struct stuck_case {
+    const char *name;
+    script readings;
+};
+
+std::vector<stuck_case> stuck_cases()
+{
+    const ms_time t = at(2024, 5, 17, 13, 45, 30);
+    std::vector<stuck_case> cases;
+    cases.push_back({"stands_still", script{}.stand(t + milliseconds{100}, 100000)});
+    script seconds;
+    for (int i = 0; i < 1000; ++i)
+        seconds.stand(t + std::chrono::seconds{i}, 100);
+    cases.push_back({"whole_seconds", seconds});
+    script back;
+    for (int i = 0; i < 1000; ++i)
+        back.tick(t + milliseconds{511}, 256, milliseconds{-1});
+    cases.push_back({"runs_back", back});
+    return cases;
+}
+
+class ClockStuck : public ::testing::TestWithParam<stuck_case> {};
+
+TEST_P(ClockStuck, WriterGoesOnFromItsLastReading)
+{
+    const script &s = GetParam().readings;
+    for (const std::string &text : {std::string("\x01" "abc"), kLostBelow512}) {
+        const outcome o = write_with(text, s, 1);
+        ASSERT_EQ(o.length, static_cast<ptrdiff_t>(kHeaderDigits + 3 * text.size()));
+        EXPECT_LE(o.reads, static_cast<size_t>(kPatienceMs) + 2) << "the writer waited past its patience";
+        const utc_reading last = s[o.reads - 1];
+        char expected[kMaxCode + 1];
+        utc_reading used{};
+        ASSERT_EQ(encrypt_from(text, last, &used, expected), o.length);
+        EXPECT_EQ(o.code, expected) << "from " << describe(last) << ", expected the code of " << describe(used);
+        EXPECT_GE(used.millisecond, 512) << describe(used);
+        char back[kMaxText + 1];
+        ASSERT_EQ(read_code(o.code, back), text.size());
+        EXPECT_EQ(std::string(back, text.size()), text);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Clocks, ClockStuck, ::testing::ValuesIn(stuck_cases()),
+                         [](const ::testing::TestParamInfo<stuck_case> &p) { return p.param.name; });
+
+// The search from a reading: the first reading at or after it, millisecond by
+// millisecond, that carries the text; the same code as one attempt there.
+TEST(EncryptFrom, FirstCarryingReading)
+{
+    const std::string texts[] = {"", "abc", "\x01" "abc", "\x02" "abc", "\x03" "abc", kDevice, kLostFrom768};
+    const ms_time starts[] = {at(2024, 5, 17, 13, 45, 30, 0),     at(2024, 5, 17, 23, 59, 59, 990),
+                              at(1601, 1, 1),                     at(1892, 2, 3, 23, 59, 59, 999),
+                              at(2150, 6, 1, 12, 0, 0, 300),      at(30827, 12, 31, 23, 59, 0, 0)};
+    for (const std::string &text : texts)
+        for (const ms_time start : starts) {
+            const utc_reading from = reading_of(start);
+            char out[kMaxCode + 1];
+            utc_reading used{};
+            const ptrdiff_t n = encrypt_from(text, from, &used, out);
+            ASSERT_EQ(n, static_cast<ptrdiff_t>(kHeaderDigits + 3 * text.size())) << describe(from);
+            char candidate[kMaxCode + 1];
+            ms_time t = start;
+            while (reading_of(t) != used) {
+                ASSERT_LT(attempt_code(text, code_params(reading_of(t)), candidate), 0)
+                    << describe(reading_of(t)) << " carries the text, yet the search went on";
+                t += milliseconds{1};
+            }
+            ASSERT_EQ(attempt_code(text, code_params(used), candidate), n);
+            EXPECT_STREQ(out, candidate);
+        }
+}
+
+// The search ends with the calendar: from its last millisecond, a text not
+// carried there is not carried at all, and nothing is written.
+TEST(EncryptFrom, EndsWithTheCalendar)
+{
+    const utc_reading last = kLastReading; // key 999: a first byte of 3 is lost
+    char out[kMaxCode + 1];
+    std::memset(out, 0x5a, sizeof out);
+    utc_reading used = kFirstReading;
+    EXPECT_EQ(encrypt_from(kLostFrom768, last, &used, out), static_cast<ptrdiff_t>(encrypt_error::not_carried));
+    EXPECT_EQ(used, kFirstReading);
+    for (char c : out)
+        ASSERT_EQ(c, 0x5a);
 }
 
 } // namespace

@@ -33,8 +33,6 @@ using valdrin_test::to_hex;
 using cl_fn = char *(*)(const char *, char *);
 using encrypt_fn = int (*)(const char *, char *, size_t);
 using decrypt_fn = int (*)(const char *, char *, size_t);
-using check_fn = int (*)(const char *, valdrin_diagnosis *);
-using version_fn = const char *(*)();
 #if defined(__i386__)
 // The member call convention on a plain function pointer. g++ applies it and,
 // under -Wpedantic, notes that the type is no class's member.
@@ -96,7 +94,7 @@ constexpr export_row kExports[] = {
     {1, kAssignName},          {2, "cl_decrypt"},      {3, "cl_encrypt"},
     {4, "valdrin_decrypt"},    {5, "valdrin_encrypt"}, {6, "valdrin_encrypt_at"},
     {7, "valdrin_inspect"},    {8, "valdrin_strerror"},  {9, "valdrin_readings"},
-    {10, "valdrin_encrypt_from"}, {11, "valdrin_check"}, {12, "valdrin_version"},
+    {10, "valdrin_encrypt_from"}, {11, "valdrin_check"},  {12, "valdrin_version"},
 };
 constexpr WORD kLastOrdinal = 12;
 
@@ -124,6 +122,33 @@ TEST_F(Dll, ExportsNothingElse)
         }
 }
 
+// The calls about the format, reached by their ordinals as a host that
+// links by ordinal reaches them.
+TEST_F(Dll, FormatCallsByOrdinal)
+{
+    using readings_fn = int (*)(const valdrin_params *, valdrin_time *, size_t);
+    using from_fn = int (*)(const char *, const valdrin_time *, valdrin_time *, char *, size_t);
+    using check_fn = int (*)(const char *, valdrin_diagnosis *);
+    using version_fn = const char *(*)(void);
+    using inspect_fn = int (*)(const char *, valdrin_params *);
+    const valdrin_time from{2150, 6, 1, 12, 0, 0, 300};
+    char code[VALDRIN_CODE_MAX + 1];
+    valdrin_time used{};
+    ASSERT_EQ(as<from_fn>(by_ordinal(10))("abc", &from, &used, code, sizeof code), 48);
+    valdrin_params p{};
+    ASSERT_EQ(as<inspect_fn>(by_ordinal(7))(code, &p), VALDRIN_OK);
+    valdrin_time readings[16];
+    ASSERT_EQ(as<readings_fn>(by_ordinal(9))(&p, readings, 16), 12);
+    EXPECT_EQ(readings[11].year, 2150);
+    EXPECT_EQ(readings[11].millisecond, 300);
+    code[4] = '#';
+    valdrin_diagnosis d{};
+    EXPECT_EQ(as<check_fn>(by_ordinal(11))(code, &d), VALDRIN_E_SYMBOL);
+    EXPECT_EQ(d.field, VALDRIN_FIELD_KEY);
+    EXPECT_EQ(d.position, 5);
+    EXPECT_STREQ(as<version_fn>(by_ordinal(12))(), VALDRIN_VERSION_STRING);
+}
+
 TEST_F(Dll, LoadsAgainAfterItIsReleased)
 {
     // A second handle and its release leave the first one working; a fresh
@@ -133,20 +158,6 @@ TEST_F(Dll, LoadsAgainAfterItIsReleased)
     EXPECT_TRUE(FreeLibrary(again));
     char out[VALDRIN_TEXT_MAX + 1];
     EXPECT_EQ(as<cl_fn>(by_ordinal(2))("", out), out);
-}
-
-TEST_F(Dll, VersionAndCheckByOrdinal)
-{
-    EXPECT_STREQ(as<version_fn>(by_ordinal(12))(), VALDRIN_VERSION_STRING);
-    // A foreign symbol in the multiplier field.
-    std::string code(39, '_');
-    code[14] = 'x';
-    valdrin_diagnosis d{};
-    EXPECT_EQ(as<check_fn>(by_ordinal(11))(code.c_str(), &d), VALDRIN_E_SYMBOL);
-    EXPECT_EQ(d.status, VALDRIN_E_SYMBOL);
-    EXPECT_EQ(d.field, VALDRIN_FIELD_MULTIPLIER);
-    EXPECT_EQ(d.position, 15);
-    EXPECT_EQ(d.length, 1);
 }
 
 // ---------------------------------------------------- the member function
