@@ -50,6 +50,12 @@ ready="$WINEPREFIX/.valdrin-ready"
 exec 9>"$dir/wine-prefix.lock"
 flock 9
 if [ ! -e "$ready" ]; then
+  # Wine finds a prefix's server by the folder's device and inode: a server
+  # still running for a prefix removed a moment ago, whose inode the new
+  # folder got, would serve this one. End it first.
+  mkdir -p "$WINEPREFIX"
+  wineserver -k >/dev/null 2>&1 9>&- || true
+  wineserver -w 9>&-
   if ! { wineboot -i && wineserver -w; } >"$dir/wine-prefix.log" 2>&1 9>&-; then
     echo "wine-run.sh: making the Wine prefix $WINEPREFIX failed; see $dir/wine-prefix.log" >&2
     exit 2
