@@ -36,10 +36,10 @@ what is wrong with it. Arguments of the wrong type raise ``TypeError``; a
 The library does the work: the clock rule, its inverse, the calendar and the
 checks are all its own. It is looked up on first use: the copy inside this
 package (a wheel built for a platform carries one), else the path in the
-environment variable ``VALDRIN_LIBRARY``, else the installed library (found
-by the system's loader), else a build in the source tree this package lies in
-(``build/*/``). A library of another version than this binding's is passed
-over.
+environment variable ``VALDRIN_LIBRARY`` when it is set (then nothing after
+it), else the installed library (found by the system's loader), else a build
+in the source tree this package lies in (``build/*/``). A library of another
+version than this binding's is passed over.
 """
 
 import ctypes
