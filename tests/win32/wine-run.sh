@@ -37,6 +37,16 @@ elif [ -e "$dir/wine-prefix/.valdrin-ready" ] && [ -d "$dir/wine-prefix/drive_c/
   arch=win64
 fi
 export WINEPREFIX="$dir/wine-prefix" WINEARCH=$arch WINEDEBUG=-all
+# The server of the prefix's own width: Debian's wineserver picks the 64-bit
+# one whenever wine64 is installed, and that one, serving a 32-bit prefix,
+# ends its programs now and then as they start.
+for server in "/usr/lib/wine/wineserver${arch#win}" "$(command -v wineserver)"; do
+  if [ -x "$server" ]; then
+    export WINESERVER=$server
+    break
+  fi
+done
+wineserver() { "$WINESERVER" "$@"; }
 # No prompts to install Wine's .NET and HTML engines.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 # Wine takes Windows paths here; the Unix root is drive Z:.
@@ -56,7 +66,10 @@ if [ ! -e "$ready" ]; then
   mkdir -p "$WINEPREFIX"
   wineserver -k >/dev/null 2>&1 9>&- || true
   wineserver -w 9>&-
-  if ! { wineboot -i && wineserver -w; } >"$dir/wine-prefix.log" 2>&1 9>&-; then
+  # A first session after the prefix is made, run to its end, so that what
+  # Wine does once in a new prefix is over before the programs come.
+  if ! { wineboot -i && wineserver -w && wine cmd /c exit && wineserver -w; } \
+    </dev/null >"$dir/wine-prefix.log" 2>&1 9>&-; then
     echo "wine-run.sh: making the Wine prefix $WINEPREFIX failed; see $dir/wine-prefix.log" >&2
     exit 2
   fi
@@ -70,26 +83,55 @@ fi
 # Wine's own background processes inherit the output of the program that
 # starts them and live as long as the server, so a caller reading that output
 # (ctest) would wait seconds after the program ends. Start them here, away
-# from it, with a server that waits a while for the next program. Windows on
-# an X display need a session made for that display: one made for another
-# (an earlier xvfb-run's, which reuses the number but not the authority
-# file, or none) is ended first.
+# from it. Windows on an X display need a session made for that display: one
+# made for another (an earlier xvfb-run's, which reuses the number but not
+# the authority file, or none) is ended first.
+#
+# The server does not end by a short timeout of its own: a server whose time
+# is up ends every program that arrives while it shuts down, which a program
+# started a moment too late met now and then. A keeper started with the
+# session ends it instead, once no program has run for a while; each
+# program holds wine-prefix.active shared while it runs, and the keeper ends
+# the server only while it holds that lock alone and the setup lock too, so
+# no program runs or starts meanwhile.
+active="$dir/wine-prefix.active"
+stamp="$dir/wine-prefix.used"
+exec 8>"$active"
 session_display="$WINEPREFIX/.valdrin-display"
 display="${DISPLAY:-} ${XAUTHORITY:-}"
 if [ -n "${DISPLAY:-}" ] && [ "$(cat "$session_display" 2>/dev/null)" != "$display" ]; then
-  wineserver -k >/dev/null 2>&1 9>&- || true
-  wineserver -w 9>&-
+  flock -x 8 # the programs of the other session end first
+  wineserver -k >/dev/null 2>&1 8>&- 9>&- || true
+  wineserver -w 8>&- 9>&-
 fi
-if wineserver -p15 </dev/null >/dev/null 2>&1 9>&-; then
+if wineserver -p600 </dev/null >/dev/null 2>&1 8>&- 9>&-; then
   echo "$display" >"$session_display"
-  wine cmd /c exit </dev/null >/dev/null 2>&1 9>&- || true
+  wine cmd /c exit </dev/null >/dev/null 2>&1 8>&- 9>&- || true
+  WINE_RUN_LOCK="$dir/wine-prefix.lock" WINE_RUN_ACTIVE=$active WINE_RUN_STAMP=$stamp \
+    setsid bash -c '
+      exec 8>"$WINE_RUN_ACTIVE" 9>"$WINE_RUN_LOCK"
+      while sleep 5; do
+        flock -x 9
+        if flock -n -x 8 && [ -z "$(find "$WINE_RUN_STAMP" -newermt "-20 seconds" 2>/dev/null)" ]; then
+          "$WINESERVER" -k 8>&- 9>&- || true
+          "$WINESERVER" -w 8>&- 9>&- || true
+          exit 0
+        fi
+        flock -u 8
+        flock -u 9
+      done' </dev/null >/dev/null 2>&1 8>&- 9>&- &
 fi
+flock -s 8
+touch "$stamp"
 exec 9>&-
 
+set +e
 if [ $text = 1 ]; then
-  set +e
-  wine "$@" | sed -u 's/\r$//'
+  wine "$@" 8>&- | sed -u 's/\r$//'
   status=${PIPESTATUS[0]}
-  exit "$status"
+else
+  wine "$@" 8>&-
+  status=$?
 fi
-exec wine "$@"
+touch "$stamp"
+exit "$status"
