@@ -75,7 +75,7 @@ valdrin_time time_of(const utc_reading &r)
 
 extern "C" {
 
-int valdrin_encrypt(const char *text, char *out, size_t out_size)
+int VALDRIN_CALL valdrin_encrypt(const char *text, char *out, size_t out_size)
 {
     const int n = check_text(text, out, out_size);
     if (n < 0)
@@ -84,7 +84,7 @@ int valdrin_encrypt(const char *text, char *out, size_t out_size)
     return len < 0 ? status_of(static_cast<encrypt_error>(len)) : static_cast<int>(len);
 }
 
-int valdrin_encrypt_at(const char *text, const valdrin_time *utc, char *out, size_t out_size)
+int VALDRIN_CALL valdrin_encrypt_at(const char *text, const valdrin_time *utc, char *out, size_t out_size)
 {
     if (utc == nullptr)
         return VALDRIN_E_NULL;
@@ -102,8 +102,8 @@ int valdrin_encrypt_at(const char *text, const valdrin_time *utc, char *out, siz
     return static_cast<int>(len);
 }
 
-int valdrin_encrypt_from(const char *text, const valdrin_time *from, valdrin_time *used, char *out,
-                         size_t out_size)
+int VALDRIN_CALL valdrin_encrypt_from(const char *text, const valdrin_time *from, valdrin_time *used,
+                                      char *out, size_t out_size)
 {
     if (from == nullptr)
         return VALDRIN_E_NULL;
@@ -122,7 +122,7 @@ int valdrin_encrypt_from(const char *text, const valdrin_time *from, valdrin_tim
     return static_cast<int>(len);
 }
 
-int valdrin_readings(const valdrin_params *params, valdrin_time *readings, size_t max)
+int VALDRIN_CALL valdrin_readings(const valdrin_params *params, valdrin_time *readings, size_t max)
 {
     if (params == nullptr || (readings == nullptr && max > 0))
         return VALDRIN_E_NULL;
@@ -138,7 +138,7 @@ int valdrin_readings(const valdrin_params *params, valdrin_time *readings, size_
     return static_cast<int>(count);
 }
 
-int valdrin_check(const char *code, valdrin_diagnosis *diagnosis)
+int VALDRIN_CALL valdrin_check(const char *code, valdrin_diagnosis *diagnosis)
 {
     if (code == nullptr || diagnosis == nullptr)
         return VALDRIN_E_NULL;
@@ -151,7 +151,7 @@ int valdrin_check(const char *code, valdrin_diagnosis *diagnosis)
     return diagnosis->status;
 }
 
-int valdrin_decrypt(const char *code, char *out, size_t out_size)
+int VALDRIN_CALL valdrin_decrypt(const char *code, char *out, size_t out_size)
 {
     if (code == nullptr || out == nullptr)
         return VALDRIN_E_NULL;
@@ -165,7 +165,7 @@ int valdrin_decrypt(const char *code, char *out, size_t out_size)
     return static_cast<int>(n);
 }
 
-int valdrin_inspect(const char *code, valdrin_params *params)
+int VALDRIN_CALL valdrin_inspect(const char *code, valdrin_params *params)
 {
     if (code == nullptr || params == nullptr)
         return VALDRIN_E_NULL;
@@ -177,7 +177,7 @@ int valdrin_inspect(const char *code, valdrin_params *params)
     return VALDRIN_OK;
 }
 
-const char *valdrin_strerror(int status)
+const char *VALDRIN_CALL valdrin_strerror(int status)
 {
     switch (status) {
     case VALDRIN_OK: return "success";
@@ -194,12 +194,12 @@ const char *valdrin_strerror(int status)
     }
 }
 
-const char *valdrin_version(void)
+const char *VALDRIN_CALL valdrin_version(void)
 {
     return VALDRIN_VERSION_STRING;
 }
 
-char *cl_encrypt(const char *text, char *out)
+char *VALDRIN_CALL cl_encrypt(const char *text, char *out)
 {
     if (text == nullptr || out == nullptr)
         return nullptr;
@@ -212,7 +212,7 @@ char *cl_encrypt(const char *text, char *out)
     return out;
 }
 
-char *cl_decrypt(const char *code, char *out)
+char *VALDRIN_CALL cl_decrypt(const char *code, char *out)
 {
     if (code == nullptr || out == nullptr)
         return nullptr;

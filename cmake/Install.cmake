@@ -117,16 +117,47 @@ set(CPACK_SOURCE_GENERATOR "")
 set(CPACK_STRIP_FILES ON)
 
 if(WIN32)
-  # The Windows zip: the DLL, its .def and import library, the header, the
-  # tools and the README, under one top folder.
+  # The Windows zip, one per architecture (valdrin-<version>-win32.zip,
+  # -win64.zip), under one top folder: the DLL and the tools in bin; in lib
+  # the import libraries for MinGW (libvaldrin.dll.a) and Visual Studio
+  # (VALDRIN.lib), the .def they come from, and the CMake package, which
+  # offers each compiler its own; the header; the README, the licence, the
+  # format reference and the manual pages as text.
   set(CPACK_GENERATOR ZIP)
-  set(CPACK_PACKAGE_FILE_NAME valdrin-${PROJECT_VERSION}-win32)
+  set(CPACK_PACKAGE_FILE_NAME valdrin-${PROJECT_VERSION}-${VALDRIN_WINDOWS_ARCH})
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
   install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
+  if(EXISTS ${PROJECT_SOURCE_DIR}/LICENSE)
+    install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
+  endif()
+  # Where the README's links point.
+  install(FILES ${PROJECT_SOURCE_DIR}/docs/format.md DESTINATION docs)
   get_target_property(_valdrin_def valdrin VALDRIN_DEF_FILE)
   if(_valdrin_def)
     install(FILES ${_valdrin_def} DESTINATION ${CMAKE_INSTALL_LIBDIR})
   endif()
+  get_target_property(_valdrin_vc_implib valdrin VALDRIN_VC_IMPLIB)
+  if(_valdrin_vc_implib)
+    install(FILES ${_valdrin_vc_implib} DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  endif()
+  # The manual pages rendered as plain text, for a machine without man.
+  find_program(VALDRIN_GROFF groff DOC "groff, which renders the manual pages as text (Debian: groff-base)")
+  if(NOT VALDRIN_GROFF)
+    message(FATAL_ERROR "groff not found: it renders the manual pages for the zip (Debian: groff-base)")
+  endif()
+  set(_valdrin_man_texts)
+  foreach(_page valdrin.1 valdrin.3)
+    set(_txt ${PROJECT_BINARY_DIR}/man/${_page}.txt)
+    add_custom_command(OUTPUT ${_txt}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
+      COMMAND ${VALDRIN_GROFF} -t -man -Tascii -P-cbou -rLL=78n -rcR=1 ${PROJECT_SOURCE_DIR}/man/${_page} > ${_txt}
+      DEPENDS ${PROJECT_SOURCE_DIR}/man/${_page}
+      COMMENT "Manual page as text: ${_page}.txt"
+      VERBATIM)
+    list(APPEND _valdrin_man_texts ${_txt})
+  endforeach()
+  add_custom_target(valdrin_man_texts ALL DEPENDS ${_valdrin_man_texts})
+  install(FILES ${_valdrin_man_texts} DESTINATION man)
 else()
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

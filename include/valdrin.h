@@ -33,6 +33,15 @@
 #  define VALDRIN_API
 #endif
 
+/* The calling convention of every exported function, stated so that a host
+ * compiled with another default (Visual C++'s /Gz or /Gr) still calls them
+ * as the DLL defines them. */
+#if defined(_WIN32)
+#  define VALDRIN_CALL __cdecl
+#else
+#  define VALDRIN_CALL
+#endif
+
 /* The file version and the product version, as the Windows version resource
  * carries them. */
 #define VALDRIN_FILE_VERSION_MAJOR 1
@@ -113,7 +122,7 @@ enum {
  * call goes on from its last reading as valdrin_encrypt_from does, and gives
  * E_NOT_CARRIED when that finds none.
  */
-VALDRIN_API int valdrin_encrypt(const char *text, char *out, size_t out_size);
+VALDRIN_API int VALDRIN_CALL valdrin_encrypt(const char *text, char *out, size_t out_size);
 
 /*
  * valdrin_encrypt_at: one attempt at the given UTC reading. The same text at
@@ -122,8 +131,8 @@ VALDRIN_API int valdrin_encrypt(const char *text, char *out, size_t out_size);
  * (month 13, 31 April, hour 24...) and E_NOT_CARRIED when the text is not
  * carried at this reading: another millisecond will carry it.
  */
-VALDRIN_API int valdrin_encrypt_at(const char *text, const valdrin_time *utc,
-                                   char *out, size_t out_size);
+VALDRIN_API int VALDRIN_CALL valdrin_encrypt_at(const char *text, const valdrin_time *utc,
+                                                char *out, size_t out_size);
 
 /*
  * valdrin_encrypt_from: encrypts at the first reading at or after *from,
@@ -133,8 +142,8 @@ VALDRIN_API int valdrin_encrypt_at(const char *text, const valdrin_time *utc,
  * Returns as valdrin_encrypt_at; E_NOT_CARRIED only when no reading within
  * 60 s of *from carries the text (or the calendar ends first).
  */
-VALDRIN_API int valdrin_encrypt_from(const char *text, const valdrin_time *from,
-                                     valdrin_time *used, char *out, size_t out_size);
+VALDRIN_API int VALDRIN_CALL valdrin_encrypt_from(const char *text, const valdrin_time *from,
+                                                  valdrin_time *used, char *out, size_t out_size);
 
 /*
  * valdrin_decrypt: code string to text, validating what the legacy decoder
@@ -145,14 +154,14 @@ VALDRIN_API int valdrin_encrypt_from(const char *text, const valdrin_time *from,
  * E_SYMBOL, E_HEADER, E_BODY, E_BUFFER. What it accepts, it decodes exactly as
  * cl_decrypt does.
  */
-VALDRIN_API int valdrin_decrypt(const char *code, char *out, size_t out_size);
+VALDRIN_API int VALDRIN_CALL valdrin_decrypt(const char *code, char *out, size_t out_size);
 
 /*
  * valdrin_inspect: validates a code string's length, symbols and header and
  * deciphers the header into *params; the body is not deciphered.
  * Returns VALDRIN_OK or a negative status as valdrin_decrypt.
  */
-VALDRIN_API int valdrin_inspect(const char *code, valdrin_params *params);
+VALDRIN_API int VALDRIN_CALL valdrin_inspect(const char *code, valdrin_params *params);
 
 /*
  * valdrin_readings: every UTC reading in the years 1601 to 30827 that gives
@@ -163,8 +172,8 @@ VALDRIN_API int valdrin_inspect(const char *code, valdrin_params *params);
  * Returns how many readings there are (possibly more than max; 0 for
  * parameters that no reading gives), or E_NULL.
  */
-VALDRIN_API int valdrin_readings(const valdrin_params *params, valdrin_time *readings,
-                                 size_t max);
+VALDRIN_API int VALDRIN_CALL valdrin_readings(const valdrin_params *params, valdrin_time *readings,
+                                              size_t max);
 
 /*
  * valdrin_check: why valdrin_decrypt rejects a code string, or that it
@@ -175,13 +184,13 @@ VALDRIN_API int valdrin_readings(const valdrin_params *params, valdrin_time *rea
  * the first body triplet that is no byte or deciphers to a zero byte.
  * Returns diagnosis->status, or E_NULL, writing nothing.
  */
-VALDRIN_API int valdrin_check(const char *code, valdrin_diagnosis *diagnosis);
+VALDRIN_API int VALDRIN_CALL valdrin_check(const char *code, valdrin_diagnosis *diagnosis);
 
 /* A short English text for a status value; never NULL. */
-VALDRIN_API const char *valdrin_strerror(int status);
+VALDRIN_API const char *VALDRIN_CALL valdrin_strerror(int status);
 
 /* The library's version, VALDRIN_VERSION_STRING as it was built. */
-VALDRIN_API const char *valdrin_version(void);
+VALDRIN_API const char *VALDRIN_CALL valdrin_version(void);
 
 /*
  * cl_encrypt: the legacy writer. Text of 0 to 73 bytes to a code string.
@@ -192,7 +201,7 @@ VALDRIN_API const char *valdrin_version(void);
  * the same buffer. Returns NULL, writing nothing, for a NULL argument, a
  * text longer than 73 bytes, or no reading that carries the text.
  */
-VALDRIN_API char *cl_encrypt(const char *text, char *out);
+VALDRIN_API char *VALDRIN_CALL cl_encrypt(const char *text, char *out);
 
 /*
  * cl_decrypt: the legacy reader. Validates nothing: a code string that no
@@ -203,7 +212,7 @@ VALDRIN_API char *cl_encrypt(const char *text, char *out);
  * the empty text, a character outside the alphabet reads as digit 0. Returns
  * NULL for a NULL argument.
  */
-VALDRIN_API char *cl_decrypt(const char *code, char *out);
+VALDRIN_API char *VALDRIN_CALL cl_decrypt(const char *code, char *out);
 
 #ifdef __cplusplus
 }

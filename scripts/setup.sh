@@ -9,7 +9,9 @@ packages=(
   clang clang-14 libclang-rt-14-dev valgrind
   libssl-dev
   g++-mingw-w64-i686-posix binutils-mingw-w64-i686
-  wine wine32:i386 xvfb xauth
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+  llvm-14 lld-14 clang-tools-14
+  wine wine32:i386 wine64 xvfb xauth
   python3 python3-venv dpkg-dev zip groff-base man-db
   zsh
 )

@@ -1,38 +1,106 @@
 #!/usr/bin/env bash
-# zip_test.sh BINARY_DIR SOURCE_DIR WORK_DIR WINE_RUN
-# The Windows zip of a win32 build: cpack -G ZIP, its contents, and, unpacked
-# on its own, its valdrin.exe and a C host built against it run under Wine
-# with the VALDRIN.dll beside them.
+# zip_test.sh ARCH BINARY_DIR SOURCE_DIR WORK_DIR WINE_RUN TOOLCHAIN_FILE
+# The Windows zip of a win32 or win64 build: cpack -G ZIP, its contents, and,
+# unpacked on its own, its valdrin.exe, a C host linked against its import
+# library, a C++ host that finds it through its CMake package (built with the
+# MinGW toolchain of TOOLCHAIN_FILE), and what that package offers Visual C++,
+# run under Wine with the VALDRIN.dll beside them.
 set -euo pipefail
-bin=$1 src=$2 work=$3 wine_run=$4
+arch=$1 bin=$2 src=$3 work=$4 wine_run=$5 toolchain=$6
 id='USB\VID_046D&PID_C52B&MI_00'
 fail() { echo "FAIL: $*" >&2; exit 1; }
+case $arch in
+  win32) triple=i686-w64-mingw32 format=pei-i386 assign='??4CVALDRIN@@QAEAAV0@ABV0@@Z' ;;
+  win64) triple=x86_64-w64-mingw32 format=pei-x86-64 assign='??4CVALDRIN@@QEAAAEAV0@AEBV0@@Z' ;;
+  *) fail "unknown architecture $arch" ;;
+esac
+version=$(sed -n 's/^#define VALDRIN_VERSION_STRING "\(.*\)"$/\1/p' "$src/include/valdrin.h")
 
-out=$work/zip
+out=$work/zip-$arch
 rm -rf "$out" && mkdir -p "$out"
 (cd "$bin" && cpack -G ZIP -B "$out" >"$out/cpack.log") || { cat "$out/cpack.log" >&2; fail "cpack -G ZIP failed"; }
-zip=$out/valdrin-1.0.1.2-win32.zip
+zip=$out/valdrin-$version-$arch.zip
 [ -f "$zip" ] || fail "no $zip"
 (cd "$out" && cmake -E tar xf "$zip")
-root=$out/valdrin-1.0.1.2-win32
-for f in bin/VALDRIN.dll bin/valdrin.exe bin/valdrin-trace.exe lib/libvaldrin.dll.a lib/VALDRIN.def \
-  include/valdrin.h README.md; do
+root=$out/valdrin-$version-$arch
+expected=(bin/VALDRIN.dll bin/valdrin.exe bin/valdrin-trace.exe lib/libvaldrin.dll.a lib/VALDRIN.lib
+  lib/VALDRIN.def include/valdrin.h lib/cmake/valdrin/valdrinConfig.cmake
+  lib/cmake/valdrin/valdrinConfigVersion.cmake lib/cmake/valdrin/valdrinTargets.cmake
+  README.md docs/format.md man/valdrin.1.txt man/valdrin.3.txt)
+[ -f "$src/LICENSE" ] && expected+=(LICENSE)
+for f in "${expected[@]}"; do
   [ -f "$root/$f" ] || fail "the zip lacks $f"
 done
-cmp -s "$root/include/valdrin.h" "$src/include/valdrin.h" || fail "the zip's header differs from include/valdrin.h"
-i686-w64-mingw32-objdump -f "$root/bin/VALDRIN.dll" | grep -q 'file format pei-i386' || fail "VALDRIN.dll is not a 32-bit DLL"
-# The .def for the platform's own tools: ordinals 1 to 3 as the hosts import them.
-for line in '??4CVALDRIN@@QAEAAV0@ABV0@@Z @1' 'cl_decrypt @2' 'cl_encrypt @3'; do
+for f in include/valdrin.h README.md docs/format.md LICENSE; do
+  [ ! -f "$src/$f" ] || cmp -s "$root/$f" "$src/$f" || fail "the zip's $f differs from the source's"
+done
+grep -q '^NAME' "$root/man/valdrin.1.txt" && grep -q 'valdrin_encrypt' "$root/man/valdrin.3.txt" ||
+  fail "the manual pages as text lack their content"
+if grep -q $'\b' "$root/man/valdrin.1.txt" "$root/man/valdrin.3.txt"; then
+  fail "the manual pages as text hold overstrikes"
+fi
+$triple-objdump -f "$root/bin/VALDRIN.dll" | grep -q "file format $format" || fail "VALDRIN.dll is not $format"
+# The .def for the platform's own tools, with ordinal 1 as those hosts import it.
+for line in "$assign @1" 'cl_decrypt @2' 'cl_encrypt @3'; do
   grep -qF "$line" "$root/lib/VALDRIN.def" || fail "VALDRIN.def lacks '$line'"
 done
+# VALDRIN.lib imports ordinal 1 under the same name.
+strings "$root/lib/VALDRIN.lib" | grep -qxF "$assign" || fail "VALDRIN.lib does not import $assign"
 
+run() { "$wine_run" --text "$bin" "$@"; }
 # Unpacked on its own: the tool, and a host linked through the import library.
-i686-w64-mingw32-gcc-posix -O2 -Wall -Werror -I"$root/include" -o "$root/bin/host.exe" "$src/examples/c/host.c" \
+$triple-gcc-posix -O2 -Wall -Werror -I"$root/include" -o "$root/bin/host.exe" "$src/examples/c/host.c" \
   -L"$root/lib" -lvaldrin
-code=$("$wine_run" --text "$bin" "$root/bin/valdrin.exe" encrypt -- "$id")
-[ "$("$wine_run" --text "$bin" "$root/bin/valdrin.exe" decrypt -- "$code")" = "$id" ] || fail "valdrin.exe does not round-trip"
-out_host=$("$wine_run" --text "$bin" "$root/bin/host.exe" "$id") || fail "host.exe failed"
+code=$(run "$root/bin/valdrin.exe" encrypt -- "$id")
+[ "$(run "$root/bin/valdrin.exe" decrypt -- "$code")" = "$id" ] || fail "valdrin.exe does not round-trip"
+out_host=$(run "$root/bin/host.exe" "$id") || fail "host.exe failed"
 code=$(sed -n 's/^code: //p' <<<"$out_host")
-[ "$("$wine_run" --text "$bin" "$root/bin/valdrin.exe" decrypt -- "$code")" = "$id" ] || fail "host.exe's code does not decrypt"
-"$wine_run" --text "$bin" "$root/bin/valdrin-trace.exe" --version | grep -q '1\.0\.1\.2' || fail "valdrin-trace.exe --version"
+[ "$(run "$root/bin/valdrin.exe" decrypt -- "$code")" = "$id" ] || fail "host.exe's code does not decrypt"
+run "$root/bin/valdrin-trace.exe" --version | grep -qF "$version" || fail "valdrin-trace.exe --version"
+
+# The C++ example host through the CMake package, by the MinGW compiler: it
+# is given libvaldrin.dll.a. A cross toolchain looks for packages only below
+# its own root, so the package is named by its folder.
+cmake -S "$src/examples/cpp" -B "$out/cpp" --toolchain "$toolchain" -DCMAKE_BUILD_TYPE=Release \
+  -Dvaldrin_DIR="$root/lib/cmake/valdrin" >"$out/cpp.log" 2>&1 || { cat "$out/cpp.log" >&2; fail "configuring the C++ host"; }
+cmake --build "$out/cpp" >>"$out/cpp.log" 2>&1 || { cat "$out/cpp.log" >&2; fail "building the C++ host"; }
+grep -q 'libvaldrin\.dll\.a' "$out/cpp/CMakeFiles/host.dir/linkLibs.rsp" "$out/cpp/CMakeFiles/host.dir/link.txt" \
+  2>/dev/null || fail "the MinGW host was not linked against libvaldrin.dll.a"
+cp "$out/cpp/host.exe" "$root/bin/cpp-host.exe"
+out_host=$(run "$root/bin/cpp-host.exe" "$id") || fail "the CMake-built host failed"
+code=$(sed -n 's/^code: //p' <<<"$out_host")
+[ "$(run "$root/bin/valdrin.exe" decrypt -- "$code")" = "$id" ] || fail "the CMake-built host's code does not decrypt"
+echo "a MinGW host built with the CMake package of the zip:"
+sed 's/^/  /' <<<"$out_host"
+
+# What the package gives Visual C++: the configuration read with MSVC set
+# (as CMake sets it for cl and clang-cl) names VALDRIN.lib; without it, the
+# MinGW import library.
+mkdir -p "$out/offer"
+cat >"$out/offer/CMakeLists.txt" <<'EOF'
+cmake_minimum_required(VERSION 3.16)
+project(offer NONE)
+set(CMAKE_SIZEOF_VOID_P ${SIZEOF_VOID_P})
+set(MSVC ${AS_MSVC})
+find_package(valdrin 1.0 REQUIRED)
+get_target_property(_configs valdrin::valdrin IMPORTED_CONFIGURATIONS)
+foreach(_c IN LISTS _configs)
+  get_target_property(_implib valdrin::valdrin IMPORTED_IMPLIB_${_c})
+  message(STATUS "implib ${_c}: ${_implib}")
+endforeach()
+EOF
+[ $arch = win64 ] && size=8 || size=4
+for msvc in 1 0; do
+  cmake -S "$out/offer" -B "$out/offer/build-$msvc" -DCMAKE_PREFIX_PATH="$root" -DCMAKE_FIND_ROOT_PATH="$root" \
+    -DSIZEOF_VOID_P=$size -DAS_MSVC=$msvc >"$out/offer/$msvc.log" 2>&1 ||
+    { cat "$out/offer/$msvc.log" >&2; fail "reading the CMake package"; }
+done
+grep -q 'implib RELEASE: .*/lib/VALDRIN\.lib$' "$out/offer/1.log" || { cat "$out/offer/1.log" >&2; fail "MSVC is not offered VALDRIN.lib"; }
+grep -q 'implib RELEASE: .*/lib/libvaldrin\.dll\.a$' "$out/offer/0.log" || { cat "$out/offer/0.log" >&2; fail "MinGW is not offered libvaldrin.dll.a"; }
+grep 'implib' "$out/offer/1.log" "$out/offer/0.log" | sed "s|$root|<zip>|; s|^$out/offer/1.log:|  MSVC:  |; s|^$out/offer/0.log:|  MinGW: |"
+
+echo "valdrin-$version-$arch.zip:"
+python3 -c 'import sys, zipfile
+for i in zipfile.ZipFile(sys.argv[1]).infolist():
+    print("  %9d  %s" % (i.file_size, i.filename))' "$zip"
 echo "package zip: ok"

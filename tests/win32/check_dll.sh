@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
-# check_dll.sh DLL EXPORTS IMPORTS [--drop NAME | --add LINE | --import NAME]
-# Reads DLL's headers with objdump -p and checks that it is a 32-bit x86 DLL
-# whose export directory (module name, then ordinal and name of every export)
-# is exactly EXPORTS and whose imported DLLs are exactly IMPORTS, all of them
-# system DLLs. --drop and --add alter the export list first, --import the
+# check_dll.sh ARCH DLL EXPORTS IMPORTS [--drop NAME | --add LINE | --import NAME]
+# Reads DLL's headers with objdump -p and checks that it is a DLL for ARCH
+# (win32: PE32 for i386; win64: PE32+ for x86-64) whose export directory
+# (module name, then ordinal and name of every export) is exactly EXPORTS and
+# whose imported DLLs are exactly IMPORTS, all of them system DLLs. --drop and --add alter the export list first, --import the
 # import list, to show that the check notices a difference.
 set -euo pipefail
+arch=$1
+shift
 dll=$1 exports=$2 imports=$3
-objdump=${OBJDUMP:-i686-w64-mingw32-objdump}
+case $arch in
+  win32) format=pei-i386 magic='010b\t\(PE32\)' objdump=${OBJDUMP:-i686-w64-mingw32-objdump} ;;
+  win64) format=pei-x86-64 magic='020b\t\(PE32\+\)' objdump=${OBJDUMP:-x86_64-w64-mingw32-objdump} ;;
+  *) echo "check_dll.sh: unknown architecture $arch" >&2; exit 2 ;;
+esac
 
 expected_exports=$(grep -v '^#' "$exports")
 expected_imports=$(grep -v '^#' "$imports")
@@ -22,11 +28,11 @@ esac
 dump=$("$objdump" -p "$dll")
 status=0
 
-# PE32 (not PE32+), for i386, with the DLL flag.
-if ! grep -q 'file format pei-i386$' <<<"$dump" ||
-   ! grep -qP '^Magic\t+010b\t\(PE32\)$' <<<"$dump" ||
+# PE32 for i386 or PE32+ for x86-64, with the DLL flag.
+if ! grep -q "file format $format\$" <<<"$dump" ||
+   ! grep -qP "^Magic\\t+$magic\$" <<<"$dump" ||
    ! awk '/^Characteristics/ {c = 1; next} c && /^\t/ {if ($0 == "\tDLL") f = 1; next} {c = 0} END {exit !f}' <<<"$dump"; then
-  echo "$dll is not a PE32 i386 DLL:" >&2
+  echo "$dll is not a $format DLL:" >&2
   sed -n '1,10p' <<<"$dump" >&2
   status=1
 fi

@@ -33,12 +33,17 @@ using valdrin_test::to_hex;
 using cl_fn = char *(*)(const char *, char *);
 using encrypt_fn = int (*)(const char *, char *, size_t);
 using decrypt_fn = int (*)(const char *, char *, size_t);
+#if defined(__i386__)
 // The member call convention on a plain function pointer. g++ applies it and,
 // under -Wpedantic, notes that the type is no class's member.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wattributes"
 using assign_fn = void *(__attribute__((thiscall)) *)(void *self, const void *other);
 #pragma GCC diagnostic pop
+#else
+// x86-64 has one convention: `this` is the first argument, in RCX.
+using assign_fn = void *(*)(void *self, const void *other);
+#endif
 
 template <class F>
 F as(FARPROC p)
@@ -49,7 +54,12 @@ F as(FARPROC p)
 }
 
 constexpr const char kDll[] = "VALDRIN.dll";
+// CVALDRIN::operator= as Visual C++ names it for this architecture.
+#if defined(__i386__)
 constexpr const char kAssignName[] = "??4CVALDRIN@@QAEAAV0@ABV0@@Z";
+#else
+constexpr const char kAssignName[] = "??4CVALDRIN@@QEAAAEAV0@AEBV0@@Z";
+#endif
 
 HMODULE load_dll()
 {
@@ -86,6 +96,7 @@ constexpr export_row kExports[] = {
     {7, "valdrin_inspect"},    {8, "valdrin_strerror"},  {9, "valdrin_readings"},
     {10, "valdrin_encrypt_from"}, {11, "valdrin_check"},  {12, "valdrin_version"},
 };
+constexpr WORD kLastOrdinal = 12;
 
 TEST_F(Dll, EveryOrdinalAndItsNameGiveTheSameAddress)
 {
@@ -99,12 +110,16 @@ TEST_F(Dll, EveryOrdinalAndItsNameGiveTheSameAddress)
 
 TEST_F(Dll, ExportsNothingElse)
 {
-    EXPECT_EQ(by_ordinal(13), nullptr);
+    EXPECT_EQ(by_ordinal(kLastOrdinal + 1), nullptr);
     EXPECT_EQ(by_ordinal(0), nullptr);
-    // Neither the entry callback nor the member under the compiler's own name.
+    // Neither the entry callback nor the member under the compiler's own name,
+    // nor the other architecture's decorated name.
     for (const char *name : {"DllMain", "DllMain@12", "_DllMain@12", "_ZN8CVALDRINaSERKS_",
-                             "__ZN8CVALDRINaSERKS_", "_cl_encrypt", "read_utc_clock"})
-        EXPECT_EQ(by_name(name), nullptr) << name;
+                             "__ZN8CVALDRINaSERKS_", "_cl_encrypt", "read_utc_clock",
+                             "??4CVALDRIN@@QAEAAV0@ABV0@@Z", "??4CVALDRIN@@QEAAAEAV0@AEBV0@@Z"})
+        if (std::strcmp(name, kAssignName) != 0) {
+            EXPECT_EQ(by_name(name), nullptr) << name;
+        }
 }
 
 // The calls about the format, reached by their ordinals as a host that
@@ -147,6 +162,7 @@ TEST_F(Dll, LoadsAgainAfterItIsReleased)
 
 // ---------------------------------------------------- the member function
 
+#if defined(__i386__)
 // Calls a member the way code from the platform's own compiler does: this in
 // ECX, the argument pushed, and the callee pops it. Returns what EAX holds
 // after the call; *unpopped receives how many argument bytes the callee left
@@ -188,6 +204,23 @@ TEST_F(Dll, AssignmentTakesThisInEcxPopsItsArgumentAndReturnsThis)
     EXPECT_EQ(call_member(fn, right, right, &unpopped), right) << "self-assignment";
     EXPECT_EQ(unpopped, 0);
 }
+
+#else
+TEST_F(Dll, AssignmentTakesThisFirstAndReturnsIt)
+{
+    const assign_fn assign = as<assign_fn>(by_ordinal(1));
+    ASSERT_NE(assign, nullptr);
+    unsigned char left[16], right[16];
+    std::memset(left, 0x5A, sizeof left);
+    std::memset(right, 0xC3, sizeof right);
+    EXPECT_EQ(assign(left + 8, right + 8), left + 8);
+    for (size_t i = 0; i < sizeof left; ++i) {
+        EXPECT_EQ(left[i], 0x5A) << i;
+        EXPECT_EQ(right[i], 0xC3) << i;
+    }
+    EXPECT_EQ(assign(right, right), right) << "self-assignment";
+}
+#endif
 
 TEST_F(Dll, AssignmentThroughAThiscallPointer)
 {

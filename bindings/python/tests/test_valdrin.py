@@ -20,7 +20,7 @@ import sys
 import unittest
 
 import valdrin
-from valdrin import Status, ValdrinError
+from valdrin import Field, Status, ValdrinError
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(HERE)))
@@ -95,15 +95,14 @@ def random_reading(rng):
 
 
 def encrypt_somewhere(text, t):
-    """encrypt_at at t or the first following millisecond that carries text."""
-    for _ in range(1000):
-        try:
-            return valdrin.encrypt_at(text, t), t
-        except ValdrinError as e:
-            if e.status != Status.E_NOT_CARRIED:
-                raise
-            t += dt.timedelta(milliseconds=1)
-    raise AssertionError("{!r} is carried at no millisecond after {}".format(text, t))
+    """The code of text at t or the first following millisecond that carries
+    it, and that time."""
+    return valdrin.encrypt_from(text, t)
+
+
+def in_span(t):
+    """Whether t lies where a writer carries the multiplier as it is."""
+    return dt.date(1892, 2, 4) <= t.date() <= dt.date(2147, 2, 28)
 
 
 def carried_at(t):
@@ -116,6 +115,9 @@ def carried_at(t):
                 raise
     raise AssertionError("no text is carried at {}".format(t))
 
+
+# The library inside the package, when a platform wheel put one there.
+BUNDLED = valdrin._bundled()
 
 # ID is not carried at READING itself; ID_AT is the first millisecond after it that carries it.
 ID_CODE, ID_AT = encrypt_somewhere(ID, READING)
@@ -261,8 +263,115 @@ class EncryptAt(unittest.TestCase):
         encrypt_somewhere("ACPI", dt.datetime(1601, 1, 1))
 
 
+class EncryptFrom(unittest.TestCase):
+    def test_the_first_carrying_millisecond_and_its_code(self):
+        rng = random.Random(SEED + 4)
+        for _ in range(200):
+            text = random_text(rng, rng.randrange(valdrin.TEXT_MAX + 1), ascii_only=False)
+            start = random_reading(rng)
+            code, used = valdrin.encrypt_from(text, start)
+            self.assertEqual(valdrin.encrypt_at(text, used), code)
+            self.assertEqual(valdrin.decrypt_bytes(code), text)
+            t = start.replace(microsecond=start.microsecond // 1000 * 1000)
+            self.assertGreaterEqual(used, t)
+            # Every millisecond before it, from the start, carries nothing.
+            while t < used:
+                with self.assertRaises(ValdrinError) as caught:
+                    valdrin.encrypt_at(text, t)
+                self.assertEqual(caught.exception.status, Status.E_NOT_CARRIED)
+                t += dt.timedelta(milliseconds=1)
+
+    def test_a_text_led_by_byte_1_waits_for_millisecond_512(self):
+        code, used = valdrin.encrypt_from(b"\x01ACPI", READING.replace(microsecond=0))
+        self.assertEqual(used.microsecond, 512000)
+        self.assertEqual(used.tzinfo, UTC)
+        self.assertEqual(valdrin.encrypt_at(b"\x01ACPI", used), code)
+
+    def test_refusals(self):
+        with self.assertRaises(ValdrinError) as caught:
+            valdrin.encrypt_from("x" * 74, READING)
+        self.assertEqual(caught.exception.status, Status.E_TEXT_LENGTH)
+        with self.assertRaises(ValdrinError) as caught:
+            valdrin.encrypt_from("ACPI", dt.datetime(1600, 12, 31, 23, 59, 59))
+        self.assertEqual(caught.exception.status, Status.E_CLOCK)
+        with self.assertRaises(TypeError):
+            valdrin.encrypt_from("ACPI", dt.date(2024, 5, 17))
+
+
+class Check(unittest.TestCase):
+    def test_the_field_and_symbols_at_fault(self):
+        code = ID_CODE
+        n = len(code)
+        B, K, M, A, N = Field.BODY, Field.KEY, Field.MULTIPLIER, Field.ADDEND, Field.NONE
+        cases = [  # code, status, field, position, length
+            (code, Status.OK, N, 0, 0),
+            ("", Status.E_CODE_LENGTH, N, 0, 0),
+            (code[:38], Status.E_CODE_LENGTH, N, 0, 0),
+            (code[:-1], Status.E_CODE_LENGTH, B, n - 2, 2),
+            (code[:-2], Status.E_CODE_LENGTH, B, n - 2, 1),
+            (code[:39] + "_.:" * 74, Status.E_CODE_LENGTH, B, 259, 3),
+            ("x" + code[1:], Status.E_SYMBOL, K, 1, 1),
+            (code[:17] + "A" + code[18:], Status.E_SYMBOL, M, 18, 1),
+            (code[:17] + "\0" + code[18:], Status.E_SYMBOL, M, 18, 1),
+            (code[:38] + " " + code[39:], Status.E_SYMBOL, A, 39, 1),
+            (code[:40] + "\n" + code[41:], Status.E_SYMBOL, B, 41, 1),
+            ("___" + code[3:], Status.E_HEADER, K, 1, 3),
+            (code[:12] + "]]]" + code[15:], Status.E_HEADER, M, 13, 3),
+            (code[:36] + "___" + code[39:], Status.E_HEADER, A, 37, 3),
+            (code[:39] + "___" + code[42:], Status.E_BODY, B, 40, 3),
+            (code[:-3] + "]]]", Status.E_BODY, B, n - 2, 3),
+        ]
+        for c, status, field, position, length in cases:
+            with self.subTest(code=c, status=status):
+                self.assertEqual(valdrin.check(c), (status, field, position, length))
+                if status != Status.OK:
+                    with self.assertRaises(ValdrinError) as caught:
+                        valdrin.decrypt(c)
+                    e = caught.exception
+                    self.assertEqual(e.status, status)
+                    self.assertEqual(e.diagnosis, (status, field, position, length))
+                    if position:
+                        self.assertIn("symbol", e.message)
+                        self.assertIn(field.name.lower(), e.message)
+
+    def test_a_zero_text_byte_in_the_body(self):
+        # The body triplet of a zero byte: made by replacing the first text
+        # byte's triplet with the one that deciphers to 0, found by trying.
+        alphabet, _ = library_settings()
+        found = None
+        t = READING
+        while found is None and t < READING + dt.timedelta(seconds=1):
+            code, t = encrypt_somewhere("ABC", t)
+            for v in range(1, 256):
+                triplet = "".join(alphabet[int(d)] for d in "%03d" % v)
+                c = code[:39] + triplet + code[42:]
+                if valdrin.check(c).status == Status.E_BODY:
+                    found = c
+                    break
+            t += dt.timedelta(milliseconds=1)
+        self.assertIsNotNone(found, "no triplet 001..255 deciphers to a zero byte")
+        self.assertEqual(valdrin.check(found), (Status.E_BODY, Field.BODY, 40, 3))
+
+    def test_check_agrees_with_decrypt(self):
+        rng = random.Random(SEED + 5)
+        alphabet, _ = library_settings()
+        for _ in range(2000):
+            n = rng.choice([0, 1, 38, 39, 40, 41, 42, 45, 60, 258, 259])
+            code = "".join(rng.choice(alphabet) for _ in range(n))
+            d = valdrin.check(code)
+            try:
+                valdrin.decrypt_bytes(code)
+                self.assertEqual(d.status, Status.OK, code)
+            except ValdrinError as e:
+                self.assertEqual(e.status, d.status, code)
+                self.assertEqual(e.diagnosis, d, code)
+
+
 class Inspect(unittest.TestCase):
-    def test_made_lists_exactly_the_equivalent_times(self):
+    def test_made_lists_the_equivalent_times(self):
+        # The library's readings of each header; here those of 1892-02-04 to
+        # 2147-02-28, where a writer carries the multiplier as it is. The
+        # rest are the times that carry it modulo 65536 to the same value.
         cases = [
             # made at, every time that gives the same parameters
             (dt.datetime(2024, 5, 17, 13, 45, 30, 123000, tzinfo=UTC),
@@ -288,9 +397,22 @@ class Inspect(unittest.TestCase):
             with self.subTest(made=t):
                 code = carried_at(t)
                 made = valdrin.inspect(code).made
-                self.assertEqual([m.strftime("%Y-%m-%dT%H:%M:%S.") + "%03d" % (m.microsecond // 1000) for m in made],
-                                 want)
+                self.assertEqual([m.strftime("%Y-%m-%dT%H:%M:%S.") + "%03d" % (m.microsecond // 1000)
+                                  for m in made if in_span(m)], want)
                 self.assertTrue(all(m.tzinfo == UTC for m in made))
+
+    def test_codes_made_outside_the_span_list_their_reading(self):
+        # A multiplier carried exactly (2150, 1892-02-03) or modulo 65536
+        # (1880): each code lists the reading it was made at.
+        for t in (dt.datetime(2150, 6, 1, 12, 0, 0, 300000, tzinfo=UTC),
+                  dt.datetime(1880, 6, 1, 12, 0, 0, 900000, tzinfo=UTC),
+                  dt.datetime(1892, 2, 3, 23, 59, 59, 999000, tzinfo=UTC),
+                  dt.datetime(1601, 1, 1, 0, 0, 0, 600000, tzinfo=UTC),
+                  dt.datetime(9999, 12, 31, 23, 59, 58, 0, tzinfo=UTC)):
+            with self.subTest(made=t):
+                code, used = encrypt_somewhere("abc", t)
+                self.assertTrue(dt.timedelta(0) <= used - t < dt.timedelta(seconds=60), used)
+                self.assertIn(used, valdrin.inspect(code).made)
 
     def test_made_times_all_give_the_same_code(self):
         rng = random.Random(SEED + 2)
@@ -304,18 +426,40 @@ class Inspect(unittest.TestCase):
 
     def test_a_time_after_the_span(self):
         # From 1 March 2147 the multiplier is carried modulo 65536: the header
-        # then reads as a time 65536 days-and-keys earlier, in 1965.
-        code, t = encrypt_somewhere("ACPI", dt.datetime(2147, 3, 1, 0, 0, 0, 999000))
+        # also reads as a time 65536 days-and-keys earlier, in 1965.
+        code, t = encrypt_somewhere("ACPI", dt.datetime(2147, 3, 1, 0, 0, 0, 999000, tzinfo=UTC))
         made = valdrin.inspect(code).made
-        self.assertNotIn(t, made)
-        self.assertTrue(made and all(m.year == 1965 for m in made), made)
+        self.assertIn(t, made)
+        self.assertTrue(any(m.year == 1965 for m in made), made)
+        self.assertEqual([m for m in made if in_span(m)], [m for m in made if m.year == 1965])
         self.assertEqual(valdrin.encrypt_at("ACPI", made[0]), code)
         self.assertEqual(valdrin.decrypt(code), "ACPI")
 
-    def test_a_header_no_clock_gives(self):
+    def test_readings_of_headers(self):
         # Addend 2816 with key 999 would need a negative time of day.
-        self.assertEqual(valdrin._made(999, 50000, 2816), ())
-        self.assertEqual(valdrin._made(999, 0, 10989), ())  # 21 May 1869, before the span
+        self.assertEqual(valdrin.readings(999, 50000, 2816), ())
+        # Multiplier 0: 21 May 1869 at key 999 gives it as it is; other
+        # readings give it modulo 65536.
+        found = valdrin.readings(999, 0, 10989)
+        self.assertIn(valdrin.Reading(1869, 5, 21, 0, 0, 0, 999), found)
+        self.assertEqual(list(found), sorted(found))
+        for r in found:
+            self.assertTrue(1601 <= r.year <= 30827, r)
+            if r.year <= 9999:
+                self.assertEqual(valdrin.inspect(valdrin.encrypt_at("", r.datetime()))[:3], (999, 0, 10989), r)
+        self.assertEqual(str(valdrin.Reading(1869, 5, 21, 0, 0, 0, 999)), "1869-05-21T00:00:00.999Z")
+        # Past 9999 a reading has no datetime; inspect's made stops there.
+        late = [r for r in found if r.year > 9999]
+        self.assertTrue(late)
+        with self.assertRaises(ValueError):
+            late[0].datetime()
+
+    def test_readings_arguments(self):
+        with self.assertRaises(TypeError):
+            valdrin.readings(999, "0", 10989)
+        with self.assertRaises(OverflowError):
+            valdrin.readings(999, 2**31, 10989)
+        self.assertEqual(valdrin.readings(-1, -1, -1), ())
 
     def test_params_fields(self):
         p = valdrin.inspect(valdrin.encrypt_at("", READING))
@@ -335,11 +479,10 @@ class Inspect(unittest.TestCase):
             p = valdrin.inspect(code)
             self.assertEqual((tool["key"], tool["multiplier"], tool["addend"]), p[:3])
             # The tool lists every reading from 1601 to 30827 (the library's
-            # valdrin_readings); the binding's made covers 1892-02-04 to
-            # 2147-02-28.
-            in_span = [t for t in tool["readings"] if len(t) == 24 and "1892-02-04" <= t[:10] <= "2147-02-28"]
-            self.assertEqual(in_span, [m.strftime("%Y-%m-%dT%H:%M:%S.") + "%03dZ" % (m.microsecond // 1000)
-                                       for m in p.made])
+            # valdrin_readings); the binding's made is the same list up to
+            # 9999, the last year a datetime holds.
+            made = [m.strftime("%Y-%m-%dT%H:%M:%S.") + "%03dZ" % (m.microsecond // 1000) for m in p.made]
+            self.assertEqual([t for t in tool["readings"] if len(t) == len("9999-12-31T23:59:59.999Z")], made)
 
 
 class Errors(unittest.TestCase):
@@ -430,18 +573,48 @@ class Loading(unittest.TestCase):
         self.assertEqual(r.stdout.strip(), valdrin.library_path())
 
     def test_a_wrong_setting_is_a_clear_error(self):
+        if BUNDLED:
+            self.skipTest("the package carries its library, which comes first")
         r = self.run_python("import valdrin; valdrin.encrypt('x')", VALDRIN_LIBRARY="/nonexistent/libvaldrin.so.1")
         self.assertNotEqual(r.returncode, 0)
         self.assertIn("OSError: valdrin: cannot load libvaldrin from VALDRIN_LIBRARY=/nonexistent/libvaldrin.so.1",
                       r.stderr)
 
+    def test_the_copy_in_the_package_comes_first(self):
+        if not BUNDLED:
+            self.skipTest("the package carries no library")
+        self.assertEqual(valdrin.library_path(), BUNDLED)
+        r = self.run_python("import valdrin; valdrin.encrypt('x'); print(valdrin.library_path())",
+                            VALDRIN_LIBRARY="/nonexistent/libvaldrin.so.1")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(r.stdout.strip(), BUNDLED)
+
     def test_a_library_that_is_not_valdrin(self):
         import ctypes.util
         libm = ctypes.util.find_library("m")
-        if not libm:
-            self.skipTest("no C math library to stand in")
+        if not libm or BUNDLED:
+            self.skipTest("no C math library to stand in, or the package carries its library")
         r = self.run_python("import valdrin; valdrin.decrypt('x')", VALDRIN_LIBRARY=libm)
         self.assertIn("not libvaldrin", r.stderr)
+
+    def test_a_library_of_another_version(self):
+        # A copy of the library whose version text says 1.0.1.9.
+        if BUNDLED:
+            self.skipTest("the package carries its library, which comes first")
+        import tempfile
+        with open(valdrin._lib._name if os.path.isabs(valdrin._lib._name) else valdrin.library_path(), "rb") as f:
+            data = f.read()
+        version = valdrin.__version__.encode() + b"\0"
+        self.assertEqual(data.count(b"\0" + version), 1, "the version text is not found once")
+        other = data.replace(b"\0" + version, b"\0" + version[:-2] + b"9\0")
+        with tempfile.TemporaryDirectory() as d:
+            path = os.path.join(d, os.path.basename(valdrin.library_path()))
+            with open(path, "wb") as f:
+                f.write(other)
+            r = self.run_python("import valdrin; valdrin.encrypt('x')", VALDRIN_LIBRARY=path)
+        self.assertNotEqual(r.returncode, 0)
+        self.assertIn("version {}9, this binding is {}".format(valdrin.__version__[:-1], valdrin.__version__),
+                      r.stderr)
 
     def test_import_does_not_load(self):
         r = self.run_python("import valdrin; print(valdrin._lib is None)", VALDRIN_LIBRARY="/nonexistent")
@@ -464,6 +637,21 @@ class Package(unittest.TestCase):
         result = doctest.testmod(valdrin)
         self.assertGreater(result.attempted, 0)
         self.assertEqual(result.failed, 0)
+
+    def test_help_documents_every_function(self):
+        import pydoc
+        text = pydoc.render_doc(valdrin, renderer=pydoc.plaintext)
+        for name in valdrin.__all__:
+            obj = getattr(valdrin, name)
+            if callable(obj):
+                with self.subTest(name=name):
+                    self.assertTrue((obj.__doc__ or "").strip(), name + " has no docstring")
+                    self.assertIn(name, text)
+                    if not isinstance(obj, type):
+                        self.assertIn(":func:`{}`".format(name), valdrin.__doc__)
+
+    def test_the_library_is_the_bindings_version(self):
+        self.assertEqual(valdrin.library_version(), valdrin.__version__)
 
     def test_typed(self):
         self.assertTrue(os.path.isfile(os.path.join(os.path.dirname(valdrin.__file__), "py.typed")))

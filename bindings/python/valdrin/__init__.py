@@ -11,18 +11,35 @@ dependency beyond the standard library::
 A code string is obfuscation, not protection: anyone who holds the library
 decodes every code, and nothing is authenticated.
 
+Functions:
+
+- :func:`encrypt` -- text to code string at the current UTC time.
+- :func:`encrypt_at` -- one attempt at a given UTC time; reproducible.
+- :func:`encrypt_from` -- the first millisecond at or after a time that
+  carries the text, and the code made there.
+- :func:`decrypt`, :func:`decrypt_bytes` -- code string to text.
+- :func:`inspect` -- the code parameters of a code's header and the times
+  that give them.
+- :func:`readings` -- every UTC reading that gives a set of code parameters.
+- :func:`check` -- why a code is rejected: the field and the symbols at fault.
+- :func:`library_version`, :func:`library_path` -- the library loaded.
+
 Texts are ``str`` of ASCII characters, or ``bytes`` for any bytes 1 to 255.
 Every rejection by the library raises :class:`ValdrinError`, which carries the
-library's status and its message. Arguments of the wrong type raise
-``TypeError``; a ``str`` text with a character outside ASCII raises
-``UnicodeEncodeError``, and :func:`decrypt` of a code whose text is not ASCII
-raises ``UnicodeDecodeError`` (:func:`decrypt_bytes` gives any text). All
-three are ``ValueError`` subclasses, as :class:`ValdrinError` is.
+library's status and its message, and for a code the :class:`Diagnosis` of
+what is wrong with it. Arguments of the wrong type raise ``TypeError``; a
+``str`` text with a character outside ASCII raises ``UnicodeEncodeError``, and
+:func:`decrypt` of a code whose text is not ASCII raises
+``UnicodeDecodeError`` (:func:`decrypt_bytes` gives any text). All three are
+``ValueError`` subclasses, as :class:`ValdrinError` is.
 
-The library is looked up on first use: the path in the environment variable
-``VALDRIN_LIBRARY`` when it is set, else the installed library (found by the
-system's loader), else the newest build in the source tree this package lies
-in (``build/*/``).
+The library does the work: the clock rule, its inverse, the calendar and the
+checks are all its own. It is looked up on first use: the copy inside this
+package (a wheel built for a platform carries one), else the path in the
+environment variable ``VALDRIN_LIBRARY`` when it is set (then nothing after
+it), else the installed library (found by the system's loader), else a build
+in the source tree this package lies in (``build/*/``). A library of another
+version than this binding's is passed over.
 """
 
 import ctypes
@@ -35,16 +52,23 @@ from typing import List, NamedTuple, Optional, Tuple, Union
 
 __all__ = [
     "CODE_MAX",
+    "Diagnosis",
+    "Field",
     "Params",
+    "Reading",
     "Status",
     "TEXT_MAX",
     "ValdrinError",
+    "check",
     "decrypt",
     "decrypt_bytes",
     "encrypt",
     "encrypt_at",
+    "encrypt_from",
     "inspect",
     "library_path",
+    "library_version",
+    "readings",
 ]
 
 __version__ = "1.0.1.2"
@@ -53,11 +77,6 @@ __version__ = "1.0.1.2"
 TEXT_MAX = 73
 #: Longest code string, in symbols: 39 + 3 * TEXT_MAX.
 CODE_MAX = 258
-
-#: Earliest and latest day at which a code's multiplier is carried exactly;
-#: :func:`inspect` lists the times of this span.
-MADE_FIRST_DAY = _dt.date(1892, 2, 4)
-MADE_LAST_DAY = _dt.date(2147, 2, 28)
 
 Text = Union[str, bytes, bytearray, memoryview]
 
@@ -77,20 +96,59 @@ class Status(enum.IntEnum):
     E_NOT_CARRIED = -9
 
 
+class Field(enum.IntEnum):
+    """The parts of a code string, as :func:`check` names them."""
+
+    NONE = 0        #: the code as a whole
+    KEY = 1         #: symbols 1 to 9
+    MULTIPLIER = 2  #: symbols 10 to 24
+    ADDEND = 3      #: symbols 25 to 39
+    BODY = 4        #: symbols 40 on, three per text byte
+
+
+class Diagnosis(NamedTuple):
+    """Why :func:`decrypt` rejects a code, or that it accepts it.
+
+    ``status`` is what decrypt gives (``Status.OK`` for a sound code),
+    ``field`` the part at fault, ``position`` the 1-based position of the
+    first symbol concerned and ``length`` how many symbols from there are
+    concerned (a triplet is 3); both are 0 when no symbol is at fault.
+    """
+
+    status: Status
+    field: Field
+    position: int
+    length: int
+
+    def where(self) -> str:
+        """The symbols at fault in words, such as "symbols 10 to 12
+        (multiplier)", or "" when the code as a whole is at fault."""
+        if self.position == 0:
+            return ""
+        if self.length == 1:
+            span = "symbol {}".format(self.position)
+        else:
+            span = "symbols {} to {}".format(self.position, self.position + self.length - 1)
+        return "{} ({})".format(span, self.field.name.lower())
+
+
 class ValdrinError(ValueError):
     """The library rejected an argument.
 
     ``status`` is the library's negative status (a :class:`Status` when it is
-    one the binding knows) and ``message`` its words, from valdrin_strerror.
+    one the binding knows) and ``message`` its words, from valdrin_strerror,
+    followed for a rejected code by the symbols at fault. ``diagnosis`` is the
+    :class:`Diagnosis` of a rejected code, from valdrin_check, else None.
     """
 
-    def __init__(self, status: int, message: str) -> None:
+    def __init__(self, status: int, message: str, diagnosis: Optional[Diagnosis] = None) -> None:
         super().__init__(message)
         try:
             self.status: int = Status(status)
         except ValueError:
             self.status = status
         self.message = message
+        self.diagnosis = diagnosis
 
     def __str__(self) -> str:
         return self.message
@@ -99,14 +157,36 @@ class ValdrinError(ValueError):
         return "ValdrinError({!r}, {!r})".format(int(self.status), self.message)
 
 
+class Reading(NamedTuple):
+    """A UTC clock reading as the library counts it: years 1601 to 30827,
+    milliseconds. Years past 9999 have no ``datetime``."""
+
+    year: int
+    month: int
+    day: int
+    hour: int
+    minute: int
+    second: int
+    millisecond: int
+
+    def datetime(self) -> _dt.datetime:
+        """The reading as an aware datetime in UTC; ValueError past 9999."""
+        return _dt.datetime(self.year, self.month, self.day, self.hour, self.minute, self.second,
+                            self.millisecond * 1000, tzinfo=_dt.timezone.utc)
+
+    def __str__(self) -> str:
+        return "{:04d}-{:02d}-{:02d}T{:02d}:{:02d}:{:02d}.{:03d}Z".format(*self)
+
+
 class Params(NamedTuple):
     """What a code string's header carries, and when it can have been made.
 
-    ``made`` holds every UTC time from 4 February 1892 to 28 February 2147
-    that gives exactly these code parameters, earliest first, as aware
-    datetimes in UTC with millisecond precision. A code made by a writer
-    always lists the time it was made at; an empty tuple marks a header that
-    is well formed but that no clock reading gives.
+    ``made`` holds every UTC reading that gives exactly these code parameters,
+    earliest first, as the library lists them (:func:`readings`), up to the
+    year 9999 (the last a ``datetime`` holds), as aware datetimes in UTC with
+    millisecond precision. A code made by a writer always lists the time it
+    was made at; an empty tuple marks a header that is well formed but that
+    no clock reading gives.
     """
 
     key: int
@@ -116,12 +196,15 @@ class Params(NamedTuple):
 
 
 class _Time(ctypes.Structure):
-    _fields_ = [(name, ctypes.c_ushort)
-                for name in ("year", "month", "day", "hour", "minute", "second", "millisecond")]
+    _fields_ = [(name, ctypes.c_ushort) for name in Reading._fields]
 
 
 class _Params(ctypes.Structure):
     _fields_ = [("key", ctypes.c_int), ("multiplier", ctypes.c_int), ("addend", ctypes.c_int)]
+
+
+class _Diagnosis(ctypes.Structure):
+    _fields_ = [(name, ctypes.c_int) for name in Diagnosis._fields]
 
 
 _lock = threading.Lock()
@@ -135,6 +218,16 @@ def _library_names() -> List[str]:
     if sys.platform == "darwin":
         return ["libvaldrin.1.dylib", "libvaldrin.dylib"]
     return ["libvaldrin.so.1"]
+
+
+def _bundled() -> Optional[str]:
+    """The library inside this package, which a platform wheel carries."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    for name in _library_names():
+        path = os.path.join(here, name)
+        if os.path.isfile(path):
+            return path
+    return None
 
 
 def _sanitized(build_dir: str) -> bool:
@@ -169,16 +262,22 @@ def _build_tree_candidates() -> List[str]:
 
 def _declare(lib: ctypes.CDLL) -> None:
     c_char_p, c_size_t, c_int = ctypes.c_char_p, ctypes.c_size_t, ctypes.c_int
-    lib.valdrin_encrypt.argtypes = [c_char_p, ctypes.c_char_p, c_size_t]
-    lib.valdrin_encrypt.restype = c_int
-    lib.valdrin_encrypt_at.argtypes = [c_char_p, ctypes.POINTER(_Time), ctypes.c_char_p, c_size_t]
-    lib.valdrin_encrypt_at.restype = c_int
-    lib.valdrin_decrypt.argtypes = [c_char_p, ctypes.c_char_p, c_size_t]
-    lib.valdrin_decrypt.restype = c_int
-    lib.valdrin_inspect.argtypes = [c_char_p, ctypes.POINTER(_Params)]
-    lib.valdrin_inspect.restype = c_int
-    lib.valdrin_strerror.argtypes = [c_int]
-    lib.valdrin_strerror.restype = ctypes.c_char_p
+    time_p = ctypes.POINTER(_Time)
+    signatures = {
+        "valdrin_encrypt": ([c_char_p, c_char_p, c_size_t], c_int),
+        "valdrin_encrypt_at": ([c_char_p, time_p, c_char_p, c_size_t], c_int),
+        "valdrin_encrypt_from": ([c_char_p, time_p, time_p, c_char_p, c_size_t], c_int),
+        "valdrin_decrypt": ([c_char_p, c_char_p, c_size_t], c_int),
+        "valdrin_inspect": ([c_char_p, ctypes.POINTER(_Params)], c_int),
+        "valdrin_readings": ([ctypes.POINTER(_Params), time_p, c_size_t], c_int),
+        "valdrin_check": ([c_char_p, ctypes.POINTER(_Diagnosis)], c_int),
+        "valdrin_strerror": ([c_int], c_char_p),
+        "valdrin_version": ([], c_char_p),
+    }
+    for name, (argtypes, restype) in signatures.items():
+        f = getattr(lib, name)
+        f.argtypes = argtypes
+        f.restype = restype
 
 
 def _load() -> ctypes.CDLL:
@@ -188,10 +287,12 @@ def _load() -> ctypes.CDLL:
             return _lib
         tried = []
         env = os.environ.get("VALDRIN_LIBRARY")
+        bundled = _bundled()
+        candidates = [bundled] if bundled else []
         if env:
-            candidates = [env]
+            candidates.append(env)
         else:
-            candidates = _library_names() + _build_tree_candidates()
+            candidates += _library_names() + _build_tree_candidates()
         for candidate in candidates:
             try:
                 lib = ctypes.CDLL(candidate)
@@ -201,13 +302,20 @@ def _load() -> ctypes.CDLL:
             try:
                 _declare(lib)
             except AttributeError as e:
-                tried.append("{} (not libvaldrin: {})".format(candidate, e))
+                tried.append("{} (not libvaldrin {}: {})".format(candidate, __version__, e))
+                continue
+            version = lib.valdrin_version().decode("ascii", "replace")
+            if version != __version__:
+                tried.append("{} (version {}, this binding is {})".format(candidate, version, __version__))
                 continue
             _lib, _lib_path = lib, candidate
             return lib
-        where = "VALDRIN_LIBRARY=" + env if env else "the installed library and the build tree"
+        where = []
+        if bundled:
+            where.append("this package")
+        where.append("VALDRIN_LIBRARY=" + env if env else "the installed library and the build tree")
         raise OSError("valdrin: cannot load libvaldrin from {}; tried: {}. Set VALDRIN_LIBRARY to "
-                      "the library's path.".format(where, "; ".join(tried)))
+                      "the library's path.".format(" and ".join(where), "; ".join(tried)))
 
 
 def library_path() -> str:
@@ -217,10 +325,22 @@ def library_path() -> str:
     return _lib_path
 
 
+def library_version() -> str:
+    """The version of the library loaded, as valdrin_version gives it; the
+    binding loads only a library of its own version, ``__version__``."""
+    return _load().valdrin_version().decode("ascii")
+
+
+def _error(status: int, diagnosis: Optional[Diagnosis] = None) -> ValdrinError:
+    message = _load().valdrin_strerror(status).decode("ascii", "replace")
+    if diagnosis is not None and diagnosis.where():
+        message += ": " + diagnosis.where()
+    return ValdrinError(status, message, diagnosis)
+
+
 def _check(status: int) -> int:
     if status < 0:
-        message = _load().valdrin_strerror(status)
-        raise ValdrinError(status, message.decode("ascii", "replace"))
+        raise _error(status)
     return status
 
 
@@ -249,10 +369,45 @@ def _code_bytes(code: Text) -> bytes:
         data = bytes(code)
     else:
         raise TypeError("code must be str or bytes, not " + type(code).__name__)
-    if b"\0" in data:
-        # Not a code symbol; passed on, it would silently end the string.
-        _check(Status.E_SYMBOL)
     return data
+
+
+def _zero_in_code(data: bytes) -> Optional[Diagnosis]:
+    """A zero character is no code symbol; passed on, it would silently end
+    the string. The library names the field of the position it is at."""
+    zero = data.find(b"\0")
+    if zero < 0:
+        return None
+    # The same code with a symbol that is just as foreign in its place.
+    d = _diagnose(data[:zero] + b"\x01" + data[zero + 1:].replace(b"\0", b"\x01"))
+    return Diagnosis(Status.E_SYMBOL, d.field, zero + 1, 1) if d.status == Status.E_SYMBOL else d
+
+
+def _diagnose(data: bytes) -> Diagnosis:
+    d = _Diagnosis()
+    _load().valdrin_check(data, ctypes.byref(d))  # returns d.status; E_NULL cannot arise here
+    return Diagnosis(Status(d.status), Field(d.field), d.position, d.length)
+
+
+def _rejected(data: bytes, status: int) -> ValdrinError:
+    """The error for a code the library rejected with status, with the
+    library's diagnosis of it."""
+    d = _diagnose(data)
+    return _error(status, d if d.status == status else None)
+
+
+def check(code: Text) -> Diagnosis:
+    """Why :func:`decrypt` rejects a code string, or ``Status.OK``: the first
+    fault in the order decrypt looks (the length, a character outside the
+    alphabet, each header field in turn, the body), with the field and the
+    symbols at fault (see :class:`Diagnosis`). Never raises for a str or
+    bytes code."""
+    data = _code_bytes(code)
+    return _zero_in_code(data) or _diagnose(data)
+
+
+def _text_result(out: ctypes.Array, n: int) -> str:
+    return out.raw[:n].decode("ascii")
 
 
 def encrypt(text: Text) -> str:
@@ -263,8 +418,7 @@ def encrypt(text: Text) -> str:
     """
     data = _text_bytes(text)
     out = ctypes.create_string_buffer(CODE_MAX + 1)
-    n = _check(_load().valdrin_encrypt(data, out, len(out)))
-    return out.raw[:n].decode("ascii")
+    return _text_result(out, _check(_load().valdrin_encrypt(data, out, len(out))))
 
 
 def _utc_reading(when: _dt.datetime) -> _Time:
@@ -276,6 +430,10 @@ def _utc_reading(when: _dt.datetime) -> _Time:
                  when.microsecond // 1000)
 
 
+def _reading(t: _Time) -> Reading:
+    return Reading(*(getattr(t, name) for name in Reading._fields))
+
+
 def encrypt_at(text: Text, when: _dt.datetime) -> str:
     """The code string of ``text`` made at the UTC time ``when``: one attempt.
 
@@ -283,14 +441,31 @@ def encrypt_at(text: Text, when: _dt.datetime) -> str:
     UTC already (not as local time). Microseconds are cut to milliseconds.
     The same text at the same time always gives the same code. Raises
     :class:`ValdrinError` with ``Status.E_NOT_CARRIED`` when the time does
-    not carry the text (another millisecond will), and ``Status.E_CLOCK`` for
-    a year outside 1601 to 30827.
+    not carry the text (another millisecond will; see :func:`encrypt_from`),
+    and ``Status.E_CLOCK`` for a year outside 1601 to 30827.
     """
     data = _text_bytes(text)
     utc = _utc_reading(when)
     out = ctypes.create_string_buffer(CODE_MAX + 1)
-    n = _check(_load().valdrin_encrypt_at(data, ctypes.byref(utc), out, len(out)))
-    return out.raw[:n].decode("ascii")
+    return _text_result(out, _check(_load().valdrin_encrypt_at(data, ctypes.byref(utc), out, len(out))))
+
+
+def encrypt_from(text: Text, when: _dt.datetime) -> Tuple[str, _dt.datetime]:
+    """The code string of ``text`` at the first millisecond at or after
+    ``when`` that carries it, and that time (an aware UTC datetime).
+
+    ``when`` is taken as :func:`encrypt_at` takes it, and the code is the one
+    :func:`encrypt_at` makes at the time returned: reproducible, with no
+    wait on a clock. Raises :class:`ValdrinError` with
+    ``Status.E_NOT_CARRIED`` only when no millisecond within 60 seconds
+    carries the text.
+    """
+    data = _text_bytes(text)
+    utc = _utc_reading(when)
+    used = _Time()
+    out = ctypes.create_string_buffer(CODE_MAX + 1)
+    n = _check(_load().valdrin_encrypt_from(data, ctypes.byref(utc), ctypes.byref(used), out, len(out)))
+    return _text_result(out, n), _reading(used).datetime()
 
 
 def decrypt_bytes(code: Text) -> bytes:
@@ -298,12 +473,18 @@ def decrypt_bytes(code: Text) -> bytes:
 
     Rejects, with :class:`ValdrinError`, whatever no writer makes: a length
     other than 39 + 3n (n up to 73), a character that is not a code symbol, a
-    header or body no writer produces. White space around the code is not
+    header or body no writer produces; the error's ``diagnosis`` names the
+    symbols at fault (see :func:`check`). White space around the code is not
     stripped: it is not part of a code.
     """
     data = _code_bytes(code)
+    zero = _zero_in_code(data)
+    if zero is not None:
+        raise _error(zero.status, zero)
     out = ctypes.create_string_buffer(TEXT_MAX + 1)
-    n = _check(_load().valdrin_decrypt(data, out, len(out)))
+    n = _load().valdrin_decrypt(data, out, len(out))
+    if n < 0:
+        raise _rejected(data, n)
     return out.raw[:n]
 
 
@@ -322,42 +503,26 @@ def decrypt(code: Text) -> str:
             "the text is not ASCII; decrypt_bytes() gives its bytes") from None
 
 
-def _days_in_month(year: int, month: int) -> int:
-    if month == 2:
-        return 29 if year % 4 == 0 and (year % 100 != 0 or year % 400 == 0) else 28
-    return 30 if month in (4, 6, 9, 11) else 31
+def _int(name: str, value: int) -> int:
+    if not isinstance(value, int) or isinstance(value, bool):
+        raise TypeError("{} must be int, not {}".format(name, type(value).__name__))
+    if not -2**31 <= value < 2**31:
+        raise OverflowError("{} {} does not fit the library's int".format(name, value))
+    return value
 
 
-def _made(key: int, multiplier: int, addend: int) -> Tuple[_dt.datetime, ...]:
-    """Every UTC time in the carried span that gives exactly these parameters.
-
-    key = milliseconds (plus 256 below 256); multiplier = ((year - 1900) * 12
-    + month) * 30 + day + 11 * key; addend = (hour * 23 + minute) * 60 +
-    second + 11 * key.
-    """
-    millis = [key - 256, key] if key < 512 else [key]
-    millis = [m for m in millis if 0 <= m <= 999]
-    days = multiplier - 11 * key   # (year - 1900) * 360 + month * 30 + day
-    seconds = addend - 11 * key    # (hour * 23 + minute) * 60 + second
-    if seconds < 0:
-        return ()
-    second, rest = seconds % 60, seconds // 60
-    clock = [(h, rest - 23 * h) for h in range(24) if 0 <= rest - 23 * h <= 59]
-    dates = []
-    # month * 30 + day runs from 31 to 391, so at most two years fit.
-    for years in range((days - 391) // 360, (days - 31) // 360 + 1):
-        year = 1900 + years
-        for month in range(1, 13):
-            day = days - years * 360 - month * 30
-            if year < 1 or not 1 <= day <= _days_in_month(year, month):
-                continue
-            date = _dt.date(year, month, day)
-            if MADE_FIRST_DAY <= date <= MADE_LAST_DAY:
-                dates.append(date)
-    utc = _dt.timezone.utc
-    return tuple(sorted(
-        _dt.datetime(d.year, d.month, d.day, h, m, second, ms * 1000, tzinfo=utc)
-        for d in dates for h, m in clock for ms in millis))
+def readings(key: int, multiplier: int, addend: int) -> Tuple[Reading, ...]:
+    """Every UTC reading in the years 1601 to 30827 that gives these code
+    parameters, earliest first, as valdrin_readings lists them: the readings
+    a code with this header may have been made at. Each, given to
+    :func:`encrypt_at`, makes this header again. An empty tuple for
+    parameters that no reading gives."""
+    params = _Params(_int("key", key), _int("multiplier", multiplier), _int("addend", addend))
+    lib = _load()
+    count = _check(lib.valdrin_readings(ctypes.byref(params), None, 0))
+    buffer = (_Time * count)()
+    count = min(count, _check(lib.valdrin_readings(ctypes.byref(params), buffer, count)))
+    return tuple(_reading(t) for t in buffer[:count])
 
 
 def inspect(code: Text) -> Params:
@@ -366,7 +531,13 @@ def inspect(code: Text) -> Params:
     header are checked as :func:`decrypt` checks them; the body is not
     deciphered."""
     data = _code_bytes(code)
+    zero = _zero_in_code(data)
+    if zero is not None:
+        raise _error(zero.status, zero)
     params = _Params()
-    _check(_load().valdrin_inspect(data, ctypes.byref(params)))
-    return Params(params.key, params.multiplier, params.addend,
-                  _made(params.key, params.multiplier, params.addend))
+    status = _load().valdrin_inspect(data, ctypes.byref(params))
+    if status < 0:
+        raise _rejected(data, status)
+    made = tuple(r.datetime() for r in readings(params.key, params.multiplier, params.addend)
+                 if r.year <= _dt.MAXYEAR)
+    return Params(params.key, params.multiplier, params.addend, made)
