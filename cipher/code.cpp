@@ -5,6 +5,14 @@
 
 #include "codec.h"
 
+// x86-64 has SSE2 everywhere, and SSSE3 is looked for at run time.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#  define VALDRIN_SIMD 1
+#  include <tmmintrin.h>
+#else
+#  define VALDRIN_SIMD 0
+#endif
+
 namespace valdrin {
 namespace {
 
@@ -139,6 +147,245 @@ template <size_t Width> [[gnu::always_inline]] inline int32_t header_value(const
     return off ? 0 : static_cast<int32_t>(value);
 }
 
+
+// Reading a writer's code fast, in three parts: every group to its cipher
+// byte (read_groups), the header from those bytes (header_value), and the
+// body's key stream eight bytes at a time (decipher_body).
+
+// A cipher byte for each group, and room for the eight-byte blocks of
+// decipher_body to run past the last one.
+constexpr size_t kBlock = 8;
+using cipher_bytes = uint8_t[kMaxCode / 3 + kBlock];
+
+// The cipher byte of one group of three symbols: a table each for hundreds,
+// tens and ones, summed. The tables carry kForeign for a character outside
+// the alphabet, so one range test over the sums also finds a foreign symbol.
+inline uint32_t group_sum(const unsigned char *t)
+{
+    return kSymbols.hundreds[t[0]] + kSymbols.tens[t[1]] + kSymbols.ones[t[2]];
+}
+
+#if VALDRIN_SIMD
+// Four groups at once with SSSE3 byte shuffles, which look up 16 entries by
+// the low 4 bits of each byte. A symbol's table slot is its low nibble XORed
+// with a value chosen for its high nibble, chosen at compile time so that the
+// ten symbols land in ten different slots; a slot holds its symbol (compared
+// with the input, which finds a foreign character) and its digit. The digits
+// are then spread into one 32-bit lane per group and weighted 100, 10, 1.
+struct nibble_slots {
+    uint8_t high[16]{}, symbol[16]{}, digit[16]{};
+    bool found = false;
+};
+
+// Chooses high[h] for the high nibbles of the alphabet, the k-th first, by
+// trying every value and keeping the slots of the first k + 1 distinct.
+constexpr bool choose_high(nibble_slots &t, const uint8_t *highs, size_t count, size_t k)
+{
+    if (k == count)
+        return true;
+    for (uint8_t v = 0; v < 16; ++v) {
+        t.high[highs[k]] = v;
+        bool taken[16] = {};
+        bool distinct = true;
+        for (size_t d = 0; d < 10 && distinct; ++d) {
+            const auto c = static_cast<uint8_t>(kAlphabet[d]);
+            bool chosen = false;
+            for (size_t q = 0; q <= k; ++q)
+                chosen |= highs[q] == c >> 4;
+            if (!chosen)
+                continue;
+            const size_t slot = (c & 15u) ^ t.high[c >> 4];
+            distinct = !taken[slot];
+            taken[slot] = true;
+        }
+        if (distinct && choose_high(t, highs, count, k + 1))
+            return true;
+    }
+    return false;
+}
+
+constexpr nibble_slots make_nibble_slots()
+{
+    nibble_slots t;
+    uint8_t highs[10] = {};
+    size_t count = 0;
+    for (size_t d = 0; d < 10; ++d) {
+        const auto h = static_cast<uint8_t>(static_cast<uint8_t>(kAlphabet[d]) >> 4);
+        bool seen = false;
+        for (size_t q = 0; q < count; ++q)
+            seen |= highs[q] == h;
+        if (!seen)
+            highs[count++] = h;
+    }
+    t.found = choose_high(t, highs, count, 0);
+    // A slot no symbol takes holds symbol 0, whose own slot is elsewhere, so
+    // no character matches it.
+    for (auto &c : t.symbol)
+        c = static_cast<uint8_t>(kAlphabet[0]);
+    for (uint8_t d = 0; d < 10; ++d) {
+        const auto c = static_cast<uint8_t>(kAlphabet[d]);
+        const size_t slot = (c & 15u) ^ t.high[c >> 4];
+        t.symbol[slot] = c;
+        t.digit[slot] = d;
+    }
+    return t;
+}
+constexpr nibble_slots kNibbleSlots = make_nibble_slots();
+
+// The cipher bytes of the four groups in the 12 symbols at p (16 are read);
+// *bad gathers a lane for a foreign symbol or a group outside 001..255.
+[[gnu::target("ssse3")]] inline uint32_t four_groups(const unsigned char *p, __m128i *bad)
+{
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    const __m128i nibble = _mm_set1_epi8(15);
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(kNibbleSlots.high));
+    const __m128i slot = _mm_xor_si128(_mm_and_si128(v, nibble),
+                                       _mm_shuffle_epi8(high, _mm_and_si128(_mm_srli_epi16(v, 4), nibble)));
+    const __m128i symbol = _mm_loadu_si128(reinterpret_cast<const __m128i *>(kNibbleSlots.symbol));
+    const __m128i digit = _mm_loadu_si128(reinterpret_cast<const __m128i *>(kNibbleSlots.digit));
+    const __m128i used = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0);
+    *bad = _mm_or_si128(*bad, _mm_andnot_si128(_mm_cmpeq_epi8(_mm_shuffle_epi8(symbol, slot), v), used));
+    const __m128i spread = _mm_shuffle_epi8(_mm_shuffle_epi8(digit, slot),
+                                            _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1));
+    const __m128i weights = _mm_setr_epi8(100, 10, 1, 0, 100, 10, 1, 0, 100, 10, 1, 0, 100, 10, 1, 0);
+    const __m128i sums = _mm_madd_epi16(_mm_maddubs_epi16(spread, weights), _mm_set1_epi16(1));
+    *bad = _mm_or_si128(*bad, _mm_or_si128(_mm_cmpgt_epi32(sums, _mm_set1_epi32(255)),
+                                           _mm_cmpeq_epi32(sums, _mm_setzero_si128())));
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(
+        _mm_shuffle_epi8(sums, _mm_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1))));
+}
+
+// The groups of s (size symbols) that four_groups takes without reading past
+// the end, into c; returns how many. False in *ok for a fault among them.
+[[gnu::target("ssse3")]] size_t groups_by_four(const unsigned char *s, size_t size, uint8_t *c, bool *ok)
+{
+    __m128i bad = _mm_setzero_si128();
+    size_t g = 0;
+    for (; 3 * g + 16 <= size; g += 4) {
+        const uint32_t four = four_groups(s + 3 * g, &bad);
+        std::memcpy(c + g, &four, 4);
+    }
+    *ok = _mm_movemask_epi8(bad) == 0;
+    return g;
+}
+#endif
+
+// Every group of code to its cipher byte in c; false unless every symbol is
+// in the alphabet and every group is 001..255.
+bool read_groups(std::string_view code, uint8_t *c)
+{
+    const auto *s = reinterpret_cast<const unsigned char *>(code.data());
+    const size_t groups = code.size() / 3;
+    size_t g = 0;
+    bool ok = true;
+#if VALDRIN_SIMD
+    if (kNibbleSlots.found && __builtin_cpu_supports("ssse3"))
+        g = groups_by_four(s, code.size(), c, &ok);
+#endif
+    // sum | (sum - 1) stays below 256 exactly for sums 1 to 255, so OR-ing
+    // it over the groups checks them all.
+    uint32_t sums = 0;
+    for (; g < groups; ++g) {
+        const uint32_t sum = group_sum(s + 3 * g);
+        sums |= sum | (sum - 1);
+        c[g] = static_cast<uint8_t>(sum);
+    }
+    std::memset(c + groups, 0, kBlock);
+    return ok && sums <= 255;
+}
+
+#if VALDRIN_SIMD
+// The running key over a block of eight cipher bytes at once, in 16-bit
+// lanes (SSE2). With u[j] = c[j] * m + a, the key before byte j of a block
+// that starts from R is the advance of key_advance over j bytes,
+//   R[j] = m^j * R + (u[0] * m^(j-1) + ... + u[j-1]),
+// and the sums for every j come from a prefix scan in three doubling steps;
+// the block after starts from R[8]. The chain from block to block is one
+// product and one sum.
+using lanes = uint16_t __attribute__((vector_size(16)));
+using lane_bytes = uint8_t __attribute__((vector_size(8)));
+
+template <int K> inline lanes lanes_up(lanes x) // lane j takes lane j - K, the first K take 0
+{
+    const lanes zero{};
+    if constexpr (K == 1)
+        return __builtin_shufflevector(x, zero, 8, 0, 1, 2, 3, 4, 5, 6);
+    else if constexpr (K == 2)
+        return __builtin_shufflevector(x, zero, 8, 8, 0, 1, 2, 3, 4, 5);
+    else
+        return __builtin_shufflevector(x, zero, 8, 8, 8, 8, 0, 1, 2, 3);
+}
+
+struct key_block {
+    lanes powers;          // m^0 .. m^7
+    uint16_t m, a, m2, m4, m8;
+    explicit key_block(const key_step &step)
+        : m(static_cast<uint16_t>(step.m)), a(static_cast<uint16_t>(step.a))
+    {
+        uint16_t p = 1;
+        for (int j = 0; j < 8; ++j) {
+            powers[j] = p;
+            p = static_cast<uint16_t>(p * m);
+        }
+        m2 = powers[2];
+        m4 = powers[4];
+        m8 = p;
+    }
+    // The text bytes of a block of cipher bytes c from key *r, which moves on
+    // to the next block.
+    lane_bytes decipher(lane_bytes c, uint16_t *r) const
+    {
+        const lanes cipher = __builtin_convertvector(c, lanes);
+        lanes sums = cipher * m + a;
+        sums += lanes_up<1>(sums) * m;
+        sums += lanes_up<2>(sums) * m2;
+        sums += lanes_up<4>(sums) * m4;
+        const lanes keys = powers * *r + lanes_up<1>(sums);
+        *r = static_cast<uint16_t>(*r * m8 + sums[7]);
+        return __builtin_convertvector(cipher ^ (keys >> 8), lane_bytes);
+    }
+};
+#endif
+
+// The body's n cipher bytes c (followed by kBlock readable bytes) deciphered
+// into text, with its terminating zero; false when a text byte is 0.
+bool decipher_body(const uint8_t *c, size_t n, cipher_params p, char *text)
+{
+    const key_step step(p);
+#if VALDRIN_SIMD
+    const key_block block(step);
+    auto r = static_cast<uint16_t>(first_key(p));
+    size_t i = 0;
+    lane_bytes bytes;
+    for (; i + kBlock <= n; i += kBlock) {
+        std::memcpy(&bytes, c + i, kBlock);
+        const lane_bytes plain = block.decipher(bytes, &r);
+        std::memcpy(text + i, &plain, kBlock);
+    }
+    if (i < n) { // text holds only n + 1 bytes
+        std::memcpy(&bytes, c + i, kBlock);
+        const lane_bytes plain = block.decipher(bytes, &r);
+        std::memcpy(text + i, &plain, n - i);
+    }
+#else
+    // Two bytes a step: the second byte's key comes off the chain, and the
+    // chain itself takes one advance of two bytes.
+    const key_advance<2> two(step);
+    uint32_t r = first_key(p);
+    size_t i = 0;
+    for (; i + 2 <= n; i += 2) {
+        const uint32_t pair[2] = {c[i], c[i + 1]};
+        text[i] = static_cast<char>(pair[0] ^ keystream_byte(r));
+        text[i + 1] = static_cast<char>(pair[1] ^ keystream_byte(step(r, pair[0])));
+        r = two(r, two.bytes_term(pair));
+    }
+    if (i < n)
+        text[i] = static_cast<char>(c[i] ^ keystream_byte(r));
+#endif
+    text[n] = '\0';
+    return std::memchr(text, 0, n) == nullptr;
+}
+
 } // namespace
 
 // What a writer makes, read in one pass: every group a triplet 001..255,
@@ -148,67 +395,19 @@ ptrdiff_t read_written(std::string_view code, char *text, cipher_params *header)
 {
     if (code.size() < kHeaderDigits || code.size() > kMaxCode || (code.size() - kHeaderDigits) % 3 != 0)
         return -1;
-    const auto *s = reinterpret_cast<const unsigned char *>(code.data());
-    auto group = [&s](size_t g) {
-        const unsigned char *t = s + 3 * g;
-        return kSymbols.hundreds[t[0]] + kSymbols.tens[t[1]] + kSymbols.ones[t[2]];
-    };
-    // A foreign symbol makes a sum of kForeign or more, so one range test
-    // also catches it.
-    bool bad = false;
-    uint8_t bytes[kHeaderDigits / 3];
-#pragma GCC unroll 13
-    for (size_t g = 0; g < kHeaderDigits / 3; ++g) {
-        const uint32_t sum = group(g);
-        bad |= sum - 1 >= 255;
-        bytes[g] = static_cast<uint8_t>(sum);
-    }
+    cipher_bytes c;
+    bool bad = !read_groups(code, c);
     // Each header field starts afresh from the master key; the three running
     // keys are independent, so their chains overlap.
-    const int32_t values[3] = {header_value<3>(bytes, &bad), header_value<5>(bytes + 3, &bad),
-                               header_value<5>(bytes + 8, &bad)};
+    const int32_t values[3] = {header_value<3>(c, &bad), header_value<5>(c + 3, &bad),
+                               header_value<5>(c + 8, &bad)};
     for (int f = 0; f < 3; ++f)
         bad |= values[f] < kFields[f].min || values[f] > kFields[f].max;
     if (bad)
         return -1;
-
     const cipher_params params{values[0], values[1], values[2]};
     const size_t n = (code.size() - kHeaderDigits) / 3;
-    // Two steps of the running key at a time: with c0 and c1 the cipher
-    // bytes, R2 = R0 * m^2 + c0 * m^2 + c1 * m + (a * m + a), whose chain of
-    // dependent operations is half as long as stepping twice; R1 for the
-    // second keystream byte comes off that chain.
-    const auto m = static_cast<uint32_t>(params.multiplier);
-    const auto a = static_cast<uint32_t>(params.addend);
-    const uint32_t m2 = m * m;
-    const uint32_t am = a * m + a;
-    uint32_t r = static_cast<uint16_t>(params.key);
-    s += kHeaderDigits;
-    // sum | (sum - 1) stays below 256 exactly for sums 1 to 255, so OR-ing
-    // it over the groups checks them all; a zero text byte is looked for
-    // once the text is complete.
-    uint32_t sums = 0;
-    size_t i = 0;
-    for (; i + 2 <= n; i += 2) {
-        const uint32_t sum0 = group(i);
-        const uint32_t sum1 = group(i + 1);
-        sums |= sum0 | (sum0 - 1) | sum1 | (sum1 - 1);
-        const uint32_t c0 = sum0 & 0xff;
-        const uint32_t c1 = sum1 & 0xff;
-        const uint32_t r1 = (r + c0) * m + a;
-        const auto p0 = static_cast<uint8_t>(c0 ^ (r >> 8));
-        const auto p1 = static_cast<uint8_t>(c1 ^ ((r1 >> 8) & 0xff));
-        text[i] = static_cast<char>(p0);
-        text[i + 1] = static_cast<char>(p1);
-        r = (r * m2 + c0 * m2 + c1 * m + am) & 0xffff;
-    }
-    if (i < n) {
-        const uint32_t sum = group(i);
-        sums |= sum | (sum - 1);
-        text[i] = static_cast<char>((sum & 0xff) ^ (r >> 8));
-    }
-    text[n] = '\0';
-    if (sums > 255 || std::memchr(text, 0, n) != nullptr)
+    if (!decipher_body(c + kHeaderDigits / 3, n, params, text))
         return -1;
     *header = params;
     return static_cast<ptrdiff_t>(n);
