@@ -232,10 +232,13 @@ constexpr nibble_slots make_nibble_slots()
 }
 constexpr nibble_slots kNibbleSlots = make_nibble_slots();
 
-// The cipher bytes of the four groups in the 12 symbols at p (16 are read);
-// *bad gathers a lane for a foreign symbol or a group outside 001..255.
-[[gnu::target("ssse3")]] inline uint32_t four_groups(const unsigned char *p, __m128i *bad)
+// The cipher bytes of the four groups in the 12 symbols from p + Skip (16
+// are read from p); *bad gathers a lane for a foreign symbol or a group
+// outside 001..255.
+template <int Skip> [[gnu::target("ssse3")]] inline uint32_t four_groups(const unsigned char *p, __m128i *bad)
 {
+    static_assert(Skip == 0 || Skip == 4);
+    constexpr char k = Skip;
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
     const __m128i nibble = _mm_set1_epi8(15);
     const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(kNibbleSlots.high));
@@ -243,10 +246,12 @@ constexpr nibble_slots kNibbleSlots = make_nibble_slots();
                                        _mm_shuffle_epi8(high, _mm_and_si128(_mm_srli_epi16(v, 4), nibble)));
     const __m128i symbol = _mm_loadu_si128(reinterpret_cast<const __m128i *>(kNibbleSlots.symbol));
     const __m128i digit = _mm_loadu_si128(reinterpret_cast<const __m128i *>(kNibbleSlots.digit));
-    const __m128i used = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0);
+    const __m128i used = Skip == 0 ? _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0)
+                                   : _mm_setr_epi8(0, 0, 0, 0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
     *bad = _mm_or_si128(*bad, _mm_andnot_si128(_mm_cmpeq_epi8(_mm_shuffle_epi8(symbol, slot), v), used));
     const __m128i spread = _mm_shuffle_epi8(_mm_shuffle_epi8(digit, slot),
-                                            _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1));
+                                            _mm_setr_epi8(k, k + 1, k + 2, -1, k + 3, k + 4, k + 5, -1, k + 6,
+                                                          k + 7, k + 8, -1, k + 9, k + 10, k + 11, -1));
     const __m128i weights = _mm_setr_epi8(100, 10, 1, 0, 100, 10, 1, 0, 100, 10, 1, 0, 100, 10, 1, 0);
     const __m128i sums = _mm_madd_epi16(_mm_maddubs_epi16(spread, weights), _mm_set1_epi16(1));
     *bad = _mm_or_si128(*bad, _mm_or_si128(_mm_cmpgt_epi32(sums, _mm_set1_epi32(255)),
@@ -255,18 +260,22 @@ constexpr nibble_slots kNibbleSlots = make_nibble_slots();
         _mm_shuffle_epi8(sums, _mm_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1))));
 }
 
-// The groups of s (size symbols) that four_groups takes without reading past
-// the end, into c; returns how many. False in *ok for a fault among them.
-[[gnu::target("ssse3")]] size_t groups_by_four(const unsigned char *s, size_t size, uint8_t *c, bool *ok)
+// read_groups four groups at a time. Loads of 16 symbols that start at a
+// group run up to 5 groups short of the end; the last 8 groups come from two
+// loads that end at the end (size is at least 39).
+[[gnu::target("ssse3")]] bool groups_by_four(const unsigned char *s, size_t size, uint8_t *c)
 {
     __m128i bad = _mm_setzero_si128();
-    size_t g = 0;
-    for (; 3 * g + 16 <= size; g += 4) {
-        const uint32_t four = four_groups(s + 3 * g, &bad);
+    for (size_t g = 0; 3 * g + 16 <= size; g += 4) {
+        const uint32_t four = four_groups<0>(s + 3 * g, &bad);
         std::memcpy(c + g, &four, 4);
     }
-    *ok = _mm_movemask_epi8(bad) == 0;
-    return g;
+    const size_t groups = size / 3;
+    const uint32_t before = four_groups<4>(s + size - 28, &bad);
+    const uint32_t last = four_groups<4>(s + size - 16, &bad);
+    std::memcpy(c + groups - 8, &before, 4);
+    std::memcpy(c + groups - 4, &last, 4);
+    return _mm_movemask_epi8(bad) == 0;
 }
 #endif
 
@@ -276,22 +285,20 @@ bool read_groups(std::string_view code, uint8_t *c)
 {
     const auto *s = reinterpret_cast<const unsigned char *>(code.data());
     const size_t groups = code.size() / 3;
-    size_t g = 0;
-    bool ok = true;
+    std::memset(c + groups, 0, kBlock);
 #if VALDRIN_SIMD
     if (kNibbleSlots.found && __builtin_cpu_supports("ssse3"))
-        g = groups_by_four(s, code.size(), c, &ok);
+        return groups_by_four(s, code.size(), c);
 #endif
     // sum | (sum - 1) stays below 256 exactly for sums 1 to 255, so OR-ing
     // it over the groups checks them all.
     uint32_t sums = 0;
-    for (; g < groups; ++g) {
+    for (size_t g = 0; g < groups; ++g) {
         const uint32_t sum = group_sum(s + 3 * g);
         sums |= sum | (sum - 1);
         c[g] = static_cast<uint8_t>(sum);
     }
-    std::memset(c + groups, 0, kBlock);
-    return ok && sums <= 255;
+    return sums <= 255;
 }
 
 #if VALDRIN_SIMD
@@ -357,16 +364,24 @@ bool decipher_body(const uint8_t *c, size_t n, cipher_params p, char *text)
     auto r = static_cast<uint16_t>(first_key(p));
     size_t i = 0;
     lane_bytes bytes;
+    lane_bytes zeros{}; // all ones in a lane that gave a zero text byte
     for (; i + kBlock <= n; i += kBlock) {
         std::memcpy(&bytes, c + i, kBlock);
         const lane_bytes plain = block.decipher(bytes, &r);
+        zeros |= reinterpret_cast<lane_bytes>(plain == 0);
         std::memcpy(text + i, &plain, kBlock);
     }
     if (i < n) { // text holds only n + 1 bytes
         std::memcpy(&bytes, c + i, kBlock);
         const lane_bytes plain = block.decipher(bytes, &r);
+        const lane_bytes lane{0, 1, 2, 3, 4, 5, 6, 7};
+        zeros |= reinterpret_cast<lane_bytes>(plain == 0) & reinterpret_cast<lane_bytes>(lane < static_cast<uint8_t>(n - i));
         std::memcpy(text + i, &plain, n - i);
     }
+    text[n] = '\0';
+    uint64_t any;
+    std::memcpy(&any, &zeros, sizeof any);
+    return any == 0;
 #else
     // Two bytes a step: the second byte's key comes off the chain, and the
     // chain itself takes one advance of two bytes.
@@ -381,9 +396,9 @@ bool decipher_body(const uint8_t *c, size_t n, cipher_params p, char *text)
     }
     if (i < n)
         text[i] = static_cast<char>(c[i] ^ keystream_byte(r));
-#endif
     text[n] = '\0';
     return std::memchr(text, 0, n) == nullptr;
+#endif
 }
 
 } // namespace
