@@ -352,6 +352,35 @@ struct key_block {
         return __builtin_convertvector(cipher ^ (keys >> 8), lane_bytes);
     }
 };
+
+// header_value in the lanes: a field's Width cipher bytes at c (8 are read)
+// deciphered as one block from the master key, the digits checked at once,
+// and read as a number eight bytes at a time: each step joins neighbours,
+// 10 * d + d', then 100 * dd + dd', then 10000 * dddd + dddd'.
+const key_block kMasterBlock{key_step(kMaster)};
+
+template <size_t Width>
+[[gnu::always_inline]] inline int32_t field_value(const key_block &master, const uint8_t *c, bool *bad)
+{
+    static_assert(Width <= kBlock);
+    lane_bytes bytes;
+    std::memcpy(&bytes, c, kBlock);
+    auto r = static_cast<uint16_t>(first_key(kMaster));
+    const lane_bytes digits = master.decipher(bytes, &r) - '0';
+    const lane_bytes lane{0, 1, 2, 3, 4, 5, 6, 7};
+    const lane_bytes off = reinterpret_cast<lane_bytes>(digits > 9) &
+                           reinterpret_cast<lane_bytes>(lane < static_cast<uint8_t>(Width));
+    uint64_t any, x;
+    std::memcpy(&any, &off, sizeof any);
+    std::memcpy(&x, &digits, sizeof x);
+    *bad |= any != 0;
+    constexpr unsigned lead = 8 * (kBlock - Width); // bits of leading zero digits
+    x = (x & (~uint64_t{0} >> lead)) << lead;
+    x = (x * 10 + (x >> 8)) & 0x00ff'00ff'00ff'00ff;
+    x = (x * 100 + (x >> 16)) & 0x0000'ffff'0000'ffff;
+    x = (x * 10000 + (x >> 32)) & 0xffff'ffff;
+    return static_cast<int32_t>(x);
+}
 #endif
 
 // The body's n cipher bytes c (followed by kBlock readable bytes) deciphered
@@ -414,8 +443,13 @@ ptrdiff_t read_written(std::string_view code, char *text, cipher_params *header)
     bool bad = !read_groups(code, c);
     // Each header field starts afresh from the master key; the three running
     // keys are independent, so their chains overlap.
+#if VALDRIN_SIMD
+    const int32_t values[3] = {field_value<3>(kMasterBlock, c, &bad), field_value<5>(kMasterBlock, c + 3, &bad),
+                               field_value<5>(kMasterBlock, c + 8, &bad)};
+#else
     const int32_t values[3] = {header_value<3>(c, &bad), header_value<5>(c + 3, &bad),
                                header_value<5>(c + 8, &bad)};
+#endif
     for (int f = 0; f < 3; ++f)
         bad |= values[f] < kFields[f].min || values[f] > kFields[f].max;
     if (bad)
