@@ -156,6 +156,9 @@ template <size_t Width> [[gnu::always_inline]] inline int32_t header_value(const
 // decipher_body to run past the last one.
 constexpr size_t kBlock = 8;
 using cipher_bytes = uint8_t[kMaxCode / 3 + kBlock];
+// The header's cipher bytes, rounded up to one 16-byte store.
+constexpr size_t kHeaderBlock = 16;
+static_assert(kHeaderDigits / 3 <= kHeaderBlock && kHeaderBlock <= kHeaderDigits / 3 + kBlock);
 
 // The cipher byte of one group of three symbols: a table each for hundreds,
 // tens and ones, summed. The tables carry kForeign for a character outside
@@ -232,10 +235,24 @@ constexpr nibble_slots make_nibble_slots()
 }
 constexpr nibble_slots kNibbleSlots = make_nibble_slots();
 
+// What the loads of groups_by_four found wrong, gathered without a branch:
+// nonzero bits in symbols for a loaded character that is not in the
+// alphabet, and bits above the lowest 8 of a 32-bit lane in sums (each
+// group's sum | (sum - 1)) for a group outside 001..255. Every load lies
+// within the code, so all 16 of its characters are checked.
+struct group_faults {
+    __m128i symbols = _mm_setzero_si128(), sums = _mm_setzero_si128();
+    bool any() const
+    {
+        const __m128i faults = _mm_or_si128(symbols, _mm_andnot_si128(_mm_set1_epi32(255), sums));
+        return _mm_movemask_epi8(_mm_cmpeq_epi8(faults, _mm_setzero_si128())) != 0xffff;
+    }
+};
+
 // The cipher bytes of the four groups in the 12 symbols from p + Skip (16
-// are read from p); *bad gathers a lane for a foreign symbol or a group
-// outside 001..255.
-template <int Skip> [[gnu::target("ssse3")]] inline uint32_t four_groups(const unsigned char *p, __m128i *bad)
+// are read from p), and their faults.
+template <int Skip>
+[[gnu::target("ssse3"), gnu::always_inline]] inline uint32_t four_groups(const unsigned char *p, group_faults *bad)
 {
     static_assert(Skip == 0 || Skip == 4);
     constexpr char k = Skip;
@@ -246,50 +263,70 @@ template <int Skip> [[gnu::target("ssse3")]] inline uint32_t four_groups(const u
                                        _mm_shuffle_epi8(high, _mm_and_si128(_mm_srli_epi16(v, 4), nibble)));
     const __m128i symbol = _mm_loadu_si128(reinterpret_cast<const __m128i *>(kNibbleSlots.symbol));
     const __m128i digit = _mm_loadu_si128(reinterpret_cast<const __m128i *>(kNibbleSlots.digit));
-    const __m128i used = Skip == 0 ? _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0)
-                                   : _mm_setr_epi8(0, 0, 0, 0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
-    *bad = _mm_or_si128(*bad, _mm_andnot_si128(_mm_cmpeq_epi8(_mm_shuffle_epi8(symbol, slot), v), used));
+    bad->symbols = _mm_or_si128(bad->symbols, _mm_xor_si128(_mm_shuffle_epi8(symbol, slot), v));
     const __m128i spread = _mm_shuffle_epi8(_mm_shuffle_epi8(digit, slot),
                                             _mm_setr_epi8(k, k + 1, k + 2, -1, k + 3, k + 4, k + 5, -1, k + 6,
                                                           k + 7, k + 8, -1, k + 9, k + 10, k + 11, -1));
     const __m128i weights = _mm_setr_epi8(100, 10, 1, 0, 100, 10, 1, 0, 100, 10, 1, 0, 100, 10, 1, 0);
     const __m128i sums = _mm_madd_epi16(_mm_maddubs_epi16(spread, weights), _mm_set1_epi16(1));
-    *bad = _mm_or_si128(*bad, _mm_or_si128(_mm_cmpgt_epi32(sums, _mm_set1_epi32(255)),
-                                           _mm_cmpeq_epi32(sums, _mm_setzero_si128())));
+    bad->sums = _mm_or_si128(bad->sums, _mm_or_si128(sums, _mm_sub_epi32(sums, _mm_set1_epi32(1))));
     return static_cast<uint32_t>(_mm_cvtsi128_si32(
         _mm_shuffle_epi8(sums, _mm_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1))));
 }
 
-// read_groups four groups at a time. Loads of 16 symbols that start at a
-// group run up to 5 groups short of the end; the last 8 groups come from two
-// loads that end at the end (size is at least 39).
-[[gnu::target("ssse3")]] bool groups_by_four(const unsigned char *s, size_t size, uint8_t *c)
+// Eight groups, as a block: the four from low and the four from high + 4.
+[[gnu::target("ssse3"), gnu::always_inline]] inline uint64_t eight_groups(const unsigned char *low,
+                                                                          const unsigned char *high, group_faults *bad)
 {
-    __m128i bad = _mm_setzero_si128();
-    for (size_t g = 0; 3 * g + 16 <= size; g += 4) {
-        const uint32_t four = four_groups<0>(s + 3 * g, &bad);
-        std::memcpy(c + g, &four, 4);
-    }
+    return four_groups<0>(low, bad) | uint64_t{four_groups<4>(high, bad)} << 32;
+}
+
+// read_groups four groups at a time, every group in one load of 16 symbols
+// that starts at a group or ends at the end of the code (size is at least
+// 39). Each later read of the cipher bytes is as wide as one store and in
+// its place, so that it is forwarded from the store rather than waiting
+// for it: the header's 13 bytes go into head in one store, and the body in
+// 8-byte stores, one for each block that decipher_body reads; the last
+// block, from loads that end at the end, is shifted down to its place and
+// ends in zeros.
+[[gnu::target("ssse3")]] bool groups_by_four(const unsigned char *s, size_t size, uint8_t *c, uint8_t *head)
+{
+    group_faults bad;
+    const uint32_t first = four_groups<0>(s, &bad);       // groups 0 to 3
+    const uint32_t second = four_groups<0>(s + 12, &bad); // 4 to 7
+    const uint32_t third = four_groups<4>(s + 20, &bad);  // 8 to 11
+    const uint32_t fourth = four_groups<4>(s + 23, &bad); // 9 to 12
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(head),
+                     _mm_setr_epi32(static_cast<int>(first), static_cast<int>(second), static_cast<int>(third),
+                                    static_cast<int>(fourth >> 24)));
     const size_t groups = size / 3;
-    const uint32_t before = four_groups<4>(s + size - 28, &bad);
-    const uint32_t last = four_groups<4>(s + size - 16, &bad);
-    std::memcpy(c + groups - 8, &before, 4);
-    std::memcpy(c + groups - 4, &last, 4);
-    return _mm_movemask_epi8(bad) == 0;
+    size_t g = kHeaderDigits / 3;
+    for (; g + kBlock < groups; g += kBlock) {
+        const uint64_t block = eight_groups(s + 3 * g, s + 3 * g + 8, &bad);
+        std::memcpy(c + g, &block, kBlock);
+    }
+    if (g < groups) { // 1 to 8 groups are left
+        const uint64_t block = eight_groups(s + size - 24, s + size - 16, &bad) >> 8 * (kBlock - (groups - g));
+        std::memcpy(c + g, &block, kBlock);
+    }
+    return !bad.any();
 }
 #endif
 
-// Every group of code to its cipher byte in c; false unless every symbol is
-// in the alphabet and every group is 001..255.
-bool read_groups(std::string_view code, uint8_t *c)
+// Every group of code to its cipher byte in c, and the header's cipher
+// bytes again in head (16 bytes, the last 3 unspecified). c's bytes before
+// the body are unspecified, and zeros follow the body at least to the end
+// of its last block of kBlock. False unless every symbol is in the alphabet
+// and every group is 001..255.
+bool read_groups(std::string_view code, uint8_t *c, uint8_t *head)
 {
     const auto *s = reinterpret_cast<const unsigned char *>(code.data());
-    const size_t groups = code.size() / 3;
-    std::memset(c + groups, 0, kBlock);
 #if VALDRIN_SIMD
     if (kNibbleSlots.found && __builtin_cpu_supports("ssse3"))
-        return groups_by_four(s, code.size(), c);
+        return groups_by_four(s, code.size(), c, head);
 #endif
+    const size_t groups = code.size() / 3;
+    std::memset(c + groups, 0, kBlock);
     // sum | (sum - 1) stays below 256 exactly for sums 1 to 255, so OR-ing
     // it over the groups checks them all.
     uint32_t sums = 0;
@@ -298,6 +335,7 @@ bool read_groups(std::string_view code, uint8_t *c)
         sums |= sum | (sum - 1);
         c[g] = static_cast<uint8_t>(sum);
     }
+    std::memcpy(head, c, kHeaderBlock);
     return sums <= 255;
 }
 
@@ -326,17 +364,17 @@ template <int K> inline lanes lanes_up(lanes x) // lane j takes lane j - K, the 
 struct key_block {
     lanes powers;          // m^0 .. m^7
     uint16_t m, a, m2, m4, m8;
+    // The powers by squaring, three products deep rather than eight, since
+    // the body's first block waits for them (unsigned: no int overflow).
+    static constexpr uint16_t times(uint32_t x, uint32_t y) { return static_cast<uint16_t>(x * y); }
     explicit key_block(const key_step &step)
-        : m(static_cast<uint16_t>(step.m)), a(static_cast<uint16_t>(step.a))
+        : m(static_cast<uint16_t>(step.m)), a(static_cast<uint16_t>(step.a)), m2(times(m, m)), m4(times(m2, m2)),
+          m8(times(m4, m4))
     {
-        uint16_t p = 1;
-        for (int j = 0; j < 8; ++j) {
-            powers[j] = p;
-            p = static_cast<uint16_t>(p * m);
-        }
-        m2 = powers[2];
-        m4 = powers[4];
-        m8 = p;
+        const uint16_t m3 = times(m2, m);
+        const lanes low{1, m, m2, m3, 1, m, m2, m3};
+        const lanes high{1, 1, 1, 1, m4, m4, m4, m4};
+        powers = low * high;
     }
     // The text bytes of a block of cipher bytes c from key *r, which moves on
     // to the next block.
@@ -440,15 +478,17 @@ ptrdiff_t read_written(std::string_view code, char *text, cipher_params *header)
     if (code.size() < kHeaderDigits || code.size() > kMaxCode || (code.size() - kHeaderDigits) % 3 != 0)
         return -1;
     cipher_bytes c;
-    bool bad = !read_groups(code, c);
+    uint8_t head[kHeaderBlock];
+    bool bad = !read_groups(code, c, head);
     // Each header field starts afresh from the master key; the three running
     // keys are independent, so their chains overlap.
 #if VALDRIN_SIMD
-    const int32_t values[3] = {field_value<3>(kMasterBlock, c, &bad), field_value<5>(kMasterBlock, c + 3, &bad),
-                               field_value<5>(kMasterBlock, c + 8, &bad)};
+    const int32_t values[3] = {field_value<3>(kMasterBlock, head, &bad),
+                               field_value<5>(kMasterBlock, head + 3, &bad),
+                               field_value<5>(kMasterBlock, head + 8, &bad)};
 #else
-    const int32_t values[3] = {header_value<3>(c, &bad), header_value<5>(c + 3, &bad),
-                               header_value<5>(c + 8, &bad)};
+    const int32_t values[3] = {header_value<3>(head, &bad), header_value<5>(head + 3, &bad),
+                               header_value<5>(head + 8, &bad)};
 #endif
     for (int f = 0; f < 3; ++f)
         bad |= values[f] < kFields[f].min || values[f] > kFields[f].max;
