@@ -1,5 +1,5 @@
-// The library against the straightforward port and against AES-128-CTR, side
-// by side in one run. scripts/bench.sh runs this with repetitions and prints
+// The library against the straightforward port and against two forms of
+// AES-128-CTR, side by side in one run. scripts/bench.sh runs this with repetitions and prints
 // the ratios; see README.md.
 #include <benchmark/benchmark.h>
 
@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include <fcntl.h>
@@ -31,7 +32,11 @@
 
 namespace {
 
-constexpr size_t kInputs = 1000;
+// Distinct device IDs, and texts of each length: more than the caches keep
+// warm, and too many for a branch predictor to learn.
+constexpr size_t kInputs = 10000;
+// IDs of the scripted-clock share, each tried at every millisecond of a second.
+constexpr size_t kScriptedIds = 1000;
 constexpr size_t kLengths[] = {1, 10, 20, 40, 73};
 // The fixed reading of the one-attempt case: 17 May 2024, 13:45:30.123 UTC.
 constexpr valdrin_time kFixed = {2024, 5, 17, 13, 45, 30, 123};
@@ -70,7 +75,7 @@ struct inputs {
     std::vector<std::string> ids;
     std::vector<std::string> codes; // codes[i] decrypts to ids[i]
     std::vector<std::string> length_codes[std::size(kLengths)];
-    std::vector<std::string> aes_codes;
+    std::vector<std::string> aes_codes; // the same IDs; both AES forms make these codes
     double scripted_multi_share = 0; // attempts failing at a uniform millisecond
 };
 
@@ -93,11 +98,43 @@ void check_port_against_library(const std::string &text, const valdrin_time &at,
     }
 }
 
+#ifdef VALDRIN_BENCH_AES
+// Both AES forms must make the same code for every ID, decrypt it back, and
+// refuse it with a character that is not a hex digit.
+void check_aes(inputs &r)
+{
+    bench::aes_evp evp;
+    bench::aes_ecb_ctr ecb;
+    bench::rng nonces(bench::kSeed + 1);
+    for (const std::string &id : r.ids) {
+        const uint64_t nonce = nonces.next();
+        char code[200], other[200], back[80];
+        const int n = evp.encrypt(id.data(), id.size(), nonce, code);
+        if (n < 0 || ecb.encrypt(id.data(), id.size(), nonce, other) != n || std::strcmp(code, other) != 0)
+            fail("the two AES forms make different codes for \"" + id + "\"");
+        const auto len = static_cast<int>(id.size());
+        if (evp.decrypt(code, static_cast<size_t>(n), back) != len || id != back ||
+            ecb.decrypt(code, static_cast<size_t>(n), back) != len || id != back)
+            fail("an AES form does not round-trip \"" + id + "\"");
+        r.aes_codes.push_back(code);
+        for (const char bad : {'g', 'A', '/', ':', '\xff'}) {
+            std::string wrong = code;
+            wrong[id.size() % wrong.size()] = bad;
+            if (evp.decrypt(wrong.data(), wrong.size(), back) != -1 ||
+                ecb.decrypt(wrong.data(), wrong.size(), back) != -1)
+                fail("an AES form takes a code that is not hex: " + wrong);
+        }
+    }
+}
+#endif
+
 const inputs &make_inputs()
 {
     static inputs in = [] {
         inputs r;
         r.ids = bench::device_ids(kInputs);
+        if (std::unordered_set<std::string>(r.ids.begin(), r.ids.end()).size() != kInputs)
+            fail("the device IDs are not distinct");
         for (const std::string &id : r.ids) {
             valdrin_time at;
             r.codes.push_back(code_for(id, &at));
@@ -113,7 +150,8 @@ const inputs &make_inputs()
         // Every millisecond of one second, for every ID: the share of first
         // attempts that fail is the share of calls that need another reading.
         size_t failed = 0;
-        for (const std::string &id : r.ids) {
+        for (size_t k = 0; k < kScriptedIds; ++k) {
+            const std::string &id = r.ids[k];
             valdrin_time t = kFixed;
             for (unsigned short ms = 0; ms < 1000; ++ms) {
                 t.millisecond = ms;
@@ -121,18 +159,9 @@ const inputs &make_inputs()
                 failed += valdrin_encrypt_at(id.c_str(), &t, code, sizeof code) < 0;
             }
         }
-        r.scripted_multi_share = static_cast<double>(failed) / (1000.0 * static_cast<double>(r.ids.size()));
+        r.scripted_multi_share = static_cast<double>(failed) / (1000.0 * kScriptedIds);
 #ifdef VALDRIN_BENCH_AES
-        bench::aes_reference aes;
-        bench::rng nonces(bench::kSeed + 1);
-        for (const std::string &id : r.ids) {
-            char code[200];
-            char back[80];
-            if (aes.encrypt(id.data(), id.size(), nonces.next(), code) < 0 ||
-                aes.decrypt(code, std::strlen(code), back) != static_cast<int>(id.size()) || id != back)
-                fail("AES reference does not round-trip \"" + id + "\"");
-            r.aes_codes.push_back(code);
-        }
+        check_aes(r);
 #endif
         return r;
     }();
@@ -185,21 +214,30 @@ void side_by_side(benchmark::State &state, const std::vector<std::string> &lib_i
     state.counters["ratio"] = ref_per / lib_per;
 }
 
-void decrypt_library(benchmark::State &state, const std::vector<std::string> &codes)
-{
-    over(state, codes, [](const std::string &code) {
-        char text[VALDRIN_TEXT_MAX + 1];
-        benchmark::DoNotOptimize(valdrin_decrypt(code.c_str(), text, sizeof text));
-        benchmark::ClobberMemory();
-    });
-}
-
 void lib_decrypt(const std::string &code)
 {
     char text[VALDRIN_TEXT_MAX + 1];
     benchmark::DoNotOptimize(valdrin_decrypt(code.c_str(), text, sizeof text));
     benchmark::ClobberMemory();
 }
+
+void legacy_decrypt(const std::string &code)
+{
+    char text[VALDRIN_TEXT_MAX + 1];
+    benchmark::DoNotOptimize(cl_decrypt(code.c_str(), text));
+    benchmark::ClobberMemory();
+}
+
+#ifdef VALDRIN_BENCH_AES
+template <class Aes> auto aes_decrypt(Aes &aes)
+{
+    return [&aes](const std::string &code) {
+        char text[80];
+        benchmark::DoNotOptimize(aes.decrypt(code.data(), code.size(), text));
+        benchmark::ClobberMemory();
+    };
+}
+#endif
 
 void port_decrypt(const std::string &code)
 {
@@ -229,14 +267,18 @@ void register_side_by_side()
         side_by_side(s, in.codes, lib_decrypt, in.codes, port_decrypt, 400, 8);
     });
 #ifdef VALDRIN_BENCH_AES
-    benchmark::RegisterBenchmark("pair/decrypt_vs_aes", [&](benchmark::State &s) {
-        bench::aes_reference aes;
-        auto aes_decrypt = [&aes](const std::string &code) {
-            char text[80];
-            benchmark::DoNotOptimize(aes.decrypt(code.data(), code.size(), text));
-            benchmark::ClobberMemory();
-        };
-        side_by_side(s, in.codes, lib_decrypt, in.aes_codes, aes_decrypt, 400, 100);
+    // The blocks take about the same time on both sides.
+    benchmark::RegisterBenchmark("pair/decrypt_vs_aes_evp", [&](benchmark::State &s) {
+        bench::aes_evp aes;
+        side_by_side(s, in.codes, lib_decrypt, in.aes_codes, aes_decrypt(aes), 400, 200);
+    });
+    benchmark::RegisterBenchmark("pair/decrypt_vs_aes_ecb", [&](benchmark::State &s) {
+        bench::aes_ecb_ctr aes;
+        side_by_side(s, in.codes, lib_decrypt, in.aes_codes, aes_decrypt(aes), 400, 400);
+    });
+    benchmark::RegisterBenchmark("pair/legacy_vs_aes_ecb", [&](benchmark::State &s) {
+        bench::aes_ecb_ctr aes;
+        side_by_side(s, in.codes, legacy_decrypt, in.aes_codes, aes_decrypt(aes), 400, 400);
     });
 #endif
     benchmark::RegisterBenchmark("pair/attempt_vs_port", [&](benchmark::State &s) {
@@ -247,59 +289,41 @@ void register_side_by_side()
 void register_decrypt()
 {
     const inputs &in = make_inputs();
-    benchmark::RegisterBenchmark("decrypt/library", [&](benchmark::State &s) { decrypt_library(s, in.codes); });
-    benchmark::RegisterBenchmark("decrypt/legacy", [&](benchmark::State &s) {
-        over(s, in.codes, [](const std::string &code) {
-            char text[VALDRIN_TEXT_MAX + 1];
-            benchmark::DoNotOptimize(cl_decrypt(code.c_str(), text));
-            benchmark::ClobberMemory();
-        });
-    });
-    benchmark::RegisterBenchmark("decrypt/port", [&](benchmark::State &s) {
-        over(s, in.codes, [](const std::string &code) {
-            char text[260];
-            benchmark::DoNotOptimize(port::decrypt(code.c_str(), text));
-            benchmark::ClobberMemory();
-        });
-    });
+    benchmark::RegisterBenchmark("decrypt/library", [&](benchmark::State &s) { over(s, in.codes, lib_decrypt); });
+    benchmark::RegisterBenchmark("decrypt/legacy", [&](benchmark::State &s) { over(s, in.codes, legacy_decrypt); });
+    benchmark::RegisterBenchmark("decrypt/port", [&](benchmark::State &s) { over(s, in.codes, port_decrypt); });
 #ifdef VALDRIN_BENCH_AES
-    benchmark::RegisterBenchmark("decrypt/aes", [&](benchmark::State &s) {
-        bench::aes_reference aes;
-        over(s, in.aes_codes, [&](const std::string &code) {
-            char text[80];
-            benchmark::DoNotOptimize(aes.decrypt(code.data(), code.size(), text));
-            benchmark::ClobberMemory();
-        });
+    benchmark::RegisterBenchmark("decrypt/aes_evp", [&](benchmark::State &s) {
+        bench::aes_evp aes;
+        over(s, in.aes_codes, aes_decrypt(aes));
+    });
+    benchmark::RegisterBenchmark("decrypt/aes_ecb", [&](benchmark::State &s) {
+        bench::aes_ecb_ctr aes;
+        over(s, in.aes_codes, aes_decrypt(aes));
     });
 #else
-    std::fprintf(stderr, "valdrin_bench: OpenSSL not found at build time; the AES reference is skipped\n");
+    std::fprintf(stderr, "valdrin_bench: OpenSSL not found at build time; the AES references are skipped\n");
 #endif
     for (size_t k = 0; k < std::size(kLengths); ++k)
         benchmark::RegisterBenchmark(("decrypt_length/library/" + std::to_string(kLengths[k])).c_str(),
-                                     [&, k](benchmark::State &s) { decrypt_library(s, in.length_codes[k]); });
+                                     [&, k](benchmark::State &s) { over(s, in.length_codes[k], lib_decrypt); });
     benchmark::RegisterBenchmark("decrypt_threads/library", [&](benchmark::State &s) {
-        decrypt_library(s, in.codes);
+        over(s, in.codes, lib_decrypt);
     })->Threads(1)->Threads(2)->Threads(4)->Threads(8)->UseRealTime();
+    // The port shares nothing between calls either: its scaling is what this
+    // machine gives, against which the library's is judged.
+    benchmark::RegisterBenchmark("decrypt_threads/port", [&](benchmark::State &s) {
+        over(s, in.codes, port_decrypt);
+    })->Threads(1)->Threads(8)->UseRealTime();
 }
 
 void register_attempt()
 {
     const inputs &in = make_inputs();
     benchmark::RegisterBenchmark("attempt/library", [&](benchmark::State &s) {
-        over(s, in.ids, [](const std::string &id) {
-            char code[VALDRIN_CODE_MAX + 1];
-            benchmark::DoNotOptimize(valdrin_encrypt_at(id.c_str(), &kFixed, code, sizeof code));
-            benchmark::ClobberMemory();
-        });
+        over(s, in.ids, lib_attempt);
     });
-    benchmark::RegisterBenchmark("attempt/port", [&](benchmark::State &s) {
-        const port::reading at = to_port(kFixed);
-        over(s, in.ids, [&](const std::string &id) {
-            char code[260];
-            benchmark::DoNotOptimize(port::attempt(id.c_str(), at, code));
-            benchmark::ClobberMemory();
-        });
-    });
+    benchmark::RegisterBenchmark("attempt/port", [&](benchmark::State &s) { over(s, in.ids, port_attempt); });
 }
 
 // The real UTC clock, counted: the library's procedure behind cl_encrypt,

@@ -1,6 +1,8 @@
 #include "device_ids.h"
 
 #include <initializer_list>
+#include <unordered_set>
+#include <utility>
 
 namespace bench {
 namespace {
@@ -108,9 +110,13 @@ std::vector<std::string> device_ids(size_t count, uint64_t seed)
 {
     rng r(seed);
     std::vector<std::string> ids;
+    std::unordered_set<std::string> seen;
     ids.reserve(count);
-    while (ids.size() < count)
-        ids.push_back(one_id(r));
+    while (ids.size() < count) {
+        std::string id = one_id(r);
+        if (seen.insert(id).second)
+            ids.push_back(std::move(id));
+    }
     return ids;
 }
 

@@ -23,8 +23,8 @@ private:
     uint64_t state_;
 };
 
-// count identifiers of 20 to 60 printable characters in the PCI, USB, ACPI
-// and HID styles, such as PCI\VEN_8086&DEV_15B8&SUBSYS_86721043&REV_00.
+// count distinct identifiers of 20 to 60 printable characters in the PCI,
+// USB, ACPI and HID styles, such as PCI\VEN_8086&DEV_15B8&SUBSYS_86721043&REV_00.
 std::vector<std::string> device_ids(size_t count, uint64_t seed = kSeed);
 
 // count texts of exactly length characters, cut from a stream of device IDs.

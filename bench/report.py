@@ -62,9 +62,13 @@ def main():
 
     ratio = lambda name: medians(runs, lambda r: r["ratio"], name)
     row("decrypt: port / library", ratio("pair/decrypt_vs_port"), "{:.1f}x", ">= 50x", lambda v: v >= 50)
-    aes = ratio("pair/decrypt_vs_aes")
-    row("decrypt: library / AES-128-CTR", None if aes is None else 1 / aes, "{:.2f}", "<= 0.5",
-        lambda v: v <= 0.5)
+    inverse = lambda v: None if v is None else 1 / v
+    # The pairs report reference / library; against AES the library's share is shown.
+    row("decrypt: library / AES-128-CTR (EVP, idiomatic)", inverse(ratio("pair/decrypt_vs_aes_evp")), "{:.2f}")
+    row("decrypt: library / AES-128-CTR (ECB blocks, fastest)", inverse(ratio("pair/decrypt_vs_aes_ecb")),
+        "{:.2f}", "<= 1.0", lambda v: v <= 1.0)
+    row("cl_decrypt / AES-128-CTR (ECB blocks, fastest)", inverse(ratio("pair/legacy_vs_aes_ecb")), "{:.2f}",
+        "<= 1.0", lambda v: v <= 1.0)
     row("one verified attempt: port / library", ratio("pair/attempt_vs_port"), "{:.1f}x", ">= 60x",
         lambda v: v >= 60)
 
@@ -82,13 +86,19 @@ def main():
     row("calls needing > 1 reading (cl_encrypt, by time)", c("lib_slow_share"), "{:.1%}")
     row("first attempts failing (scripted clock, 1 s)", c("scripted_multi_share"), "{:.1%}")
 
-    t = "decrypt_threads/library/real_time/threads:{}"
-    ips = lambda k: (lambda one, many: many["items_per_second"] / one["items_per_second"])
+    t = "decrypt_threads/{}/real_time/threads:{}"
+    scaling = lambda one, many: many["items_per_second"] / one["items_per_second"]
     for n in (2, 4, 8):
-        target = ">= 6x (needs 8 free cores)" if n == 8 else None
-        ok = (lambda v: v >= 6) if n == 8 else None
-        row(f"decrypt codes/s, {n} threads / 1 thread", medians(runs, ips(n), t.format(1), t.format(n)),
-            "{:.2f}x", target, ok)
+        row(f"decrypt codes/s, {n} threads / 1 thread", medians(runs, scaling, t.format("library", 1),
+                                                                t.format("library", n)), "{:.2f}x")
+    row("port's decrypt codes/s, 8 threads / 1 thread",
+        medians(runs, scaling, t.format("port", 1), t.format("port", 8)), "{:.2f}x")
+    # The port shares nothing between calls, so its scaling is what the
+    # machine gives at that moment.
+    row("8-thread scaling: library / port",
+        medians(runs, lambda l1, l8, p1, p8: scaling(l1, l8) / scaling(p1, p8), t.format("library", 1),
+                t.format("library", 8), t.format("port", 1), t.format("port", 8)),
+        "{:.2f}", ">= 0.9", lambda v: v >= 0.9)
 
     length = "decrypt_length/library/{}"
     for n in (1, 10, 20, 40, 73):
@@ -99,7 +109,7 @@ def main():
 
     cli = "cli_batch/iterations:1"
     row("valdrin decrypt batch / in-process", medians(runs, lambda r: r["cli_ratio"], cli), "{:.2f}x",
-        "<= 3x", lambda v: v <= 3)
+        "<= 2x", lambda v: v <= 2)
     row("  per code: CLI", medians(runs, lambda r: r["cli_ns_per_code"], cli), "{:.0f} ns")
     row("  per code: in-process", medians(runs, lambda r: r["in_process_ns_per_code"], cli), "{:.0f} ns")
     row("  peak memory of the tool", medians(runs, lambda r: r["cli_max_rss_kib"], cli), "{:.0f} KiB")
@@ -109,8 +119,8 @@ def main():
     row("  per code: CLI --json", medians(runs, lambda r: r["cli_ns_per_code"], cli_json), "{:.0f} ns")
     row("  peak memory of the tool", medians(runs, lambda r: r["cli_max_rss_kib"], cli_json), "{:.0f} KiB")
 
-    for name in ("decrypt/library", "decrypt/legacy", "decrypt/port", "decrypt/aes", "attempt/library",
-                 "attempt/port"):
+    for name in ("decrypt/library", "decrypt/legacy", "decrypt/port", "decrypt/aes_evp", "decrypt/aes_ecb",
+                 "attempt/library", "attempt/port"):
         row(f"{name} per call", medians(runs, ns, name), "{:.0f} ns")
 
     model, cpus = machine()
@@ -124,11 +134,12 @@ def main():
     print(f"machine: {model}, {cpus} CPUs visible; load average {context.get('load_avg', '?')}")
     print(f"medians over {reps} repetitions, each ratio taken within one repetition\n")
     width = max(len(r[0]) for r in rows)
+    value_width = max(len(r[1]) for r in rows)
     failed = 0
     for case, value, target, ok in rows:
         mark = "" if ok is None else ("pass" if ok else "FAIL")
         failed += ok is False
-        print(f"{case:<{width}}  {value:>16}  {target:<28} {mark}")
+        print(f"{case:<{width}}  {value:>{value_width}}  {target:<10} {mark}")
     print(f"\n{failed} target(s) missed" if failed else "\nevery target met")
 
 

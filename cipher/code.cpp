@@ -5,6 +5,14 @@
 
 #include "codec.h"
 
+// x86-64 has SSE2 everywhere, and SSSE3 is looked for at run time.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#  define VALDRIN_SIMD 1
+#  include <tmmintrin.h>
+#else
+#  define VALDRIN_SIMD 0
+#endif
+
 namespace valdrin {
 namespace {
 
@@ -139,6 +147,327 @@ template <size_t Width> [[gnu::always_inline]] inline int32_t header_value(const
     return off ? 0 : static_cast<int32_t>(value);
 }
 
+
+// Reading a writer's code fast, in three parts: every group to its cipher
+// byte (read_groups), the header from those bytes (header_value), and the
+// body's key stream eight bytes at a time (decipher_body).
+
+// A cipher byte for each group, and room for the eight-byte blocks of
+// decipher_body to run past the last one.
+constexpr size_t kBlock = 8;
+using cipher_bytes = uint8_t[kMaxCode / 3 + kBlock];
+// The header's cipher bytes, rounded up to one 16-byte store.
+constexpr size_t kHeaderBlock = 16;
+static_assert(kHeaderDigits / 3 <= kHeaderBlock && kHeaderBlock <= kHeaderDigits / 3 + kBlock);
+
+// The cipher byte of one group of three symbols: a table each for hundreds,
+// tens and ones, summed. The tables carry kForeign for a character outside
+// the alphabet, so one range test over the sums also finds a foreign symbol.
+inline uint32_t group_sum(const unsigned char *t)
+{
+    return kSymbols.hundreds[t[0]] + kSymbols.tens[t[1]] + kSymbols.ones[t[2]];
+}
+
+#if VALDRIN_SIMD
+// Four groups at once with SSSE3 byte shuffles, which look up 16 entries by
+// the low 4 bits of each byte. A symbol's table slot is its low nibble XORed
+// with a value chosen for its high nibble, chosen at compile time so that the
+// ten symbols land in ten different slots; a slot holds its symbol (compared
+// with the input, which finds a foreign character) and its digit. The digits
+// are then spread into one 32-bit lane per group and weighted 100, 10, 1.
+struct nibble_slots {
+    uint8_t high[16]{}, symbol[16]{}, digit[16]{};
+    bool found = false;
+};
+
+// Chooses high[h] for the high nibbles of the alphabet, the k-th first, by
+// trying every value and keeping the slots of the first k + 1 distinct.
+constexpr bool choose_high(nibble_slots &t, const uint8_t *highs, size_t count, size_t k)
+{
+    if (k == count)
+        return true;
+    for (uint8_t v = 0; v < 16; ++v) {
+        t.high[highs[k]] = v;
+        bool taken[16] = {};
+        bool distinct = true;
+        for (size_t d = 0; d < 10 && distinct; ++d) {
+            const auto c = static_cast<uint8_t>(kAlphabet[d]);
+            bool chosen = false;
+            for (size_t q = 0; q <= k; ++q)
+                chosen |= highs[q] == c >> 4;
+            if (!chosen)
+                continue;
+            const size_t slot = (c & 15u) ^ t.high[c >> 4];
+            distinct = !taken[slot];
+            taken[slot] = true;
+        }
+        if (distinct && choose_high(t, highs, count, k + 1))
+            return true;
+    }
+    return false;
+}
+
+constexpr nibble_slots make_nibble_slots()
+{
+    nibble_slots t;
+    uint8_t highs[10] = {};
+    size_t count = 0;
+    for (size_t d = 0; d < 10; ++d) {
+        const auto h = static_cast<uint8_t>(static_cast<uint8_t>(kAlphabet[d]) >> 4);
+        bool seen = false;
+        for (size_t q = 0; q < count; ++q)
+            seen |= highs[q] == h;
+        if (!seen)
+            highs[count++] = h;
+    }
+    t.found = choose_high(t, highs, count, 0);
+    // A slot no symbol takes holds symbol 0, whose own slot is elsewhere, so
+    // no character matches it.
+    for (auto &c : t.symbol)
+        c = static_cast<uint8_t>(kAlphabet[0]);
+    for (uint8_t d = 0; d < 10; ++d) {
+        const auto c = static_cast<uint8_t>(kAlphabet[d]);
+        const size_t slot = (c & 15u) ^ t.high[c >> 4];
+        t.symbol[slot] = c;
+        t.digit[slot] = d;
+    }
+    return t;
+}
+constexpr nibble_slots kNibbleSlots = make_nibble_slots();
+
+// What the loads of groups_by_four found wrong, gathered without a branch:
+// nonzero bits in symbols for a loaded character that is not in the
+// alphabet, and bits above the lowest 8 of a 32-bit lane in sums (each
+// group's sum | (sum - 1)) for a group outside 001..255. Every load lies
+// within the code, so all 16 of its characters are checked.
+struct group_faults {
+    __m128i symbols = _mm_setzero_si128(), sums = _mm_setzero_si128();
+    bool any() const
+    {
+        const __m128i faults = _mm_or_si128(symbols, _mm_andnot_si128(_mm_set1_epi32(255), sums));
+        return _mm_movemask_epi8(_mm_cmpeq_epi8(faults, _mm_setzero_si128())) != 0xffff;
+    }
+};
+
+// The cipher bytes of the four groups in the 12 symbols from p + Skip (16
+// are read from p), and their faults.
+template <int Skip>
+[[gnu::target("ssse3"), gnu::always_inline]] inline uint32_t four_groups(const unsigned char *p, group_faults *bad)
+{
+    static_assert(Skip == 0 || Skip == 4);
+    constexpr char k = Skip;
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    const __m128i nibble = _mm_set1_epi8(15);
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(kNibbleSlots.high));
+    const __m128i slot = _mm_xor_si128(_mm_and_si128(v, nibble),
+                                       _mm_shuffle_epi8(high, _mm_and_si128(_mm_srli_epi16(v, 4), nibble)));
+    const __m128i symbol = _mm_loadu_si128(reinterpret_cast<const __m128i *>(kNibbleSlots.symbol));
+    const __m128i digit = _mm_loadu_si128(reinterpret_cast<const __m128i *>(kNibbleSlots.digit));
+    bad->symbols = _mm_or_si128(bad->symbols, _mm_xor_si128(_mm_shuffle_epi8(symbol, slot), v));
+    const __m128i spread = _mm_shuffle_epi8(_mm_shuffle_epi8(digit, slot),
+                                            _mm_setr_epi8(k, k + 1, k + 2, -1, k + 3, k + 4, k + 5, -1, k + 6,
+                                                          k + 7, k + 8, -1, k + 9, k + 10, k + 11, -1));
+    const __m128i weights = _mm_setr_epi8(100, 10, 1, 0, 100, 10, 1, 0, 100, 10, 1, 0, 100, 10, 1, 0);
+    const __m128i sums = _mm_madd_epi16(_mm_maddubs_epi16(spread, weights), _mm_set1_epi16(1));
+    bad->sums = _mm_or_si128(bad->sums, _mm_or_si128(sums, _mm_sub_epi32(sums, _mm_set1_epi32(1))));
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(
+        _mm_shuffle_epi8(sums, _mm_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1))));
+}
+
+// Eight groups, as a block: the four from low and the four from high + 4.
+[[gnu::target("ssse3"), gnu::always_inline]] inline uint64_t eight_groups(const unsigned char *low,
+                                                                          const unsigned char *high, group_faults *bad)
+{
+    return four_groups<0>(low, bad) | uint64_t{four_groups<4>(high, bad)} << 32;
+}
+
+// read_groups four groups at a time, every group in one load of 16 symbols
+// that starts at a group or ends at the end of the code (size is at least
+// 39). Each later read of the cipher bytes is as wide as one store and in
+// its place, so that it is forwarded from the store rather than waiting
+// for it: the header's 13 bytes go into head in one store, and the body in
+// 8-byte stores, one for each block that decipher_body reads; the last
+// block, from loads that end at the end, is shifted down to its place and
+// ends in zeros.
+[[gnu::target("ssse3")]] bool groups_by_four(const unsigned char *s, size_t size, uint8_t *c, uint8_t *head)
+{
+    group_faults bad;
+    const uint32_t first = four_groups<0>(s, &bad);       // groups 0 to 3
+    const uint32_t second = four_groups<0>(s + 12, &bad); // 4 to 7
+    const uint32_t third = four_groups<4>(s + 20, &bad);  // 8 to 11
+    const uint32_t fourth = four_groups<4>(s + 23, &bad); // 9 to 12
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(head),
+                     _mm_setr_epi32(static_cast<int>(first), static_cast<int>(second), static_cast<int>(third),
+                                    static_cast<int>(fourth >> 24)));
+    const size_t groups = size / 3;
+    size_t g = kHeaderDigits / 3;
+    for (; g + kBlock < groups; g += kBlock) {
+        const uint64_t block = eight_groups(s + 3 * g, s + 3 * g + 8, &bad);
+        std::memcpy(c + g, &block, kBlock);
+    }
+    if (g < groups) { // 1 to 8 groups are left
+        const uint64_t block = eight_groups(s + size - 24, s + size - 16, &bad) >> 8 * (kBlock - (groups - g));
+        std::memcpy(c + g, &block, kBlock);
+    }
+    return !bad.any();
+}
+#endif
+
+// Every group of code to its cipher byte in c, and the header's cipher
+// bytes again in head (16 bytes, the last 3 unspecified). c's bytes before
+// the body are unspecified, and zeros follow the body at least to the end
+// of its last block of kBlock. False unless every symbol is in the alphabet
+// and every group is 001..255.
+bool read_groups(std::string_view code, uint8_t *c, uint8_t *head)
+{
+    const auto *s = reinterpret_cast<const unsigned char *>(code.data());
+#if VALDRIN_SIMD
+    if (kNibbleSlots.found && __builtin_cpu_supports("ssse3"))
+        return groups_by_four(s, code.size(), c, head);
+#endif
+    const size_t groups = code.size() / 3;
+    std::memset(c + groups, 0, kBlock);
+    // sum | (sum - 1) stays below 256 exactly for sums 1 to 255, so OR-ing
+    // it over the groups checks them all.
+    uint32_t sums = 0;
+    for (size_t g = 0; g < groups; ++g) {
+        const uint32_t sum = group_sum(s + 3 * g);
+        sums |= sum | (sum - 1);
+        c[g] = static_cast<uint8_t>(sum);
+    }
+    std::memcpy(head, c, kHeaderBlock);
+    return sums <= 255;
+}
+
+#if VALDRIN_SIMD
+// The running key over a block of eight cipher bytes at once, in 16-bit
+// lanes (SSE2). With u[j] = c[j] * m + a, the key before byte j of a block
+// that starts from R is the advance of key_advance over j bytes,
+//   R[j] = m^j * R + (u[0] * m^(j-1) + ... + u[j-1]),
+// and the sums for every j come from a prefix scan in three doubling steps;
+// the block after starts from R[8]. The chain from block to block is one
+// product and one sum.
+using lanes = uint16_t __attribute__((vector_size(16)));
+using lane_bytes = uint8_t __attribute__((vector_size(8)));
+
+template <int K> inline lanes lanes_up(lanes x) // lane j takes lane j - K, the first K take 0
+{
+    const lanes zero{};
+    if constexpr (K == 1)
+        return __builtin_shufflevector(x, zero, 8, 0, 1, 2, 3, 4, 5, 6);
+    else if constexpr (K == 2)
+        return __builtin_shufflevector(x, zero, 8, 8, 0, 1, 2, 3, 4, 5);
+    else
+        return __builtin_shufflevector(x, zero, 8, 8, 8, 8, 0, 1, 2, 3);
+}
+
+struct key_block {
+    lanes powers;          // m^0 .. m^7
+    uint16_t m, a, m2, m4, m8;
+    // The powers by squaring, three products deep rather than eight, since
+    // the body's first block waits for them (unsigned: no int overflow).
+    static constexpr uint16_t times(uint32_t x, uint32_t y) { return static_cast<uint16_t>(x * y); }
+    explicit key_block(const key_step &step)
+        : m(static_cast<uint16_t>(step.m)), a(static_cast<uint16_t>(step.a)), m2(times(m, m)), m4(times(m2, m2)),
+          m8(times(m4, m4))
+    {
+        const uint16_t m3 = times(m2, m);
+        const lanes low{1, m, m2, m3, 1, m, m2, m3};
+        const lanes high{1, 1, 1, 1, m4, m4, m4, m4};
+        powers = low * high;
+    }
+    // The text bytes of a block of cipher bytes c from key *r, which moves on
+    // to the next block.
+    lane_bytes decipher(lane_bytes c, uint16_t *r) const
+    {
+        const lanes cipher = __builtin_convertvector(c, lanes);
+        lanes sums = cipher * m + a;
+        sums += lanes_up<1>(sums) * m;
+        sums += lanes_up<2>(sums) * m2;
+        sums += lanes_up<4>(sums) * m4;
+        const lanes keys = powers * *r + lanes_up<1>(sums);
+        *r = static_cast<uint16_t>(*r * m8 + sums[7]);
+        return __builtin_convertvector(cipher ^ (keys >> 8), lane_bytes);
+    }
+};
+
+// header_value in the lanes: a field's Width cipher bytes at c (8 are read)
+// deciphered as one block from the master key, the digits checked at once,
+// and read as a number eight bytes at a time: each step joins neighbours,
+// 10 * d + d', then 100 * dd + dd', then 10000 * dddd + dddd'.
+const key_block kMasterBlock{key_step(kMaster)};
+
+template <size_t Width>
+[[gnu::always_inline]] inline int32_t field_value(const key_block &master, const uint8_t *c, bool *bad)
+{
+    static_assert(Width <= kBlock);
+    lane_bytes bytes;
+    std::memcpy(&bytes, c, kBlock);
+    auto r = static_cast<uint16_t>(first_key(kMaster));
+    const lane_bytes digits = master.decipher(bytes, &r) - '0';
+    const lane_bytes lane{0, 1, 2, 3, 4, 5, 6, 7};
+    const lane_bytes off = reinterpret_cast<lane_bytes>(digits > 9) &
+                           reinterpret_cast<lane_bytes>(lane < static_cast<uint8_t>(Width));
+    uint64_t any, x;
+    std::memcpy(&any, &off, sizeof any);
+    std::memcpy(&x, &digits, sizeof x);
+    *bad |= any != 0;
+    constexpr unsigned lead = 8 * (kBlock - Width); // bits of leading zero digits
+    x = (x & (~uint64_t{0} >> lead)) << lead;
+    x = (x * 10 + (x >> 8)) & 0x00ff'00ff'00ff'00ff;
+    x = (x * 100 + (x >> 16)) & 0x0000'ffff'0000'ffff;
+    x = (x * 10000 + (x >> 32)) & 0xffff'ffff;
+    return static_cast<int32_t>(x);
+}
+#endif
+
+// The body's n cipher bytes c (followed by kBlock readable bytes) deciphered
+// into text, with its terminating zero; false when a text byte is 0.
+bool decipher_body(const uint8_t *c, size_t n, cipher_params p, char *text)
+{
+    const key_step step(p);
+#if VALDRIN_SIMD
+    const key_block block(step);
+    auto r = static_cast<uint16_t>(first_key(p));
+    size_t i = 0;
+    lane_bytes bytes;
+    lane_bytes zeros{}; // all ones in a lane that gave a zero text byte
+    for (; i + kBlock <= n; i += kBlock) {
+        std::memcpy(&bytes, c + i, kBlock);
+        const lane_bytes plain = block.decipher(bytes, &r);
+        zeros |= reinterpret_cast<lane_bytes>(plain == 0);
+        std::memcpy(text + i, &plain, kBlock);
+    }
+    if (i < n) { // text holds only n + 1 bytes
+        std::memcpy(&bytes, c + i, kBlock);
+        const lane_bytes plain = block.decipher(bytes, &r);
+        const lane_bytes lane{0, 1, 2, 3, 4, 5, 6, 7};
+        zeros |= reinterpret_cast<lane_bytes>(plain == 0) & reinterpret_cast<lane_bytes>(lane < static_cast<uint8_t>(n - i));
+        std::memcpy(text + i, &plain, n - i);
+    }
+    text[n] = '\0';
+    uint64_t any;
+    std::memcpy(&any, &zeros, sizeof any);
+    return any == 0;
+#else
+    // Two bytes a step: the second byte's key comes off the chain, and the
+    // chain itself takes one advance of two bytes.
+    const key_advance<2> two(step);
+    uint32_t r = first_key(p);
+    size_t i = 0;
+    for (; i + 2 <= n; i += 2) {
+        const uint32_t pair[2] = {c[i], c[i + 1]};
+        text[i] = static_cast<char>(pair[0] ^ keystream_byte(r));
+        text[i + 1] = static_cast<char>(pair[1] ^ keystream_byte(step(r, pair[0])));
+        r = two(r, two.bytes_term(pair));
+    }
+    if (i < n)
+        text[i] = static_cast<char>(c[i] ^ keystream_byte(r));
+    text[n] = '\0';
+    return std::memchr(text, 0, n) == nullptr;
+#endif
+}
+
 } // namespace
 
 // What a writer makes, read in one pass: every group a triplet 001..255,
@@ -148,67 +477,26 @@ ptrdiff_t read_written(std::string_view code, char *text, cipher_params *header)
 {
     if (code.size() < kHeaderDigits || code.size() > kMaxCode || (code.size() - kHeaderDigits) % 3 != 0)
         return -1;
-    const auto *s = reinterpret_cast<const unsigned char *>(code.data());
-    auto group = [&s](size_t g) {
-        const unsigned char *t = s + 3 * g;
-        return kSymbols.hundreds[t[0]] + kSymbols.tens[t[1]] + kSymbols.ones[t[2]];
-    };
-    // A foreign symbol makes a sum of kForeign or more, so one range test
-    // also catches it.
-    bool bad = false;
-    uint8_t bytes[kHeaderDigits / 3];
-#pragma GCC unroll 13
-    for (size_t g = 0; g < kHeaderDigits / 3; ++g) {
-        const uint32_t sum = group(g);
-        bad |= sum - 1 >= 255;
-        bytes[g] = static_cast<uint8_t>(sum);
-    }
+    cipher_bytes c;
+    uint8_t head[kHeaderBlock];
+    bool bad = !read_groups(code, c, head);
     // Each header field starts afresh from the master key; the three running
     // keys are independent, so their chains overlap.
-    const int32_t values[3] = {header_value<3>(bytes, &bad), header_value<5>(bytes + 3, &bad),
-                               header_value<5>(bytes + 8, &bad)};
+#if VALDRIN_SIMD
+    const int32_t values[3] = {field_value<3>(kMasterBlock, head, &bad),
+                               field_value<5>(kMasterBlock, head + 3, &bad),
+                               field_value<5>(kMasterBlock, head + 8, &bad)};
+#else
+    const int32_t values[3] = {header_value<3>(head, &bad), header_value<5>(head + 3, &bad),
+                               header_value<5>(head + 8, &bad)};
+#endif
     for (int f = 0; f < 3; ++f)
         bad |= values[f] < kFields[f].min || values[f] > kFields[f].max;
     if (bad)
         return -1;
-
     const cipher_params params{values[0], values[1], values[2]};
     const size_t n = (code.size() - kHeaderDigits) / 3;
-    // Two steps of the running key at a time: with c0 and c1 the cipher
-    // bytes, R2 = R0 * m^2 + c0 * m^2 + c1 * m + (a * m + a), whose chain of
-    // dependent operations is half as long as stepping twice; R1 for the
-    // second keystream byte comes off that chain.
-    const auto m = static_cast<uint32_t>(params.multiplier);
-    const auto a = static_cast<uint32_t>(params.addend);
-    const uint32_t m2 = m * m;
-    const uint32_t am = a * m + a;
-    uint32_t r = static_cast<uint16_t>(params.key);
-    s += kHeaderDigits;
-    // sum | (sum - 1) stays below 256 exactly for sums 1 to 255, so OR-ing
-    // it over the groups checks them all; a zero text byte is looked for
-    // once the text is complete.
-    uint32_t sums = 0;
-    size_t i = 0;
-    for (; i + 2 <= n; i += 2) {
-        const uint32_t sum0 = group(i);
-        const uint32_t sum1 = group(i + 1);
-        sums |= sum0 | (sum0 - 1) | sum1 | (sum1 - 1);
-        const uint32_t c0 = sum0 & 0xff;
-        const uint32_t c1 = sum1 & 0xff;
-        const uint32_t r1 = (r + c0) * m + a;
-        const auto p0 = static_cast<uint8_t>(c0 ^ (r >> 8));
-        const auto p1 = static_cast<uint8_t>(c1 ^ ((r1 >> 8) & 0xff));
-        text[i] = static_cast<char>(p0);
-        text[i + 1] = static_cast<char>(p1);
-        r = (r * m2 + c0 * m2 + c1 * m + am) & 0xffff;
-    }
-    if (i < n) {
-        const uint32_t sum = group(i);
-        sums |= sum | (sum - 1);
-        text[i] = static_cast<char>((sum & 0xff) ^ (r >> 8));
-    }
-    text[n] = '\0';
-    if (sums > 255 || std::memchr(text, 0, n) != nullptr)
+    if (!decipher_body(c + kHeaderDigits / 3, n, params, text))
         return -1;
     *header = params;
     return static_cast<ptrdiff_t>(n);

@@ -31,6 +31,32 @@ struct key_step {
     constexpr uint32_t operator()(uint32_t r, uint32_t c) const { return finish(ahead(r), c); }
 };
 
+// The running key K steps on, in one product. Stepping K times from R over the
+// cipher bytes c[0] .. c[K-1] gives, modulo 2^16,
+//   m^K * R + (c[0] * m^K + c[1] * m^(K-1) + ... + c[K-1] * m) + a * (m^(K-1) + ... + m + 1).
+// The middle term depends on the cipher bytes alone; in decryption they are
+// known before the key, so it is worked out beside the chain, and what waits
+// for R is one product and a sum instead of K steps.
+template <unsigned K> struct key_advance {
+    uint32_t m, mk = 1, ak = 0; // m, m^K, a * (m^(K-1) + ... + 1)
+    explicit constexpr key_advance(const key_step &step) : m(step.m)
+    {
+        for (unsigned i = 0; i < K; ++i) {
+            mk *= step.m;
+            ak = ak * step.m + step.a;
+        }
+    }
+    // The middle term, by Horner's rule.
+    constexpr uint32_t bytes_term(const uint32_t (&c)[K]) const
+    {
+        uint32_t t = 0;
+        for (unsigned i = 0; i < K; ++i)
+            t = (t + c[i]) * m;
+        return t;
+    }
+    constexpr uint32_t operator()(uint32_t r, uint32_t bytes_term) const { return (r * mk + bytes_term + ak) & 0xffff; }
+};
+
 // The keystream byte of a running key: its bits 8 to 15.
 constexpr uint32_t keystream_byte(uint32_t r) { return (r >> 8) & 0xff; }
 
