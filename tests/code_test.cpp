@@ -612,8 +612,10 @@ std::string generated_code(std::mt19937_64 &rng, made kind)
         }
         break;
     case made::fresh_body:
-        if (code.size() >= kHeaderDigits)
-            code = code.substr(0, kHeaderDigits) + random_symbols(rng, 3 * (rng() % (kMaxText + 1)));
+        if (code.size() >= kHeaderDigits) {
+            const auto triplets_now = static_cast<size_t>(rng() % (kMaxText + 1));
+            code = code.substr(0, kHeaderDigits) + random_symbols(rng, 3 * triplets_now);
+        }
         break;
     default:
         break;
