@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "code.h"
+#include "encrypt.h"
 #include "device_ids.h"
 #include "port.h"
 #include "valdrin.h"
@@ -311,6 +312,12 @@ struct counting_clock {
         *now = {r.year, r.month, r.day, r.hour, r.minute, r.second, r.millisecond};
         return true;
     }
+    static int64_t monotonic(void *)
+    {
+        using namespace std::chrono;
+        return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    }
+    valdrin::clock_source source() { return {read, monotonic, this}; }
 };
 
 // A call that took another reading waited for the clock to move on, most
@@ -363,7 +370,7 @@ void encrypt_latency(benchmark::State &state)
             counting_clock c;
             const std::string &id2 = in.ids[(k + n / 3) % n];
             t0 = clock::now();
-            benchmark::DoNotOptimize(valdrin::encrypt_code(id2, code, counting_clock::read, &c));
+            benchmark::DoNotOptimize(valdrin::encrypt_code(id2, code, c.source()));
             counted.ns.push_back(ns_since(t0));
             counted.multi += c.readings > 1;
 

@@ -3,6 +3,7 @@
 #include "valdrin.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "clock.h"
 #include "code.h"
@@ -13,10 +14,18 @@ namespace {
 
 static_assert(VALDRIN_TEXT_MAX == kMaxText && VALDRIN_CODE_MAX == kMaxCode &&
               VALDRIN_CODE_INPUT_MAX == kMaxCodeInput);
+static_assert(VALDRIN_CODE_SIZE(0) == kHeaderDigits + 1);
+static_assert(VALDRIN_FIELD_NONE == static_cast<int>(code_field::none) &&
+              VALDRIN_FIELD_KEY == static_cast<int>(code_field::key) &&
+              VALDRIN_FIELD_MULTIPLIER == static_cast<int>(code_field::multiplier) &&
+              VALDRIN_FIELD_ADDEND == static_cast<int>(code_field::addend) &&
+              VALDRIN_FIELD_BODY == static_cast<int>(code_field::body));
+static_assert(sizeof(valdrin_time) == sizeof(utc_reading));
 
 int status_of(code_error e)
 {
     switch (e) {
+    case code_error::none: return VALDRIN_OK;
     case code_error::length: return VALDRIN_E_CODE_LENGTH;
     case code_error::symbol: return VALDRIN_E_SYMBOL;
     case code_error::header: return VALDRIN_E_HEADER;
@@ -47,6 +56,21 @@ int check_text(const char *text, const char *out, size_t out_size)
     return static_cast<int>(n);
 }
 
+int status_of(encrypt_error e)
+{
+    return e == encrypt_error::clock ? VALDRIN_E_CLOCK : VALDRIN_E_NOT_CARRIED;
+}
+
+utc_reading reading_of(const valdrin_time &t)
+{
+    return {t.year, t.month, t.day, t.hour, t.minute, t.second, t.millisecond};
+}
+
+valdrin_time time_of(const utc_reading &r)
+{
+    return {r.year, r.month, r.day, r.hour, r.minute, r.second, r.millisecond};
+}
+
 } // namespace
 
 extern "C" {
@@ -56,8 +80,8 @@ int valdrin_encrypt(const char *text, char *out, size_t out_size)
     const int n = check_text(text, out, out_size);
     if (n < 0)
         return n;
-    const ptrdiff_t len = encrypt_code({text, static_cast<size_t>(n)}, out, read_utc_clock, nullptr);
-    return len < 0 ? VALDRIN_E_CLOCK : static_cast<int>(len);
+    const ptrdiff_t len = encrypt_code({text, static_cast<size_t>(n)}, out, kPlatformClock);
+    return len < 0 ? status_of(static_cast<encrypt_error>(len)) : static_cast<int>(len);
 }
 
 int valdrin_encrypt_at(const char *text, const valdrin_time *utc, char *out, size_t out_size)
@@ -67,8 +91,7 @@ int valdrin_encrypt_at(const char *text, const valdrin_time *utc, char *out, siz
     const int n = check_text(text, out, out_size);
     if (n < 0)
         return n;
-    const utc_reading t{utc->year, utc->month, utc->day, utc->hour,
-                        utc->minute, utc->second, utc->millisecond};
+    const utc_reading t = reading_of(*utc);
     if (!calendar_valid(t))
         return VALDRIN_E_CLOCK;
     char candidate[kMaxCode + 1];
@@ -77,6 +100,55 @@ int valdrin_encrypt_at(const char *text, const valdrin_time *utc, char *out, siz
         return VALDRIN_E_NOT_CARRIED;
     std::memcpy(out, candidate, static_cast<size_t>(len) + 1);
     return static_cast<int>(len);
+}
+
+int valdrin_encrypt_from(const char *text, const valdrin_time *from, valdrin_time *used, char *out,
+                         size_t out_size)
+{
+    if (from == nullptr)
+        return VALDRIN_E_NULL;
+    const int n = check_text(text, out, out_size);
+    if (n < 0)
+        return n;
+    const utc_reading t = reading_of(*from);
+    if (!calendar_valid(t))
+        return VALDRIN_E_CLOCK;
+    utc_reading found;
+    const ptrdiff_t len = encrypt_from({text, static_cast<size_t>(n)}, t, &found, out);
+    if (len < 0)
+        return status_of(static_cast<encrypt_error>(len));
+    if (used != nullptr)
+        *used = time_of(found);
+    return static_cast<int>(len);
+}
+
+int valdrin_readings(const valdrin_params *params, valdrin_time *readings, size_t max)
+{
+    if (params == nullptr || (readings == nullptr && max > 0))
+        return VALDRIN_E_NULL;
+    const cipher_params p{params->key, params->multiplier, params->addend};
+    const size_t count = readings_of(p, nullptr, 0, 0);
+    const size_t wanted = count < max ? count : max;
+    utc_reading batch[32];
+    for (size_t done = 0; done < wanted; done += std::size(batch)) {
+        readings_of(p, batch, std::size(batch), done);
+        for (size_t i = done; i < wanted && i < done + std::size(batch); ++i)
+            readings[i] = time_of(batch[i - done]);
+    }
+    return static_cast<int>(count);
+}
+
+int valdrin_check(const char *code, valdrin_diagnosis *diagnosis)
+{
+    if (code == nullptr || diagnosis == nullptr)
+        return VALDRIN_E_NULL;
+    code_fault fault;
+    // Measured whole, so that a code too long says by how much.
+    diagnose_code(code, nullptr, nullptr, &fault);
+    const auto position = fault.error == code_error::none ? 0 : static_cast<int>(fault.position) + 1;
+    *diagnosis = {status_of(fault.error), static_cast<int>(fault.field),
+                  fault.field == code_field::none ? 0 : position, static_cast<int>(fault.length)};
+    return diagnosis->status;
 }
 
 int valdrin_decrypt(const char *code, char *out, size_t out_size)
@@ -122,6 +194,11 @@ const char *valdrin_strerror(int status)
     }
 }
 
+const char *valdrin_version(void)
+{
+    return VALDRIN_VERSION_STRING;
+}
+
 char *cl_encrypt(const char *text, char *out)
 {
     if (text == nullptr || out == nullptr)
@@ -130,7 +207,7 @@ char *cl_encrypt(const char *text, char *out)
     if (n < 0)
         return nullptr;
     // The caller owes 3n + 40 bytes; out is written once, after the last read of text.
-    if (encrypt_code({text, static_cast<size_t>(n)}, out, read_utc_clock, nullptr) < 0)
+    if (encrypt_code({text, static_cast<size_t>(n)}, out, kPlatformClock) < 0)
         return nullptr;
     return out;
 }

@@ -1,12 +1,20 @@
-// The platform's UTC clock.
+// The platform's clocks.
 #pragma once
 
-#include "code.h"
+#include <cstdint>
+
+#include "encrypt.h"
 
 namespace valdrin {
 
 // Reads the current UTC date and time with milliseconds; the local time zone
 // plays no part. False when the platform gives no reading.
 bool read_utc_clock(void *context, utc_reading *now);
+
+// Milliseconds on a clock that never runs back, from an arbitrary start.
+int64_t read_monotonic_ms(void *context);
+
+// The two together, as the writer takes them.
+inline constexpr clock_source kPlatformClock{read_utc_clock, read_monotonic_ms, nullptr};
 
 } // namespace valdrin

@@ -8,37 +8,6 @@
 namespace valdrin {
 namespace {
 
-struct header_field {
-    size_t start;   // first digit
-    size_t digits;  // 3 per cipher byte
-    unsigned width; // characters of the header text
-    int32_t min, max;
-};
-
-constexpr header_field kFields[3] = {
-    {0, 9, 3, kKeyMin, kKeyMax},
-    {9, 15, 5, kMultiplierMin, kMultiplierMax},
-    {24, 15, 5, kAddendMin, kAddendMax},
-};
-static_assert(kFields[2].start + kFields[2].digits == kHeaderDigits);
-static_assert(kFields[0].width == 3 && kFields[1].width == 5 && kFields[2].width == 5);
-
-bool is_leap(unsigned y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
-unsigned days_in_month(unsigned year, unsigned month)
-{
-    static constexpr unsigned char kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && is_leap(year) ? 29 : kDays[month - 1];
-}
-
-bool is_decimal(std::string_view s)
-{
-    for (char c : s)
-        if (c < '0' || c > '9')
-            return false;
-    return true;
-}
-
 // Reading a code string a writer made goes straight from symbols to cipher
 // bytes: a group of three symbols is looked up as hundreds, tens and ones and
 // summed. The tables carry kForeign for a character outside the alphabet; a
@@ -95,20 +64,19 @@ inline void keep_apart(uint32_t &v)
 // overwritten. Returns the number of symbols.
 size_t encipher_to_symbols(std::string_view in, cipher_params p, char *out)
 {
-    const auto mul = static_cast<uint32_t>(p.multiplier);
-    const auto add = static_cast<uint32_t>(p.addend);
-    uint32_t r = static_cast<uint16_t>(p.key); // below 2^16, so r >> 8 is the keystream byte
+    const key_step step(p);
+    uint32_t r = first_key(p);
     size_t j = 0;
     for (const char ch : in) {
-        // R * m + a does not wait for the cipher byte; only c * m does, which
-        // shortens the chain of dependent steps from byte to byte. Compilers
-        // fold the two products back into (R + c) * m unless kept apart.
-        uint32_t next = r * mul + add;
-        keep_apart(next);
-        const uint32_t c = static_cast<uint8_t>(ch) ^ (r >> 8);
+        // The step's first half does not wait for the cipher byte, which
+        // shortens the chain of dependent operations from byte to byte.
+        // Compilers fold the halves back into one product unless kept apart.
+        uint32_t ahead = step.ahead(r);
+        keep_apart(ahead);
+        const uint32_t c = static_cast<uint8_t>(ch) ^ keystream_byte(r);
         std::memcpy(out + j, &kSymbolTriplets[4 * c], 4);
         j += c != 0 ? 3 : 0;
-        r = (next + c * mul) & 0xffff;
+        r = step.finish(ahead, c);
     }
     return j;
 }
@@ -124,74 +92,30 @@ template <size_t Width> [[gnu::always_inline]] inline size_t header_symbols(uint
         text[Width - 1 - i] = static_cast<uint8_t>('0' + value % 10);
         value /= 10;
     }
-    const auto mul = static_cast<uint32_t>(kMaster.multiplier);
-    const auto add = static_cast<uint32_t>(kMaster.addend);
-    uint32_t r = static_cast<uint16_t>(kMaster.key);
+    constexpr key_step step(kMaster);
+    uint32_t r = first_key(kMaster);
     size_t j = 0;
 #pragma GCC unroll 5
     for (size_t i = 0; i < Width; ++i) {
-        const auto c = static_cast<uint8_t>(text[i] ^ (r >> 8));
+        const auto c = static_cast<uint8_t>(text[i] ^ keystream_byte(r));
         std::memcpy(out + j, &kSymbolTriplets[4 * c], 4);
         j += c != 0 ? 3 : 0;
-        r = ((r + c) * mul + add) & 0xffff;
+        r = step(r, c);
     }
     return j;
 }
 
-// The general reading, step by step through the codec routines; it settles
-// every code that read_written leaves, and how each is rejected.
+// The general reading, step by step through the codec routines, which
+// validates nothing.
 
-// One header field's code parameter. Checked, it also insists on what a
-// writer makes: triplets 001..255, a text of exactly the field's width of
-// digits, a value in the field's range.
-bool read_field(const char *digits, const header_field &f, bool checked, int32_t *value)
+// One header field's code parameter.
+int32_t read_field(const char *digits, const header_field &f)
 {
-    const std::string_view field(digits + f.start, f.digits);
-    if (checked && !triplets_valid(field))
-        return false;
     char bytes[6];
     char text[6];
-    const ptrdiff_t nb = triplets_to_bytes(field, bytes, sizeof bytes);
+    const ptrdiff_t nb = triplets_to_bytes({digits + f.start, f.digits}, bytes, sizeof bytes);
     const ptrdiff_t nt = stream_decrypt({bytes, static_cast<size_t>(nb)}, text, sizeof text, kMaster);
-    const std::string_view header(text, static_cast<size_t>(nt));
-    *value = read_decimal(header);
-    return !checked || (header.size() == f.width && is_decimal(header) && *value >= f.min &&
-                        *value <= f.max);
-}
-
-// Deciphers the body into text (kMaxText + 1 bytes); checked, it rejects a
-// triplet no writer makes and a zero text byte, which a writer cannot carry.
-ptrdiff_t read_body(std::string_view body, cipher_params code, bool checked, char *text)
-{
-    if (checked && !triplets_valid(body))
-        return static_cast<ptrdiff_t>(code_error::body);
-    char bytes[kMaxText + 1];
-    const ptrdiff_t nb = triplets_to_bytes(body, bytes, sizeof bytes);
-    if (nb < 0) { // more groups than a code of kMaxCodeInput symbols can hold
-        text[0] = '\0';
-        return 0;
-    }
-    const ptrdiff_t nt = stream_decrypt({bytes, static_cast<size_t>(nb)}, text, kMaxText + 1, code);
-    if (checked && nt != nb)
-        return static_cast<ptrdiff_t>(code_error::body);
-    return nt;
-}
-
-// code holds 39 to kMaxCodeInput symbols.
-ptrdiff_t decode(std::string_view code, char *text, cipher_params *header, bool checked)
-{
-    char digits[kMaxCodeInput + 1];
-    symbols_to_digits(code, digits, sizeof digits);
-    int32_t values[3];
-    for (int i = 0; i < 3; ++i)
-        if (!read_field(digits, kFields[i], checked, &values[i]))
-            return static_cast<ptrdiff_t>(code_error::header);
-    const cipher_params params{values[0], values[1], values[2]};
-    if (header != nullptr)
-        *header = params;
-    if (text == nullptr)
-        return 0;
-    return read_body({digits + kHeaderDigits, code.size() - kHeaderDigits}, params, checked, text);
+    return read_decimal({text, static_cast<size_t>(nt)});
 }
 
 // One header field's value from its cipher bytes, under the master
@@ -199,31 +123,31 @@ ptrdiff_t decode(std::string_view code, char *text, cipher_params *header, bool 
 // Inlined and unrolled, the three fields' chains of dependent steps overlap.
 template <size_t Width> [[gnu::always_inline]] inline int32_t header_value(const uint8_t *bytes, bool *bad)
 {
-    const auto mul = static_cast<uint32_t>(kMaster.multiplier);
-    const auto add = static_cast<uint32_t>(kMaster.addend);
-    auto r = static_cast<uint16_t>(kMaster.key);
+    constexpr key_step step(kMaster);
+    uint32_t r = first_key(kMaster);
     uint32_t value = 0; // unsigned: a garbled field must not overflow
     bool off = false;
 #pragma GCC unroll 5
     for (size_t i = 0; i < Width; ++i) {
         const uint8_t c = bytes[i];
-        const uint32_t digit = static_cast<uint8_t>(c ^ (r >> 8)) - uint32_t{'0'};
+        const uint32_t digit = static_cast<uint8_t>(c ^ keystream_byte(r)) - uint32_t{'0'};
         off |= digit >= 10;
         value = value * 10 + digit;
-        r = static_cast<uint16_t>((uint32_t{r} + c) * mul + add);
+        r = step(r, c);
     }
     *bad |= off;
     return off ? 0 : static_cast<int32_t>(value);
 }
 
+} // namespace
+
 // What a writer makes, read in one pass: every group a triplet 001..255,
 // every header text its width of decimal digits with its value in range, no
-// zero text byte. Returns the text length, writing text (n + 1 bytes) and
-// *header, or -1 for any other code, whose reading decode then settles; text
-// may then hold anything. For a code that passes, decode gives the same.
-// code holds 39 + 3n symbols, n at most kMaxText.
+// zero text byte. text may hold anything after a -1.
 ptrdiff_t read_written(std::string_view code, char *text, cipher_params *header)
 {
+    if (code.size() < kHeaderDigits || code.size() > kMaxCode || (code.size() - kHeaderDigits) % 3 != 0)
+        return -1;
     const auto *s = reinterpret_cast<const unsigned char *>(code.data());
     auto group = [&s](size_t g) {
         const unsigned char *t = s + 3 * g;
@@ -290,45 +214,35 @@ ptrdiff_t read_written(std::string_view code, char *text, cipher_params *header)
     return static_cast<ptrdiff_t>(n);
 }
 
-} // namespace
-
-bool calendar_valid(const utc_reading &t)
-{
-    return t.year >= 1601 && t.year <= 30827 && t.month >= 1 && t.month <= 12 && t.day >= 1 &&
-           t.day <= days_in_month(t.year, t.month) && t.hour <= 23 && t.minute <= 59 &&
-           t.second <= 59 && t.millisecond <= 999;
-}
-
-cipher_params code_params(const utc_reading &t)
-{
-    const int32_t key = t.millisecond < 256 ? t.millisecond + 256 : t.millisecond;
-    int32_t multiplier = ((t.year - 1900) * 12 + t.month) * 30 + t.day + 11 * key;
-    if (multiplier < kMultiplierMin || multiplier > kMultiplierMax)
-        multiplier = (multiplier % 65536 + 65536) % 65536;
-    const int32_t addend = (t.hour * 23 + t.minute) * 60 + t.second + 11 * key;
-    return {key, multiplier, addend};
-}
-
-size_t read_code(std::string_view code, char *text)
+size_t read_general(std::string_view code, char *text)
 {
     if (code.size() < kHeaderDigits || code.size() > kMaxCodeInput) {
         text[0] = '\0';
         return 0;
     }
-    if ((code.size() - kHeaderDigits) % 3 == 0 && code.size() <= kMaxCode) {
-        cipher_params header;
-        const ptrdiff_t n = read_written(code, text, &header);
-        if (n >= 0)
-            return static_cast<size_t>(n);
+    char digits[kMaxCodeInput + 1];
+    symbols_to_digits(code, digits, sizeof digits);
+    const cipher_params params{read_field(digits, kFields[0]), read_field(digits, kFields[1]),
+                               read_field(digits, kFields[2])};
+    const std::string_view body(digits + kHeaderDigits, code.size() - kHeaderDigits);
+    char bytes[kMaxText + 1];
+    const ptrdiff_t nb = triplets_to_bytes(body, bytes, sizeof bytes);
+    if (nb < 0) { // more groups than a code of kMaxCodeInput symbols can hold
+        text[0] = '\0';
+        return 0;
     }
-    return static_cast<size_t>(decode(code, text, nullptr, false));
+    return static_cast<size_t>(stream_decrypt({bytes, static_cast<size_t>(nb)}, text, kMaxText + 1, params));
+}
+
+size_t read_code(std::string_view code, char *text)
+{
+    cipher_params header;
+    const ptrdiff_t n = read_written(code, text, &header);
+    return n >= 0 ? static_cast<size_t>(n) : read_general(code, text);
 }
 
 ptrdiff_t check_code(std::string_view code, char *text, cipher_params *header)
 {
-    if (code.size() < kHeaderDigits || code.size() > kMaxCode ||
-        (code.size() - kHeaderDigits) % 3 != 0)
-        return static_cast<ptrdiff_t>(code_error::length);
     if (text != nullptr) {
         cipher_params params;
         const ptrdiff_t n = read_written(code, text, &params);
@@ -338,10 +252,95 @@ ptrdiff_t check_code(std::string_view code, char *text, cipher_params *header)
             return n;
         }
     }
-    for (char c : code)
-        if (symbol_digit(static_cast<unsigned char>(c)) < 0)
-            return static_cast<ptrdiff_t>(code_error::symbol);
-    return decode(code, text, header, true);
+    code_fault fault;
+    return diagnose_code(code, text, header, &fault, text != nullptr);
+}
+
+namespace {
+
+// The value of the triplet at digit position i of a symbol string, or -1 when
+// one of its symbols is foreign.
+int triplet_at(std::string_view code, size_t i)
+{
+    const int d0 = symbol_digit(static_cast<unsigned char>(code[i]));
+    const int d1 = symbol_digit(static_cast<unsigned char>(code[i + 1]));
+    const int d2 = symbol_digit(static_cast<unsigned char>(code[i + 2]));
+    return d0 < 0 || d1 < 0 || d2 < 0 ? -1 : 100 * d0 + 10 * d1 + d2;
+}
+
+bool is_byte_triplet(int v) { return v >= 1 && v <= 255; }
+
+code_field field_at(size_t position)
+{
+    for (const header_field &f : kFields)
+        if (position < f.start + f.digits)
+            return f.field;
+    return code_field::body;
+}
+
+ptrdiff_t fail(code_fault *fault, code_error error, code_field field, size_t position, size_t length)
+{
+    *fault = {error, field, position, length};
+    return static_cast<ptrdiff_t>(error);
+}
+
+} // namespace
+
+ptrdiff_t diagnose_code(std::string_view code, char *text, cipher_params *header, code_fault *fault,
+                        bool with_body)
+{
+    *fault = {};
+    const size_t n = code.size();
+    if (n < kHeaderDigits)
+        return fail(fault, code_error::length, code_field::none, 0, 0);
+    if (n > kMaxCode)
+        return fail(fault, code_error::length, code_field::body, kMaxCode, n - kMaxCode);
+    if (const size_t extra = (n - kHeaderDigits) % 3; extra != 0)
+        return fail(fault, code_error::length, code_field::body, n - extra, extra);
+    for (size_t i = 0; i < n; ++i)
+        if (symbol_digit(static_cast<unsigned char>(code[i])) < 0)
+            return fail(fault, code_error::symbol, field_at(i), i, 1);
+
+    int32_t values[3];
+    for (int k = 0; k < 3; ++k) {
+        const header_field &f = kFields[k];
+        constexpr key_step step(kMaster);
+        uint32_t r = first_key(kMaster);
+        int32_t value = 0;
+        for (size_t i = f.start; i < f.start + f.digits; i += 3) {
+            const int c = triplet_at(code, i);
+            const int digit = (c ^ static_cast<int>(keystream_byte(r))) - '0';
+            if (!is_byte_triplet(c) || digit < 0 || digit > 9)
+                return fail(fault, code_error::header, f.field, i, 3);
+            value = value * 10 + digit;
+            r = step(r, static_cast<uint32_t>(c));
+        }
+        if (value < f.min || value > f.max)
+            return fail(fault, code_error::header, f.field, f.start, f.digits);
+        values[k] = value;
+    }
+    const cipher_params params{values[0], values[1], values[2]};
+    if (header != nullptr)
+        *header = params;
+    if (!with_body)
+        return 0;
+
+    const key_step step(params);
+    uint32_t r = first_key(params);
+    size_t length = 0;
+    for (size_t i = kHeaderDigits; i < n; i += 3) {
+        const int c = triplet_at(code, i);
+        const auto plain = static_cast<char>(c ^ static_cast<int>(keystream_byte(r)));
+        if (!is_byte_triplet(c) || plain == '\0')
+            return fail(fault, code_error::body, code_field::body, i, 3);
+        if (text != nullptr)
+            text[length] = plain;
+        ++length;
+        r = step(r, static_cast<uint32_t>(c));
+    }
+    if (text != nullptr)
+        text[length] = '\0';
+    return static_cast<ptrdiff_t>(length);
 }
 
 ptrdiff_t build_code(std::string_view text, cipher_params code, char *out, size_t out_size)
@@ -388,28 +387,6 @@ ptrdiff_t attempt_code(std::string_view text, cipher_params code, char *out)
     if (nt != text.size() || std::memcmp(check, text.data(), nt) != 0)
         return -1;
     return n;
-}
-
-ptrdiff_t encrypt_code(std::string_view text, char *out, clock_fn clock, void *context)
-{
-    if (text.size() > kMaxText)
-        return -1;
-    char candidate[kMaxCode + 1];
-    cipher_params last{-1, -1, -1};
-    for (;;) {
-        utc_reading now;
-        if (!clock(context, &now))
-            return -1;
-        const cipher_params params = code_params(now);
-        if (params == last)
-            continue;
-        last = params;
-        const ptrdiff_t n = attempt_code(text, params, candidate);
-        if (n >= 0) {
-            std::memcpy(out, candidate, static_cast<size_t>(n) + 1);
-            return n;
-        }
-    }
 }
 
 } // namespace valdrin

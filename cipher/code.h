@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "reading.h"
 #include "stream.h"
 #include "valdrin_config.h"
 
@@ -25,30 +26,31 @@ inline constexpr size_t kMaxCodeInput = 259; // longest code the legacy reader t
 inline constexpr cipher_params kMaster{VALDRIN_MASTER_KEY, VALDRIN_MASTER_MULTIPLIER,
                                        VALDRIN_MASTER_ADDEND};
 
-// The ranges a writer's header texts lie in.
-inline constexpr int32_t kKeyMin = 256, kKeyMax = 999;
-inline constexpr int32_t kMultiplierMin = 0, kMultiplierMax = 99999;
-inline constexpr int32_t kAddendMin = 2816, kAddendMax = 46328;
+// The parts of a code string, numbered as the public interface numbers them.
+enum class code_field : int { none = 0, key = 1, multiplier = 2, addend = 3, body = 4 };
 
-// A UTC clock reading, as the platform reports it.
-struct utc_reading {
-    uint16_t year, month, day, hour, minute, second, millisecond;
-    friend bool operator==(const utc_reading &, const utc_reading &) = default;
+// A header field: where its digits lie, the width of its header text, and
+// the values a writer puts there.
+struct header_field {
+    code_field field;
+    size_t start;   // first digit
+    size_t digits;  // 3 per cipher byte
+    unsigned width; // characters of the header text
+    int32_t min, max;
 };
 
-// Whether t is a real Gregorian calendar time in the years 1601 to 30827.
-bool calendar_valid(const utc_reading &t);
-
-// The code parameters of a reading: key = milliseconds (plus 256 below 256),
-// multiplier = ((year - 1900) * 12 + month) * 30 + day + 11 * key,
-// addend = (hour * 23 + minute) * 60 + second + 11 * key.
-// A multiplier outside 0..99999 (before 4 February 1892 or after 28 February
-// 2147) would not fit its five header digits; it is carried modulo 65536,
-// which leaves the body unchanged, since the cipher uses only its low 16 bits.
-cipher_params code_params(const utc_reading &t);
+inline constexpr header_field kFields[3] = {
+    {code_field::key, 0, 9, 3, kKeyMin, kKeyMax},
+    {code_field::multiplier, 9, 15, 5, kMultiplierMin, kMultiplierMax},
+    {code_field::addend, 24, 15, 5, kAddendMin, kAddendMax},
+};
+static_assert(kFields[2].start + kFields[2].digits == kHeaderDigits);
+static_assert(kFields[0].digits == 3 * kFields[0].width && kFields[1].digits == 3 * kFields[1].width &&
+              kFields[2].digits == 3 * kFields[2].width);
 
 // What a checked reading rejects.
 enum class code_error : int {
+    none = 0,
     length = -1, // not 39 + 3n symbols with n <= 73
     symbol = -2, // a character outside the alphabet
     header = -3, // a header triplet or header text no writer makes
@@ -67,6 +69,35 @@ size_t read_code(std::string_view code, char *text);
 // the code parameters. Returns the text length or a negative code_error.
 ptrdiff_t check_code(std::string_view code, char *text, cipher_params *header);
 
+// Where the checked reading finds fault: the first thing no writer makes,
+// with the field it lies in and the symbols concerned (position counts from
+// 0; one triplet is 3 symbols).
+struct code_fault {
+    code_error error = code_error::none;
+    code_field field = code_field::none;
+    size_t position = 0, length = 0;
+};
+
+// The checked reading step by step, stopping at the first fault: the length;
+// the first foreign character; in each header field in turn, the first
+// triplet that is not 001..255 or that deciphers to a character other than a
+// digit, then a value outside the field's range (the whole field); in the
+// body, the first triplet that is not 001..255 or that deciphers to a zero
+// byte. text (kMaxText + 1 bytes) and header may be null; without with_body
+// it stops after the header and returns 0. Returns the text length, or a
+// negative code_error and the fault in *fault.
+ptrdiff_t diagnose_code(std::string_view code, char *text, cipher_params *header, code_fault *fault,
+                        bool with_body = true);
+
+// The two ways of reading that the legacy reader and the checked reader
+// choose between, exposed so that tests can hold them against each other.
+// read_written reads what a writer makes in one pass and returns -1 for
+// anything else; read_general follows the codec routines for any code of 39
+// to kMaxCodeInput symbols and validates nothing. text holds kMaxText + 1
+// bytes.
+ptrdiff_t read_written(std::string_view code, char *text, cipher_params *header);
+size_t read_general(std::string_view code, char *text);
+
 // One candidate for text under the code parameters, unverified: a byte lost
 // in any of the four encipherings makes it decode to something else.
 // Returns its length, or -1 when it does not fit out_size.
@@ -76,16 +107,5 @@ ptrdiff_t build_code(std::string_view text, cipher_params code, char *out, size_
 // only when that gives back exactly text. out holds kMaxCode + 1 bytes.
 // Returns the code length, or -1 when the text is not carried.
 ptrdiff_t attempt_code(std::string_view text, cipher_params code, char *out);
-
-// A source of UTC readings; false when there is none.
-using clock_fn = bool (*)(void *context, utc_reading *now);
-
-// Attempts at successive clock readings, back to back, until one passes.
-// A reading that gives the parameters of the attempt before it would build
-// the same failed candidate, so the clock is read again instead. text holds
-// at most kMaxText bytes; out at least 39 + 3 * text.size() + 1. out is
-// written once, at the end. Returns the code length, or -1 when the clock
-// fails.
-ptrdiff_t encrypt_code(std::string_view text, char *out, clock_fn clock, void *context);
 
 } // namespace valdrin

@@ -5,9 +5,6 @@
 namespace valdrin {
 namespace {
 
-// Both directions step the running key through the same values, since both
-// feed back the cipher byte: R = (R + c) * multiplier + addend, modulo 2^16.
-// Unsigned 32-bit arithmetic keeps the product free of signed overflow.
 // Returns the output length, or -1 when out_size cannot hold the input.
 template <bool Encrypt>
 ptrdiff_t run(std::string_view in, char *out, size_t out_size, cipher_params p)
@@ -15,18 +12,17 @@ ptrdiff_t run(std::string_view in, char *out, size_t out_size, cipher_params p)
     const size_t n = in.size();
     if (out_size <= n)
         return -1;
-    const auto mul = static_cast<uint32_t>(p.multiplier);
-    const auto add = static_cast<uint32_t>(p.addend);
-    auto r = static_cast<uint16_t>(p.key);
+    const key_step step(p);
+    uint32_t r = first_key(p);
     size_t j = 0;
     // j never passes i, so in and out may be the same buffer.
     for (size_t i = 0; i < n; ++i) {
         const auto b = static_cast<uint8_t>(in[i]);
-        const auto produced = static_cast<uint8_t>(b ^ (r >> 8));
+        const auto produced = static_cast<uint8_t>(b ^ keystream_byte(r));
         if (produced != 0)
             out[j++] = static_cast<char>(produced);
         const uint8_t cipher = Encrypt ? produced : b;
-        r = static_cast<uint16_t>((uint32_t{r} + cipher) * mul + add);
+        r = step(r, cipher);
     }
     if (Encrypt) // the writer clears the first n bytes of its output
         std::memset(out + j, 0, n - j);

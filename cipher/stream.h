@@ -17,6 +17,26 @@ struct cipher_params {
     friend bool operator==(const cipher_params &, const cipher_params &) = default;
 };
 
+// The running key's step over one cipher byte c: R' = (R + c) * m + a, kept
+// to 16 bits. Both directions feed back the cipher byte, so both step through
+// the same keys. The step is split in two: ahead() does not wait for c, so a
+// loop can start it before c is known; the unsigned arithmetic keeps the
+// product free of signed overflow.
+struct key_step {
+    uint32_t m, a;
+    explicit constexpr key_step(const cipher_params &p)
+        : m(static_cast<uint32_t>(p.multiplier)), a(static_cast<uint32_t>(p.addend)) {}
+    constexpr uint32_t ahead(uint32_t r) const { return r * m + a; }
+    constexpr uint32_t finish(uint32_t ahead_r, uint32_t c) const { return (ahead_r + c * m) & 0xffff; }
+    constexpr uint32_t operator()(uint32_t r, uint32_t c) const { return finish(ahead(r), c); }
+};
+
+// The keystream byte of a running key: its bits 8 to 15.
+constexpr uint32_t keystream_byte(uint32_t r) { return (r >> 8) & 0xff; }
+
+// The running key a call starts from.
+constexpr uint32_t first_key(const cipher_params &p) { return static_cast<uint16_t>(p.key); }
+
 // Enciphers in into out and writes a terminating zero. A cipher byte of 0
 // cannot be carried in a text: it is dropped while the running key still
 // advances over it, so the output is shorter than the input. The first

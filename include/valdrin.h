@@ -69,6 +69,24 @@ typedef struct valdrin_params {
     int key, multiplier, addend;
 } valdrin_params;
 
+/* The parts of a code string, as valdrin_check names them. The values never
+ * change. */
+enum {
+    VALDRIN_FIELD_NONE = 0,       /* the code as a whole */
+    VALDRIN_FIELD_KEY = 1,        /* symbols 1 to 9 */
+    VALDRIN_FIELD_MULTIPLIER = 2, /* symbols 10 to 24 */
+    VALDRIN_FIELD_ADDEND = 3,     /* symbols 25 to 39 */
+    VALDRIN_FIELD_BODY = 4        /* symbols 40 on, three per text byte */
+};
+
+/* Why valdrin_decrypt rejects a code string. */
+typedef struct valdrin_diagnosis {
+    int status;   /* what valdrin_decrypt returns for the code */
+    int field;    /* VALDRIN_FIELD_* */
+    int position; /* 1-based position of the first symbol concerned, 0 when none */
+    int length;   /* how many symbols from there are concerned (a triplet is 3), 0 when none */
+} valdrin_diagnosis;
+
 /* Status values. They are part of the interface and never change. */
 enum {
     VALDRIN_OK = 0,
@@ -90,7 +108,10 @@ enum {
  *   out_size  capacity of out; VALDRIN_CODE_SIZE(strlen(text)) is enough.
  * Returns the code length, 39 + 3 * strlen(text), or a negative status:
  * E_NULL, E_TEXT_LENGTH, E_BUFFER, E_CLOCK. Nothing is written on failure,
- * and never at or past out + out_size.
+ * and never at or past out + out_size. A clock that brings no reading that
+ * carries the text within 100 ms (one that stands still, say) is left: the
+ * call goes on from its last reading as valdrin_encrypt_from does, and gives
+ * E_NOT_CARRIED when that finds none.
  */
 VALDRIN_API int valdrin_encrypt(const char *text, char *out, size_t out_size);
 
@@ -103,6 +124,17 @@ VALDRIN_API int valdrin_encrypt(const char *text, char *out, size_t out_size);
  */
 VALDRIN_API int valdrin_encrypt_at(const char *text, const valdrin_time *utc,
                                    char *out, size_t out_size);
+
+/*
+ * valdrin_encrypt_from: encrypts at the first reading at or after *from,
+ * millisecond by millisecond, that carries the text; reproducible like
+ * valdrin_encrypt_at, and waits for no clock.
+ *   used      when not NULL, receives the reading the code was made at.
+ * Returns as valdrin_encrypt_at; E_NOT_CARRIED only when no reading within
+ * 60 s of *from carries the text (or the calendar ends first).
+ */
+VALDRIN_API int valdrin_encrypt_from(const char *text, const valdrin_time *from,
+                                     valdrin_time *used, char *out, size_t out_size);
 
 /*
  * valdrin_decrypt: code string to text, validating what the legacy decoder
@@ -122,16 +154,43 @@ VALDRIN_API int valdrin_decrypt(const char *code, char *out, size_t out_size);
  */
 VALDRIN_API int valdrin_inspect(const char *code, valdrin_params *params);
 
+/*
+ * valdrin_readings: every UTC reading in the years 1601 to 30827 that gives
+ * these code parameters, earliest first: the readings a code with this
+ * header may have been made at. Each, given to valdrin_encrypt_at, makes
+ * this header again.
+ *   readings  receives at most max readings; may be NULL when max is 0.
+ * Returns how many readings there are (possibly more than max; 0 for
+ * parameters that no reading gives), or E_NULL.
+ */
+VALDRIN_API int valdrin_readings(const valdrin_params *params, valdrin_time *readings,
+                                 size_t max);
+
+/*
+ * valdrin_check: why valdrin_decrypt rejects a code string, or that it
+ * accepts it. The first fault found, in the order valdrin_decrypt looks:
+ * the length, then the first character outside the alphabet, then each
+ * header field in turn (the first triplet that is no byte or deciphers to no
+ * digit; otherwise a value outside the field's range, the whole field), then
+ * the first body triplet that is no byte or deciphers to a zero byte.
+ * Returns diagnosis->status, or E_NULL, writing nothing.
+ */
+VALDRIN_API int valdrin_check(const char *code, valdrin_diagnosis *diagnosis);
+
 /* A short English text for a status value; never NULL. */
 VALDRIN_API const char *valdrin_strerror(int status);
+
+/* The library's version, VALDRIN_VERSION_STRING as it was built. */
+VALDRIN_API const char *valdrin_version(void);
 
 /*
  * cl_encrypt: the legacy writer. Text of 0 to 73 bytes to a code string.
  *   out  at least 3 * strlen(text) + 40 bytes; 259 serve every text.
  * Returns out, holding the code string. Repeats attempts at fresh clock
- * readings until one round-trips. out is written once, last, so text and out
- * may be the same buffer. Returns NULL, writing nothing, for a NULL argument
- * or a text longer than 73 bytes.
+ * readings until one round-trips, and ends whatever the clock does, as
+ * valdrin_encrypt does. out is written once, last, so text and out may be
+ * the same buffer. Returns NULL, writing nothing, for a NULL argument, a
+ * text longer than 73 bytes, or no reading that carries the text.
  */
 VALDRIN_API char *cl_encrypt(const char *text, char *out);
 

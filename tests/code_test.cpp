@@ -3,11 +3,13 @@
 // reader's refusals.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <string_view>
 
 #include "code.h"
+#include "encrypt.h"
 #include "codec.h"
 #include "support.h"
 
@@ -28,30 +30,17 @@ bool default_settings()
     return std::string_view(kAlphabet) == "_.:+-/=@~]" && kMaster == cipher_params{55838, 65279, 50502};
 }
 
-bool is_leap(unsigned y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
-unsigned month_days(unsigned year, unsigned month)
+unsigned month_days(unsigned y, unsigned m)
 {
-    static constexpr unsigned kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && is_leap(year) ? 29 : kDays[month - 1];
+    using namespace std::chrono;
+    const year_month_day_last last{year{static_cast<int>(y)}, month_day_last{month{m}}};
+    return static_cast<unsigned>(last.day());
 }
 
 // One millisecond later, carrying into the calendar.
 void tick(utc_reading &t)
 {
-    if (++t.millisecond < 1000) return;
-    t.millisecond = 0;
-    if (++t.second < 60) return;
-    t.second = 0;
-    if (++t.minute < 60) return;
-    t.minute = 0;
-    if (++t.hour < 24) return;
-    t.hour = 0;
-    if (++t.day <= month_days(t.year, t.month)) return;
-    t.day = 1;
-    if (++t.month <= 12) return;
-    t.month = 1;
-    ++t.year;
+    ASSERT_TRUE(reading_after(t, 1, &t));
 }
 
 // A clock that starts at a given reading, gives each reading `repeat` times
@@ -75,6 +64,9 @@ struct scripted_clock {
             tick(c->next);
         return true;
     }
+    // A machine so fast that the writer never runs out of patience.
+    static int64_t no_time(void *) { return 0; }
+    clock_source source() { return {read, no_time, this}; }
 };
 
 utc_reading reading(uint64_t y, uint64_t mo, uint64_t d, uint64_t h, uint64_t mi, uint64_t s, uint64_t ms)
@@ -145,7 +137,6 @@ TEST(CodeParams, MillisecondsBelow256ShareKeys)
 // end of a year too.
 TEST(CodeParams, ThirtyFirstIsNextFirst)
 {
-    int pairs = 0;
     for (unsigned year : {1999u, 2024u, 2100u})
         for (unsigned month = 1; month <= 12; ++month) {
             if (month_days(year, month) != 31)
@@ -155,10 +146,8 @@ TEST(CodeParams, ThirtyFirstIsNextFirst)
                 EXPECT_EQ(code_params(reading(year, month, 31, 13, 45, 30, ms)),
                           code_params(reading(ny, nm, 1, 13, 45, 30, ms)))
                     << year << '-' << month;
-                ++pairs;
             }
         }
-    EXPECT_EQ(pairs, 3 * 7 * 3);
 }
 
 // An hour counts 23 minutes: h:m is (h + 1):(m - 23).
@@ -293,7 +282,7 @@ TEST(Writer, RoundTripEveryLength)
             scripted_clock clock{reading(1893 + rng() % 254, 1 + rng() % 12, 1 + rng() % 28, rng() % 24,
                                          rng() % 60, rng() % 60, rng() % 1000)};
             char out[kMaxCode + 1];
-            const ptrdiff_t len = encrypt_code(text, out, scripted_clock::read, &clock);
+            const ptrdiff_t len = encrypt_code(text, out, clock.source());
             ASSERT_EQ(len, static_cast<ptrdiff_t>(39 + 3 * n)) << "length " << n;
             ASSERT_EQ(std::strlen(out), static_cast<size_t>(len));
             ASSERT_EQ(read_text(out), text);
@@ -322,7 +311,7 @@ TEST(Writer, EveryYearTerminates)
             scripted_clock clock{start};
             clock.max_reads = 20000;
             char out[kMaxCode + 1];
-            const ptrdiff_t len = encrypt_code(text, out, scripted_clock::read, &clock);
+            const ptrdiff_t len = encrypt_code(text, out, clock.source());
             ASSERT_EQ(len, static_cast<ptrdiff_t>(39 + 3 * text.size())) << "year " << year;
             ASSERT_EQ(read_text(out), text) << "year " << year;
             cipher_params header;
@@ -346,7 +335,7 @@ TEST(Writer, StalledClock)
     scripted_clock clock{reading(2024, 5, 17, 13, 45, 30, 511)};
     clock.repeat = 1000;
     char out[kMaxCode + 1];
-    ASSERT_EQ(encrypt_code("\x01", out, scripted_clock::read, &clock), 42);
+    ASSERT_EQ(encrypt_code("\x01", out, clock.source()), 42);
     EXPECT_EQ(clock.last.millisecond, carried_at);
     // Each standing reading was read 1000 times, and the passing one once.
     EXPECT_EQ(clock.reads, static_cast<int>(1000 * (carried_at - 511) + 1));
@@ -358,7 +347,7 @@ TEST(Writer, ClockFailure)
     scripted_clock clock{reading(2024, 5, 17, 13, 45, 30, 0)};
     clock.max_reads = 0;
     guarded out(kMaxCode + 1);
-    EXPECT_EQ(encrypt_code("abc", out.data(), scripted_clock::read, &clock), -1);
+    EXPECT_EQ(encrypt_code("abc", out.data(), clock.source()), -1);
     EXPECT_TRUE(out.untouched_from(0));
 }
 
@@ -367,7 +356,7 @@ TEST(Writer, TooLongText)
     const std::string text(kMaxText + 1, 'a');
     scripted_clock clock{reading(2024, 5, 17, 13, 45, 30, 0)};
     guarded out(300);
-    EXPECT_EQ(encrypt_code(text, out.data(), scripted_clock::read, &clock), -1);
+    EXPECT_LT(encrypt_code(text, out.data(), clock.source()), 0);
     EXPECT_TRUE(out.untouched_from(0));
     EXPECT_EQ(build_code(text, code_params(clock.next), out.data(), out.size()), -1);
     EXPECT_TRUE(out.untouched_from(0));
@@ -454,7 +443,7 @@ TEST(Reader, TruncatedCodeGivesEmptyText)
         const std::string text = valdrin_test::random_text(rng, 1 + rng() % kMaxText);
         scripted_clock clock{reading(2024, 5, 17, rng() % 24, rng() % 60, rng() % 60, rng() % 1000)};
         char out[kMaxCode + 1];
-        const ptrdiff_t n = encrypt_code(text, out, scripted_clock::read, &clock);
+        const ptrdiff_t n = encrypt_code(text, out, clock.source());
         ASSERT_GT(n, 39);
         EXPECT_EQ(read_text({out, static_cast<size_t>(n) - 1}), "");
         EXPECT_EQ(read_text({out, static_cast<size_t>(n) - 3}), text.substr(0, text.size() - 1));

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "code.h"
+#include "encrypt.h"
 
 using namespace valdrin;
 using namespace std::chrono;
@@ -98,6 +99,9 @@ struct scripted_clock {
         *now = (*c->readings)[c->next++];
         return true;
     }
+    // A machine so fast that the writer never runs out of patience.
+    static int64_t no_time(void *) { return 0; }
+    clock_source source() { return {read, no_time, this}; }
 };
 
 struct outcome {
@@ -111,7 +115,7 @@ outcome write_with(const std::string &text, const script &s)
     scripted_clock clock{&s};
     char out[kMaxCode + 1];
     std::memset(out, 0x5a, sizeof out);
-    const ptrdiff_t n = encrypt_code(text, out, scripted_clock::read, &clock);
+    const ptrdiff_t n = encrypt_code(text, out, clock.source());
     return {n, n < 0 ? std::string() : std::string(out, static_cast<size_t>(n)), clock.next};
 }
 
@@ -290,7 +294,7 @@ TEST(ClockFails, WriterStopsAndWritesNothing)
         scripted_clock clock{s};
         char out[kMaxCode + 1];
         std::memset(out, 0x5a, sizeof out);
-        EXPECT_EQ(encrypt_code(kLostBelow512, out, scripted_clock::read, &clock), -1);
+        EXPECT_EQ(encrypt_code(kLostBelow512, out, clock.source()), -1);
         EXPECT_EQ(clock.next, s->size());
         for (char c : out)
             ASSERT_EQ(c, 0x5a);

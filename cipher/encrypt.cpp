@@ -1,0 +1,66 @@
+#include "encrypt.h"
+
+#include <cstring>
+
+#include "code.h"
+
+namespace valdrin {
+
+ptrdiff_t encrypt_from(std::string_view text, const utc_reading &from, utc_reading *used, char *out)
+{
+    if (text.size() > kMaxText || !calendar_valid(from))
+        return static_cast<ptrdiff_t>(encrypt_error::not_carried);
+    char candidate[kMaxCode + 1];
+    utc_reading t = from;
+    for (int64_t i = 0; i <= kSearchMs; ++i) {
+        const ptrdiff_t n = attempt_code(text, code_params(t), candidate);
+        if (n >= 0) {
+            std::memcpy(out, candidate, static_cast<size_t>(n) + 1);
+            if (used != nullptr)
+                *used = t;
+            return n;
+        }
+        if (t.millisecond < 999)
+            ++t.millisecond;
+        else if (!reading_after(t, 1, &t))
+            break;
+    }
+    return static_cast<ptrdiff_t>(encrypt_error::not_carried);
+}
+
+ptrdiff_t encrypt_code(std::string_view text, char *out, const clock_source &clock)
+{
+    if (text.size() > kMaxText)
+        return static_cast<ptrdiff_t>(encrypt_error::not_carried);
+    char candidate[kMaxCode + 1];
+    cipher_params last{-1, -1, -1};
+    bool waiting = false;
+    int64_t deadline = 0;
+    for (;;) {
+        utc_reading now;
+        if (!clock.utc(clock.context, &now))
+            return static_cast<ptrdiff_t>(encrypt_error::clock);
+        const cipher_params params = code_params(now);
+        if (params != last) {
+            last = params;
+            const ptrdiff_t n = attempt_code(text, params, candidate);
+            if (n >= 0) {
+                std::memcpy(out, candidate, static_cast<size_t>(n) + 1);
+                return n;
+            }
+        }
+        // The monotonic clock is read only once an attempt has failed, so a
+        // first attempt that passes costs no second clock reading.
+        const int64_t elapsed = clock.monotonic_ms(clock.context);
+        if (!waiting) {
+            waiting = true;
+            deadline = elapsed + kPatienceMs;
+        } else if (elapsed >= deadline) {
+            if (!calendar_valid(now))
+                return static_cast<ptrdiff_t>(encrypt_error::clock);
+            return encrypt_from(text, now, nullptr, out);
+        }
+    }
+}
+
+} // namespace valdrin

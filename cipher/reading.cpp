@@ -1,0 +1,173 @@
+#include "reading.h"
+
+#include <chrono>
+
+namespace valdrin {
+namespace {
+
+using namespace std::chrono;
+using ms_time = sys_time<milliseconds>;
+
+// The calendar arithmetic is <chrono>'s: pure arithmetic, with no time zone
+// loaded, no lock and no allocation.
+constexpr year_month_day date_of(const utc_reading &t)
+{
+    return {year{t.year}, month{t.month}, day{t.day}};
+}
+
+constexpr ms_time time_of(const utc_reading &t)
+{
+    return sys_days{date_of(t)} + hours{t.hour} + minutes{t.minute} + seconds{t.second} +
+           milliseconds{t.millisecond};
+}
+
+constexpr ms_time kFirstTime = time_of(kFirstReading);
+constexpr ms_time kLastTime = time_of(kLastReading);
+
+bool reading_at(ms_time t, utc_reading *out)
+{
+    if (t < kFirstTime || t > kLastTime)
+        return false;
+    const sys_days date = floor<days>(t);
+    const year_month_day ymd{date};
+    const hh_mm_ss<milliseconds> hms{t - date};
+    *out = {static_cast<uint16_t>(static_cast<int>(ymd.year())),
+            static_cast<uint16_t>(static_cast<unsigned>(ymd.month())),
+            static_cast<uint16_t>(static_cast<unsigned>(ymd.day())),
+            static_cast<uint16_t>(hms.hours().count()),
+            static_cast<uint16_t>(hms.minutes().count()),
+            static_cast<uint16_t>(hms.seconds().count()),
+            static_cast<uint16_t>(hms.subseconds().count())};
+    return true;
+}
+
+// The date part of the raw multiplier: ((year - 1900) * 12 + month) * 30 + day.
+constexpr int32_t date_term(int32_t year, int32_t month, int32_t day)
+{
+    return ((year - 1900) * 12 + month) * 30 + day;
+}
+
+// The time-of-day part of the addend: (hour * 23 + minute) * 60 + second.
+constexpr int32_t time_term(int32_t hour, int32_t minute, int32_t second)
+{
+    return (hour * 23 + minute) * 60 + second;
+}
+
+constexpr int32_t floor_mod(int32_t a, int32_t b) { return (a % b + b) % b; }
+
+constexpr int32_t floor_div(int32_t a, int32_t b) { return (a - floor_mod(a, b)) / b; }
+
+// The multiplier the writer carries for a raw multiplier.
+constexpr int32_t carried_multiplier(int32_t raw)
+{
+    return raw < kMultiplierMin || raw > kMultiplierMax ? floor_mod(raw, 65536) : raw;
+}
+
+struct time_of_day {
+    uint16_t hour, minute, second;
+};
+
+// The dates whose date term is z, earliest first: a day 1 shares its term
+// with the 31st of the month before. Returns how many, 0 to 2.
+size_t dates_of_term(int32_t z, year_month_day *out)
+{
+    size_t n = 0;
+    const int32_t r = floor_mod(z, 30);
+    const int32_t days[2] = {r == 1 ? 31 : (r == 0 ? 30 : r), r == 1 ? 1 : 0};
+    for (const int32_t d : days) {
+        if (d == 0)
+            continue;
+        const int32_t q = (z - d) / 30; // (year - 1900) * 12 + month
+        const int32_t m = floor_mod(q - 1, 12) + 1;
+        const int32_t y = 1900 + floor_div(q - m, 12);
+        if (y < kFirstReading.year || y > kLastReading.year)
+            continue;
+        const year_month_day ymd{year{y}, month{static_cast<unsigned>(m)}, day{static_cast<unsigned>(d)}};
+        if (ymd.ok())
+            out[n++] = ymd;
+    }
+    return n;
+}
+
+} // namespace
+
+bool calendar_valid(const utc_reading &t)
+{
+    // chrono's day and month keep only 8 bits, so their range comes first.
+    return t.year >= kFirstReading.year && t.year <= kLastReading.year && t.month <= 12 && t.day <= 31 &&
+           date_of(t).ok() && t.hour <= 23 && t.minute <= 59 && t.second <= 59 && t.millisecond <= 999;
+}
+
+cipher_params code_params(const utc_reading &t)
+{
+    const int32_t key = code_key(t.millisecond);
+    return {key, carried_multiplier(date_term(t.year, t.month, t.day) + 11 * key),
+            time_term(t.hour, t.minute, t.second) + 11 * key};
+}
+
+size_t readings_of(const cipher_params &p, utc_reading *out, size_t max, size_t first)
+{
+    const int32_t key = p.key;
+    if (key < kKeyMin || key > kKeyMax || p.multiplier < kMultiplierMin || p.multiplier > kMultiplierMax)
+        return 0;
+    int32_t millis[2];
+    size_t n_millis = 0;
+    if (key - kKeyMin < kKeyMin) // 256..511: also from the milliseconds 256 lower
+        millis[n_millis++] = key - kKeyMin;
+    millis[n_millis++] = key;
+
+    const int32_t of_day = p.addend - 11 * key;
+    if (of_day < 0)
+        return 0;
+    time_of_day times[3];
+    size_t n_times = 0;
+    for (int32_t h = 0; h < 24; ++h) {
+        const int32_t minute = of_day / 60 - 23 * h;
+        if (minute >= 0 && minute <= 59)
+            times[n_times++] = {static_cast<uint16_t>(h), static_cast<uint16_t>(minute),
+                                static_cast<uint16_t>(of_day % 60)};
+    }
+
+    // Every raw multiplier that the writer carries as p.multiplier, in
+    // ascending order, which is the order of their dates.
+    const int32_t lowest = date_term(kFirstReading.year, 1, 1) + 11 * key;
+    const int32_t highest = date_term(kLastReading.year, 12, 31) + 11 * key;
+    const int32_t step = p.multiplier <= 65535 ? 65536 : 0;
+    int32_t raw = step == 0 ? p.multiplier : p.multiplier + floor_div(lowest - p.multiplier, 65536) * 65536;
+    size_t count = 0;
+    for (; raw <= highest; raw += step) {
+        if (raw >= lowest && carried_multiplier(raw) == p.multiplier) {
+            year_month_day dates[2];
+            const size_t n_dates = dates_of_term(raw - 11 * key, dates);
+            for (size_t d = 0; d < n_dates; ++d)
+                for (size_t t = 0; t < n_times; ++t)
+                    for (size_t m = 0; m < n_millis; ++m) {
+                        const utc_reading r{static_cast<uint16_t>(static_cast<int>(dates[d].year())),
+                                            static_cast<uint16_t>(static_cast<unsigned>(dates[d].month())),
+                                            static_cast<uint16_t>(static_cast<unsigned>(dates[d].day())),
+                                            times[t].hour,
+                                            times[t].minute,
+                                            times[t].second,
+                                            static_cast<uint16_t>(millis[m])};
+                        if (count >= first && count - first < max)
+                            out[count - first] = r;
+                        ++count;
+                    }
+        }
+        if (step == 0)
+            break;
+    }
+    return count;
+}
+
+bool reading_after(const utc_reading &t, int64_t ms, utc_reading *out)
+{
+    return reading_at(time_of(t) + milliseconds{ms}, out);
+}
+
+bool reading_from_unix_ms(int64_t ms, utc_reading *out)
+{
+    return reading_at(ms_time{milliseconds{ms}}, out);
+}
+
+} // namespace valdrin

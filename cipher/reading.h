@@ -1,0 +1,69 @@
+// Clock readings: the calendar, the clock rule that turns a reading into code
+// parameters, and its inverse.
+//
+// The rule: key K = milliseconds, plus 256 below 256;
+// multiplier = ((year - 1900) * 12 + month) * 30 + day + 11K;
+// addend = (hour * 23 + minute) * 60 + second + 11K.
+// A multiplier outside 0..99999 (most readings before 4 February 1892 or
+// after 28 February 2147) would not fit its five header digits; the writer
+// carries the non-negative remainder modulo 65536 instead, which leaves the
+// body unchanged, since the cipher uses only the low 16 bits.
+//
+// Read back, one set of parameters stands for several readings: a key below
+// 512 for the milliseconds m and m + 256, a day 1 also for the 31st of the
+// month before, h:m also for (h + 1):(m - 23) and (h + 2):(m - 46), and a
+// multiplier carried modulo 65536 for every raw multiplier with that
+// remainder.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "stream.h"
+
+namespace valdrin {
+
+// A UTC clock reading, as the platform reports it. The calendar is the
+// proleptic Gregorian one; a day has 86400 seconds (no second 60).
+struct utc_reading {
+    uint16_t year, month, day, hour, minute, second, millisecond;
+    friend bool operator==(const utc_reading &, const utc_reading &) = default;
+};
+
+// The readings the library takes: 1601-01-01T00:00:00.000 to
+// 30827-12-31T23:59:59.999.
+inline constexpr utc_reading kFirstReading{1601, 1, 1, 0, 0, 0, 0};
+inline constexpr utc_reading kLastReading{30827, 12, 31, 23, 59, 59, 999};
+
+// The ranges of a writer's header values. Key and addend fit their widths at
+// every reading; the multiplier is carried modulo 65536 outside its range.
+inline constexpr int32_t kKeyMin = 256, kKeyMax = 999;
+inline constexpr int32_t kMultiplierMin = 0, kMultiplierMax = 99999;
+inline constexpr int32_t kAddendMin = 2816, kAddendMax = 46328;
+
+// Whether t is a real calendar time from kFirstReading to kLastReading.
+bool calendar_valid(const utc_reading &t);
+
+// The code key of a millisecond count 0..999.
+constexpr int32_t code_key(int32_t millisecond)
+{
+    return millisecond < kKeyMin ? millisecond + kKeyMin : millisecond;
+}
+
+// The code parameters of a reading, the multiplier carried as above.
+cipher_params code_params(const utc_reading &t);
+
+// Every valid reading whose code parameters are exactly p, earliest first:
+// writes those from the first-th on, at most max of them, into out (which
+// may be null when max is 0), and returns how many there are in all.
+size_t readings_of(const cipher_params &p, utc_reading *out, size_t max, size_t first = 0);
+
+// The reading ms milliseconds after t (ms may be negative). False when that
+// lies outside kFirstReading..kLastReading; t must be valid.
+bool reading_after(const utc_reading &t, int64_t ms, utc_reading *out);
+
+// The reading at ms milliseconds since 1970-01-01T00:00:00.000 UTC, in the
+// POSIX count (every day 86400 seconds). False outside the valid readings.
+bool reading_from_unix_ms(int64_t ms, utc_reading *out);
+
+} // namespace valdrin
