@@ -50,9 +50,18 @@ test('refuse rows: the status at the reading; without exact, a later reading', (
       throwsStatus(() => encrypt(bytes, { at: when }), status);
       continue;
     }
-    const code = encrypt(bytes, { at: when });
-    assert.deepEqual(decryptBytes(code), bytes, `line ${line}`);
     const t = when.getTime();
+    let code;
+    try {
+      code = encrypt(bytes, { at: when });
+    } catch (e) {
+      // Only when no millisecond of the minute from the reading on carries it.
+      assert.ok(e instanceof ValdrinError && e.status === Status.E_NOT_CARRIED, `line ${line}: ${e}`);
+      for (let ms = t; ms <= t + 60000; ++ms)
+        throwsStatus(() => encrypt(bytes, { at: ms, exact: true }), Status.E_NOT_CARRIED);
+      continue;
+    }
+    assert.deepEqual(decryptBytes(code), bytes, `line ${line}`);
     assert.ok(inspect(code).readings.some((d) => d.getTime() > t && d.getTime() <= t + 60000),
               `line ${line}: made within a minute after ${at}`);
   }
