@@ -45,42 +45,41 @@ const { instance } = await WebAssembly.instantiate(wasmBytes(), imports);
 const lib = instance.exports;
 memory = lib.memory;
 lib._initialize?.();
-// The library allocates nothing: arguments and results are laid out from
-// __heap_base on, afresh for every call (calls never overlap).
+// The library allocates nothing: arguments and results lie from __heap_base
+// on, the fixed ones first, then the variable input, then readings. Calls
+// never overlap, so every call reuses the same places.
 const heapBase = lib.__heap_base.value;
+const kOut = heapBase;          // a code or a text with its zero
+const kTime = kOut + 264;       // valdrin_time: seven unsigned shorts
+const kParams = kTime + 16;     // valdrin_params: three ints
+const kDiagnosis = kParams + 12; // valdrin_diagnosis: four ints
+const kInput = kDiagnosis + 16; // the text or code, zero-terminated
+const kTimeSize = 14;
 
-class Scratch {
-  constructor() { this.next = heapBase; }
+let u8 = new Uint8Array(memory.buffer);
+// The byte view of the memory, renewed when the memory has grown.
+function bytes() {
+  if (u8.buffer !== memory.buffer) u8 = new Uint8Array(memory.buffer);
+  return u8;
+}
+// Makes [kInput, end) usable; returns the byte view.
+function reserve(end) {
+  const short = end - memory.buffer.byteLength;
+  if (short > 0) memory.grow(Math.ceil(short / 65536));
+  return bytes();
+}
+const i32 = (at) => new DataView(memory.buffer).getInt32(at, true);
 
-  take(size, align = 8) {
-    const at = Math.ceil(this.next / align) * align;
-    this.next = at + size;
-    const short = this.next - memory.buffer.byteLength;
-    if (short > 0) memory.grow(Math.ceil(short / 65536));
-    return at;
-  }
-
-  bytes(data) {
-    const at = this.take(data.length + 1, 1);
-    const view = new Uint8Array(memory.buffer, at, data.length + 1);
-    view.set(data);
-    view[data.length] = 0;
-    return at;
-  }
+function latin1(view) {
+  let s = '';
+  for (let i = 0; i < view.length; i += 8192)
+    s += String.fromCharCode.apply(null, view.subarray(i, i + 8192));
+  return s;
 }
 
 function cString(at) {
-  const view = new Uint8Array(memory.buffer);
-  let end = at;
-  while (view[end] !== 0) ++end;
-  return view.subarray(at, end);
-}
-
-function latin1(bytes) {
-  let s = '';
-  for (let i = 0; i < bytes.length; i += 8192)
-    s += String.fromCharCode(...bytes.subarray(i, i + 8192));
-  return s;
+  const view = bytes();
+  return view.subarray(at, view.indexOf(0, at));
 }
 
 export function strerror(status) {
@@ -101,61 +100,56 @@ function ok(result) {
   return result;
 }
 
-// A text as bytes: a string's characters U+0001..U+00FF are the bytes 1..255,
-// a Uint8Array is the bytes themselves. A zero byte cannot be carried.
-function textBytes(text) {
+// Lays a text out at kInput: a string's characters U+0001..U+00FF are the
+// bytes 1..255, a Uint8Array is the bytes themselves. A zero byte cannot be
+// carried.
+function putText(text) {
   if (typeof text === 'string') {
-    const bytes = new Uint8Array(text.length);
+    const view = reserve(kInput + text.length + 1);
     for (let i = 0; i < text.length; ++i) {
       const c = text.charCodeAt(i);
       if (c < 1 || c > 0xff)
         throw new TypeError(`text character ${i + 1} (U+${c.toString(16).toUpperCase().padStart(4, '0')}) ` +
                             'is not one of U+0001..U+00FF');
-      bytes[i] = c;
+      view[kInput + i] = c;
     }
-    return bytes;
+    view[kInput + text.length] = 0;
+    return;
   }
   if (text instanceof Uint8Array) {
     const zero = text.indexOf(0);
     if (zero >= 0) throw new TypeError(`text byte ${zero + 1} is zero: a text holds the bytes 1..255`);
-    return text;
+    const view = reserve(kInput + text.length + 1);
+    view.set(text, kInput);
+    view[kInput + text.length] = 0;
+    return;
   }
   throw new TypeError('a text is a string or a Uint8Array');
 }
 
-// A code string as the library reads it, one byte per UTF-16 unit, so that
-// positions in a diagnosis are string positions. A unit that is no byte, and
-// U+0000, become 0x01: like them, it is no code symbol.
-function codeBytes(code) {
+// Lays a code string out at kInput as the library reads it, one byte per
+// UTF-16 unit, so that positions in a diagnosis are string positions. A unit
+// that is no byte, and U+0000, become 0x01: like them, it is no code symbol.
+function putCode(code) {
   if (typeof code !== 'string') throw new TypeError('a code string is a string');
-  const bytes = new Uint8Array(code.length);
+  const view = reserve(kInput + code.length + 1);
   for (let i = 0; i < code.length; ++i) {
     const c = code.charCodeAt(i);
-    bytes[i] = c >= 1 && c <= 0xff ? c : 1;
+    view[kInput + i] = c >= 1 && c <= 0xff ? c : 1;
   }
-  return bytes;
+  view[kInput + code.length] = 0;
+  return kInput + code.length + 1;
 }
 
-// valdrin_time: seven unsigned shorts.
-const kTimeSize = 14;
-
-function writeTime(at, date) {
+function writeTime(date) {
   if (!(date instanceof Date)) date = new Date(date);
-  const fields = [date.getUTCFullYear(), date.getUTCMonth() + 1, date.getUTCDate(), date.getUTCHours(),
-                  date.getUTCMinutes(), date.getUTCSeconds(), date.getUTCMilliseconds()];
+  const year = date.getUTCFullYear();
   // An invalid Date, or a year that no unsigned short holds, is no calendar time.
-  if (!(fields[0] >= 0 && fields[0] <= 0xffff)) throw new ValdrinError(Status.E_CLOCK);
+  if (!(year >= 0 && year <= 0xffff)) throw new ValdrinError(Status.E_CLOCK);
   const view = new DataView(memory.buffer);
-  fields.forEach((v, i) => view.setUint16(at + 2 * i, v, true));
-}
-
-function readTime(at) {
-  const view = new DataView(memory.buffer);
-  const f = Array.from({ length: 7 }, (_, i) => view.getUint16(at + 2 * i, true));
-  const date = new Date(0);
-  date.setUTCFullYear(f[0], f[1] - 1, f[2]);
-  date.setUTCHours(f[3], f[4], f[5], f[6]);
-  return date;
+  const fields = [year, date.getUTCMonth() + 1, date.getUTCDate(), date.getUTCHours(),
+                  date.getUTCMinutes(), date.getUTCSeconds(), date.getUTCMilliseconds()];
+  fields.forEach((v, i) => view.setUint16(kTime + 2 * i, v, true));
 }
 
 function timeArgument(at) {
@@ -170,41 +164,42 @@ function timeArgument(at) {
  * millisecond does not carry the text.
  */
 export function encrypt(text, { at, exact = false } = {}) {
-  const bytes = textBytes(text);
-  const s = new Scratch();
-  const textAt = s.bytes(bytes);
-  const out = s.take(kCodeCapacity, 1);
-  const time = s.take(kTimeSize, 2);
-  if (exact) {
-    if (at === undefined) throw new TypeError('`exact` needs `at`');
-    writeTime(time, timeArgument(at));
-    ok(lib.valdrin_encrypt_at(textAt, time, out, kCodeCapacity));
-  } else {
-    writeTime(time, at === undefined ? Date.now() : timeArgument(at));
-    ok(lib.valdrin_encrypt_from(textAt, time, 0, out, kCodeCapacity));
-  }
-  return latin1(cString(out));
+  if (exact && at === undefined) throw new TypeError('`exact` needs `at`');
+  const when = at === undefined ? Date.now() : timeArgument(at);
+  putText(text);
+  writeTime(when);
+  const n = ok(exact ? lib.valdrin_encrypt_at(kInput, kTime, kOut, kCodeCapacity)
+                     : lib.valdrin_encrypt_from(kInput, kTime, 0, kOut, kCodeCapacity));
+  return latin1(bytes().subarray(kOut, kOut + n));
 }
 
 /** The text bytes a code string carries. */
 export function decryptBytes(code) {
-  const s = new Scratch();
-  const codeAt = s.bytes(codeBytes(code));
-  const out = s.take(kTextCapacity, 1);
-  const n = ok(lib.valdrin_decrypt(codeAt, out, kTextCapacity));
-  return new Uint8Array(memory.buffer, out, n).slice();
+  putCode(code);
+  const n = ok(lib.valdrin_decrypt(kInput, kOut, kTextCapacity));
+  return bytes().slice(kOut, kOut + n);
 }
 
 /** The text a code string carries, byte b as the character U+00bb. */
 export function decrypt(code) {
-  return latin1(decryptBytes(code));
+  putCode(code);
+  const n = ok(lib.valdrin_decrypt(kInput, kOut, kTextCapacity));
+  return latin1(bytes().subarray(kOut, kOut + n));
 }
 
-function readingsAt(s, paramsAt) {
-  const count = ok(lib.valdrin_readings(paramsAt, 0, 0));
-  const out = s.take(kTimeSize * count, 2);
-  ok(lib.valdrin_readings(paramsAt, out, count));
-  return Array.from({ length: count }, (_, i) => readTime(out + kTimeSize * i));
+// The readings of the parameters at kParams, laid out from `at` on.
+function readingsOf(at) {
+  const count = ok(lib.valdrin_readings(kParams, 0, 0));
+  at = Math.ceil(at / 2) * 2;
+  reserve(at + kTimeSize * count);
+  ok(lib.valdrin_readings(kParams, at, count));
+  const f = new Uint16Array(memory.buffer, at, 7 * count);
+  const out = new Array(count);
+  for (let i = 0, j = 0; i < count; ++i, j += 7) {
+    // Date.UTC takes the years 0..99 as 1900..1999; the library's start at 1601.
+    out[i] = new Date(Date.UTC(f[j], f[j + 1] - 1, f[j + 2], f[j + 3], f[j + 4], f[j + 5], f[j + 6]));
+  }
+  return out;
 }
 
 /**
@@ -212,29 +207,20 @@ function readingsAt(s, paramsAt) {
  * them (the times it may have been made at), earliest first.
  */
 export function inspect(code) {
-  const s = new Scratch();
-  const codeAt = s.bytes(codeBytes(code));
-  const params = s.take(12, 4);
-  ok(lib.valdrin_inspect(codeAt, params));
-  const view = new DataView(memory.buffer);
-  const key = view.getInt32(params, true);
-  const multiplier = view.getInt32(params + 4, true);
-  const addend = view.getInt32(params + 8, true);
-  return { key, multiplier, addend, readings: readingsAt(s, params) };
+  const end = putCode(code);
+  ok(lib.valdrin_inspect(kInput, kParams));
+  return { key: i32(kParams), multiplier: i32(kParams + 4), addend: i32(kParams + 8), readings: readingsOf(end) };
 }
 
 /** Every UTC time that gives these code parameters, earliest first. */
 export function readings({ key, multiplier, addend }) {
-  for (const [name, v] of [['key', key], ['multiplier', multiplier], ['addend', addend]])
-    if (!Number.isInteger(v) || v < -0x80000000 || v > 0x7fffffff)
-      throw new TypeError(`${name} is not a 32-bit integer`);
-  const s = new Scratch();
-  const params = s.take(12, 4);
   const view = new DataView(memory.buffer);
-  view.setInt32(params, key, true);
-  view.setInt32(params + 4, multiplier, true);
-  view.setInt32(params + 8, addend, true);
-  return readingsAt(s, params);
+  [key, multiplier, addend].forEach((v, i) => {
+    if (!Number.isInteger(v) || v < -0x80000000 || v > 0x7fffffff)
+      throw new TypeError(`${['key', 'multiplier', 'addend'][i]} is not a 32-bit integer`);
+    view.setInt32(kParams + 4 * i, v, true);
+  });
+  return readingsOf(kInput);
 }
 
 /**
@@ -243,17 +229,14 @@ export function readings({ key, multiplier, addend }) {
  * 0 for none) in which field.
  */
 export function check(code) {
-  const s = new Scratch();
-  const codeAt = s.bytes(codeBytes(code));
-  const d = s.take(16, 4);
-  const status = lib.valdrin_check(codeAt, d);
-  const view = new DataView(memory.buffer);
+  putCode(code);
+  const status = lib.valdrin_check(kInput, kDiagnosis);
   return {
     status,
     message: strerror(status),
-    field: kFields[view.getInt32(d + 4, true)] ?? null,
-    position: view.getInt32(d + 8, true),
-    length: view.getInt32(d + 12, true),
+    field: kFields[i32(kDiagnosis + 4)] ?? null,
+    position: i32(kDiagnosis + 8),
+    length: i32(kDiagnosis + 12),
   };
 }
 
