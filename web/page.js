@@ -43,23 +43,25 @@ const utcText = (d) => iso(d).replace('T', ' ').replace('Z', ' UTC');
 // moment: of the latest such group up to a day from now (a code is not made
 // in the future), the earliest; else the earliest of all.
 const kGroupMs = 2 * 86400000;
-function likeliest(readings, now) {
+function likeliest(times, now) {
   let best = -1;
-  for (let i = 0; i < readings.length && readings[i].getTime() <= now + 86400000; ++i) best = i;
+  for (let i = 0; i < times.length && times[i] <= now + 86400000; ++i) best = i;
   if (best < 0) return 0;
-  while (best > 0 && readings[best] - readings[best - 1] < kGroupMs) --best;
+  while (best > 0 && times[best] - times[best - 1] < kGroupMs) --best;
   return best;
 }
 
-function madeCell(readings, chosen, line) {
-  if (readings.length === 0) return '<td class="made"></td>';
+function madeCell(readings, times, chosen, line) {
+  if (readings.length === 0) return '<td role="cell" class="made"></td>';
   const d = readings[chosen];
-  const near = readings.filter((r, i) => i !== chosen && Math.abs(r - d) < kGroupMs);
+  const near = [];
+  for (let i = chosen - 1; i >= 0 && times[chosen] - times[i] < kGroupMs; --i) near.unshift(readings[i]);
+  for (let i = chosen + 1; i < times.length && times[i] - times[chosen] < kGroupMs; ++i) near.push(readings[i]);
   const rest = readings.length - 1 - near.length;
   let others = '';
   if (near.length) others += `or ${near.map((r) => utcText(r).replace(' UTC', '')).join(', ')} UTC`;
   if (rest) others += `${others ? '; ' : ''}${rest} more in other years`;
-  return `<td class="made"><span class="utc mono">${utcText(d)}</span>` +
+  return `<td role="cell" class="made"><span class="utc mono">${utcText(d)}</span>` +
     `<button type="button" class="copy" data-copy="made" aria-label="Copy the UTC time of line ${line}">Copy</button>` +
     `<span class="local">${esc(local.format(d))} (local)</span>` +
     (others ? `<span class="others">${esc(others)}</span>` : '') + '</td>';
@@ -112,17 +114,18 @@ function decodeRow(line, n, now) {
   const d = valdrin.check(code);
   if (d.status !== valdrin.Status.OK) {
     copies[n] = {};
-    return [d.status, `<tr data-status="${d.status}" data-line="${n}"><td class="n">${n}</td><td class="text"></td>` +
-      `<td class="made"></td><td class="error"><span class="message">${esc(sentence(d.message))}</span> ` +
+    return [d.status, `<tr role="row" data-status="${d.status}" data-line="${n}"><td role="cell" class="n">${n}</td><td role="cell" class="text"></td>` +
+      `<td role="cell" class="made"></td><td role="cell" class="error"><span class="message">${esc(sentence(d.message))}</span> ` +
       `${esc(where(d, code))}${marked(code, d.position, d.length)}</td></tr>`];
   }
   const text = valdrin.decrypt(code);
   const { readings } = valdrin.inspect(code);
-  const chosen = likeliest(readings, now);
+  const times = readings.map((r) => r.getTime());
+  const chosen = likeliest(times, now);
   copies[n] = { text, made: readings.length ? iso(readings[chosen]) : '' };
-  return [0, `<tr data-status="0" data-line="${n}"><td class="n">${n}</td><td class="text"><code>${visible(text)}</code>` +
+  return [0, `<tr role="row" data-status="0" data-line="${n}"><td role="cell" class="n">${n}</td><td role="cell" class="text"><code>${visible(text)}</code>` +
     `<button type="button" class="copy" data-copy="text" aria-label="Copy the device ID of line ${n}">Copy</button></td>` +
-    `${madeCell(readings, chosen, n)}<td class="error"></td></tr>`];
+    `${madeCell(readings, times, chosen, n)}<td role="cell" class="error"></td></tr>`];
 }
 
 function encodeRow(line, n, at) {
@@ -136,17 +139,18 @@ function encodeRow(line, n, at) {
     const bad = line.search(/[^\u0001-\u00ff]/);
     const mark = status === 'type' && bad >= 0 ? marked(line, bad + 1, line.codePointAt(bad) > 0xffff ? 2 : 1)
       : marked(line, 0, 0);
-    return [status, `<tr data-status="${status}" data-line="${n}"><td class="n">${n}</td><td class="text"></td>` +
-      `<td class="made"></td><td class="error"><span class="message">${esc(sentence(e.message))}</span>${mark}</td></tr>`];
+    return [status, `<tr role="row" data-status="${status}" data-line="${n}"><td role="cell" class="n">${n}</td><td role="cell" class="text"></td>` +
+      `<td role="cell" class="made"></td><td role="cell" class="error"><span class="message">${esc(sentence(e.message))}</span>${mark}</td></tr>`];
   }
   const { readings } = valdrin.inspect(code);
+  const times = readings.map((r) => r.getTime());
   // The reading the code was made at: the first from `from` on.
-  let chosen = readings.findIndex((r) => r.getTime() >= from);
+  let chosen = times.findIndex((t) => t >= from);
   if (chosen < 0) chosen = 0;
   copies[n] = { text: code, made: iso(readings[chosen]) };
-  return [0, `<tr data-status="0" data-line="${n}"><td class="n">${n}</td><td class="text"><code>${esc(code)}</code>` +
+  return [0, `<tr role="row" data-status="0" data-line="${n}"><td role="cell" class="n">${n}</td><td role="cell" class="text"><code>${esc(code)}</code>` +
     `<button type="button" class="copy" data-copy="text" aria-label="Copy the code of line ${n}">Copy</button></td>` +
-    `${madeCell(readings, chosen, n)}<td class="error"></td></tr>`];
+    `${madeCell(readings, times, chosen, n)}<td role="cell" class="error"></td></tr>`];
 }
 
 // The #at field: empty for now, else an ISO 8601 time, UTC unless it names
@@ -211,6 +215,7 @@ async function run(mode) {
   for (let i = 0; i < lines.length;) {
     // About 25 ms of work at a time, so that the page keeps answering.
     const start = performance.now();
+    const first = i;
     let html = '';
     do {
       const [status, row] = mode === 'decode' ? decodeRow(lines[i], i + 1, now) : encodeRow(lines[i], i + 1, at);
@@ -218,7 +223,10 @@ async function run(mode) {
       html += row;
       ++i;
     } while (i < lines.length && performance.now() - start < 25);
-    results.insertAdjacentHTML('beforeend', html);
+    // Until it has been laid out once, a chunk out of view counts as rows of
+    // a typical height.
+    results.insertAdjacentHTML('beforeend', `<tbody role="rowgroup" class="chunk" ` +
+      `style="contain-intrinsic-size: auto ${(i - first) * 90}px">${html}</tbody>`);
     progress.value = i;
     summary.textContent = `${i.toLocaleString()} of ${lines.length.toLocaleString()} lines…`;
     await nextTask();

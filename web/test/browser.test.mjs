@@ -91,7 +91,10 @@ async function runPage(mode, lines, at = '') {
   await page.fill('#at', at);
   await page.$eval('#results', (r) => { r.dataset.state = ''; });
   await page.click(`#${mode}`);
-  await page.waitForSelector(`#results[data-state="done"][data-mode="${mode}"]`, { state: 'attached' });
+  await page.waitForFunction((m) => {
+    const r = document.getElementById('results');
+    return r.dataset.state === 'done' && r.dataset.mode === m;
+  }, mode, { polling: 100 });
   return page.$$eval('#results tr', (trs) => trs.map((tr) => ({
     status: tr.dataset.status,
     text: tr.querySelector('.text code')?.textContent ?? '',
@@ -245,8 +248,13 @@ test('dark mode', async () => {
 });
 
 test('10^5 lines: worked in chunks under a progress bar, the page answering throughout', async () => {
-  const codes = vectors.encrypt.map(([, , code]) => code);
-  const lines = Array.from({ length: 100000 }, (_, i) => (i % 10 === 9 ? codes[i % codes.length].slice(1) : codes[i % codes.length]));
+  // 10^5 different codes, made by the package; every tenth loses its first symbol.
+  const from = Date.UTC(2024, 4, 17, 13, 45, 30, 123);
+  const lines = Array.from({ length: 100000 }, (_, i) => {
+    const id = `PCI\\VEN_${(i * 7919 % 65536).toString(16).padStart(4, '0')}&DEV_${i.toString(16).padStart(4, '0')}`;
+    const code = valdrin.encrypt(id, { at: from + i * 61001 });
+    return i % 10 === 9 ? code.slice(1) : code;
+  });
   await page.evaluate((text) => { document.getElementById('input').value = text; }, lines.join('\n'));
   const start = Date.now();
   await page.click('#decode');
