@@ -11,6 +11,11 @@ for tool in i686-w64-mingw32-g++-posix i686-w64-mingw32-windres i686-w64-mingw32
 done
 cmake --preset default >/dev/null
 cmake --build --preset default --target valdrin
-cmake --preset win32
+# The zip holds the offline page when emscripten is here to build it.
+page=
+if command -v emcc >/dev/null; then
+  page=$(scripts/web-page.sh)
+fi
+cmake --preset win32 -DVALDRIN_WEB_PAGE="$page"
 cmake --build --preset win32
 ctest --preset win32

@@ -20,6 +20,9 @@ for f in bin/VALDRIN.dll bin/valdrin.exe bin/valdrin-trace.exe lib/libvaldrin.dl
   [ -f "$root/$f" ] || fail "the zip lacks $f"
 done
 cmp -s "$root/include/valdrin.h" "$src/include/valdrin.h" || fail "the zip's header differs from include/valdrin.h"
+if [ -n "${VALDRIN_WEB_PAGE:-}" ]; then
+  cmp -s "$root/valdrin.html" "$VALDRIN_WEB_PAGE" || fail "the zip lacks the offline page valdrin.html"
+fi
 i686-w64-mingw32-objdump -f "$root/bin/VALDRIN.dll" | grep -q 'file format pei-i386' || fail "VALDRIN.dll is not a 32-bit DLL"
 # The .def for the platform's own tools: ordinals 1 to 3 as the hosts import them.
 for line in '??4CVALDRIN@@QAEAAV0@ABV0@@Z @1' 'cl_decrypt @2' 'cl_encrypt @3'; do
