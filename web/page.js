@@ -212,6 +212,17 @@ async function run(mode) {
   stopButton.hidden = false;
   const now = Date.now();
   let good = 0;
+  // Rows go into the document a thousand or so at a time (the first at once):
+  // each insertion costs the browser work over every chunk already there,
+  // so fewer, larger chunks keep a large paste's total time near linear.
+  let pending = '', pendingRows = 0, flushed = 0;
+  const flush = () => {
+    results.insertAdjacentHTML('beforeend', `<tbody role="rowgroup" class="chunk" ` +
+      `style="contain-intrinsic-size: auto ${pendingRows * 90}px">${pending}</tbody>`);
+    pending = '';
+    pendingRows = 0;
+    ++flushed;
+  };
   for (let i = 0; i < lines.length;) {
     // About 25 ms of work at a time, so that the page keeps answering.
     const start = performance.now();
@@ -225,12 +236,17 @@ async function run(mode) {
     } while (i < lines.length && performance.now() - start < 25);
     // Until it has been laid out once, a chunk out of view counts as rows of
     // a typical height.
-    results.insertAdjacentHTML('beforeend', `<tbody role="rowgroup" class="chunk" ` +
-      `style="contain-intrinsic-size: auto ${(i - first) * 90}px">${html}</tbody>`);
+    pending += html;
+    pendingRows += i - first;
+    if (flushed === 0 || pendingRows >= 1000 || i === lines.length) flush();
     progress.value = i;
     summary.textContent = `${i.toLocaleString()} of ${lines.length.toLocaleString()} lines…`;
     await nextTask();
-    if (mine !== job) return;
+    if (mine !== job) {
+      // Stopped: the rows done so far stay shown. A newer run has its own.
+      if (results.dataset.state === 'stopped' && pendingRows > 0) flush();
+      return;
+    }
   }
   const verb = mode === 'decode' ? 'decoded' : 'encoded';
   summary.textContent = lines.length === 0 ? 'No lines to ' + mode + '.'
