@@ -43,6 +43,9 @@ constexpr valdrin_time kFixed = {2024, 5, 17, 13, 45, 30, 123};
 
 // Calls of the latency case per repetition; --valdrin_latency_calls=N.
 size_t g_latency_calls = 10000;
+// --valdrin_write_inputs=FILE: the IDs and their codes, one pair a line
+// (ID TAB code), for the WebAssembly benchmark to measure the same inputs.
+const char *g_inputs_file = nullptr;
 
 [[noreturn]] void fail(const std::string &what)
 {
@@ -520,7 +523,10 @@ int main(int argc, char **argv)
     for (int i = 1; i < argc; ++i) {
         const char *latency = "--valdrin_latency_calls=";
         const char *cli = "--valdrin_cli_codes=";
-        if (std::strncmp(argv[i], latency, std::strlen(latency)) == 0)
+        const char *write_inputs = "--valdrin_write_inputs=";
+        if (std::strncmp(argv[i], write_inputs, std::strlen(write_inputs)) == 0)
+            g_inputs_file = argv[i] + std::strlen(write_inputs);
+        else if (std::strncmp(argv[i], latency, std::strlen(latency)) == 0)
             g_latency_calls = std::max<size_t>(1, std::strtoul(argv[i] + std::strlen(latency), nullptr, 10));
 #ifdef VALDRIN_BENCH_CLI
         else if (std::strncmp(argv[i], cli, std::strlen(cli)) == 0)
@@ -536,6 +542,15 @@ int main(int argc, char **argv)
     const inputs &in = make_inputs();
     std::fprintf(stderr, "valdrin_bench: %zu device IDs, seed %#llx; port and library agree on all codes\n",
                  in.ids.size(), static_cast<unsigned long long>(bench::kSeed));
+    if (g_inputs_file != nullptr) {
+        std::ofstream out(g_inputs_file, std::ios::binary);
+        for (size_t i = 0; i < in.ids.size(); ++i)
+            out << in.ids[i] << '\t' << in.codes[i] << '\n';
+        if (!out.flush()) {
+            std::fprintf(stderr, "valdrin_bench: cannot write %s\n", g_inputs_file);
+            return 1;
+        }
+    }
     register_side_by_side();
     register_decrypt();
     register_attempt();

@@ -15,14 +15,18 @@ constexpr year_month_day date_of(const utc_reading &t)
     return {year{t.year}, month{t.month}, day{t.day}};
 }
 
+// The sum starts in milliseconds: chrono's minutes and hours may be 32-bit
+// counts (libc++ on 32-bit targets, WebAssembly among them), and the minutes
+// up to the year 30827 do not fit in 32 bits.
 constexpr ms_time time_of(const utc_reading &t)
 {
-    return sys_days{date_of(t)} + hours{t.hour} + minutes{t.minute} + seconds{t.second} +
+    return ms_time{sys_days{date_of(t)}} + hours{t.hour} + minutes{t.minute} + seconds{t.second} +
            milliseconds{t.millisecond};
 }
 
 constexpr ms_time kFirstTime = time_of(kFirstReading);
 constexpr ms_time kLastTime = time_of(kLastReading);
+static_assert(kLastTime.time_since_epoch().count() == 910670515199999, "31 December 30827 23:59:59.999 UTC in milliseconds since 1970");
 
 bool reading_at(ms_time t, utc_reading *out)
 {

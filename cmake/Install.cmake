@@ -64,6 +64,22 @@ if(NOT WIN32)
     DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
 
+# valdrin.html, the offline page, is made by the wasm preset (it needs
+# emscripten, which a native or Windows build does not); a build installs it
+# with the tools when VALDRIN_WEB_PAGE names the page that build made:
+#   scripts/web-page.sh   (cmake --preset wasm, then the valdrin_page target)
+#   cmake --preset default -DVALDRIN_WEB_PAGE=$PWD/build/wasm/valdrin.html
+set(VALDRIN_WEB_PAGE "" CACHE FILEPATH "valdrin.html made by the wasm preset, installed with the tools")
+if(VALDRIN_WEB_PAGE AND NOT EXISTS "${VALDRIN_WEB_PAGE}")
+  message(WARNING "VALDRIN_WEB_PAGE: no ${VALDRIN_WEB_PAGE} (scripts/web-page.sh builds it); not installed")
+elseif(VALDRIN_WEB_PAGE)
+  if(WIN32)
+    install(FILES ${VALDRIN_WEB_PAGE} DESTINATION .)
+  else()
+    install(FILES ${VALDRIN_WEB_PAGE} DESTINATION ${CMAKE_INSTALL_DATADIR}/valdrin)
+  endif()
+endif()
+
 # The CMake package. SameMajorVersion: 1.x hosts accept any 1.y, and the
 # basic version file also turns down a package built for another pointer
 # size (the 32-bit DLL for a 64-bit host).
@@ -110,8 +126,9 @@ set(CPACK_PACKAGE_DESCRIPTION
   "valdrin turns a device enumeration identifier into a code string of ten\n\
 punctuation symbols and back. The code is clock-randomized and self-verifying;\n\
 it is obfuscation, not cryptographic protection. This package holds the shared\n\
-library, its header, the CMake and pkg-config files, the command-line tools\n\
-and their manual pages.")
+library, its header, the CMake and pkg-config files, the command-line tools,\n\
+their manual pages and, when the build includes it, the offline page\n\
+valdrin.html.")
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
 set(CPACK_SOURCE_GENERATOR "")
 set(CPACK_STRIP_FILES ON)
@@ -122,7 +139,7 @@ if(WIN32)
   # the import libraries for MinGW (libvaldrin.dll.a) and Visual Studio
   # (VALDRIN.lib), the .def they come from, and the CMake package, which
   # offers each compiler its own; the header; the README, the licence, the
-  # format reference and the manual pages as text.
+  # format reference, the manual pages as text, and valdrin.html when given.
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME valdrin-${PROJECT_VERSION}-${VALDRIN_WINDOWS_ARCH})
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)

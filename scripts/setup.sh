@@ -14,13 +14,32 @@ packages=(
   wine wine32:i386 wine64 xvfb xauth
   python3 python3-venv dpkg-dev zip groff-base man-db
   zsh
+  emscripten node-acorn chromium
 )
+# Node and npm: Debian's, unless a node with its own npm is installed already
+# (the nodesource packages bundle npm and conflict with Debian's).
+command -v node >/dev/null || packages+=(nodejs)
+command -v npm >/dev/null || packages+=(npm)
+
+# The browser tests' npm packages (web/test), exactly as the lock file has
+# them, from the npm registry; run after the Debian packages are in.
+npm_packages() {
+  local dir
+  dir="$(cd "$(dirname "$0")/.." && pwd)/web/test"
+  if [ ! -f "$dir/node_modules/.package-lock.json" ] || [ "$dir/package-lock.json" -nt "$dir/node_modules/.package-lock.json" ]; then
+    echo "npm ci in web/test"
+    (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error)
+  fi
+}
 
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -eq 0 ]; then
+  npm_packages
+  exit 0
+fi
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "valdrin needs these Debian packages: ${missing[*]}" >&2
@@ -34,3 +53,4 @@ dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i3
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
 apt-get install -y -qq "${missing[@]}"
+npm_packages

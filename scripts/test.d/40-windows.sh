@@ -13,9 +13,14 @@ for tool in i686-w64-mingw32-g++-posix i686-w64-mingw32-windres i686-w64-mingw32
 done
 cmake --preset default >/dev/null
 cmake --build --preset default --target valdrin
+# The zips hold the offline page when emscripten is here to build it.
+page=
+if command -v emcc >/dev/null; then
+  page=$(scripts/web-page.sh)
+fi
 for preset in win32 win64; do
   echo "--- $preset"
-  cmake --preset $preset
+  cmake --preset $preset -DVALDRIN_WEB_PAGE="$page"
   cmake --build --preset $preset
   ctest --preset $preset
 done

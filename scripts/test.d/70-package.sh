@@ -1,8 +1,16 @@
 # Packages: the install tree, both example hosts, add_subdirectory and the
-# Debian package in a scratch root (ctest -L package), then the Debian package
+# Debian package in a scratch root (ctest -L package), with the offline page
+# when emscripten can build it, then the Debian package
 # installed on this machine with apt-get when running as root in CI.
 set -euo pipefail
-cmake --preset default
+# The offline page goes in the packages when emscripten is here to build it.
+page=
+if command -v emcc >/dev/null; then
+  page=$(scripts/web-page.sh)
+else
+  echo "70-package: no emcc; the packages are checked without valdrin.html"
+fi
+cmake --preset default -DVALDRIN_WEB_PAGE="$page"
 cmake --build --preset default
 ctest --preset default -L package
 (cd build/default && cpack -G DEB)
@@ -30,6 +38,7 @@ lib=$(env -u LD_LIBRARY_PATH ldd /usr/bin/valdrin | awk '$1 == "libvaldrin.so.1"
 # The Python binding, given no path, takes the installed library.
 [ "$(cd / && env -u VALDRIN_LIBRARY -u LD_LIBRARY_PATH PYTHONPATH="$src/bindings/python" python3 -c 'import valdrin; print(valdrin.library_path())')" = libvaldrin.so.1 ]
 man -w valdrin >/dev/null && man -w 3 valdrin >/dev/null
+[ -z "$page" ] || cmp /usr/share/valdrin/valdrin.html "$page"
 [ "$(pkg-config --modversion valdrin)" = 1.0.1.2 ]
 work=$(mktemp -d)
 cmake -S examples/cpp -B "$work/cpp" >/dev/null && cmake --build "$work/cpp" >/dev/null

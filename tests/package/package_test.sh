@@ -30,6 +30,10 @@ check_tree() {
   [ "$(readlink "$root/$libdir/libvaldrin.so.1")" = libvaldrin.so.1.0.1.2 ] || fail "libvaldrin.so.1 does not link to libvaldrin.so.1.0.1.2"
   readelf -d "$root/$libdir/libvaldrin.so.1.0.1.2" | grep -q 'SONAME.*\[libvaldrin\.so\.1\]' || fail "the library's soname is not libvaldrin.so.1"
   cmp -s "$root/include/valdrin.h" "$src/include/valdrin.h" || fail "the installed header differs from include/valdrin.h"
+  # The offline page, when the build installs it (VALDRIN_WEB_PAGE).
+  if [ -n "${VALDRIN_WEB_PAGE:-}" ]; then
+    cmp -s "$root/share/valdrin/valdrin.html" "$VALDRIN_WEB_PAGE" || fail "$root/share/valdrin/valdrin.html is missing"
+  fi
 }
 
 # The installed tool round-trips the ID through its own library (no

@@ -34,6 +34,9 @@ done
 for f in include/valdrin.h README.md docs/format.md LICENSE; do
   [ ! -f "$src/$f" ] || cmp -s "$root/$f" "$src/$f" || fail "the zip's $f differs from the source's"
 done
+if [ -n "${VALDRIN_WEB_PAGE:-}" ]; then
+  cmp -s "$root/valdrin.html" "$VALDRIN_WEB_PAGE" || fail "the zip lacks the offline page valdrin.html"
+fi
 grep -q '^NAME' "$root/man/valdrin.1.txt" && grep -q 'valdrin_encrypt' "$root/man/valdrin.3.txt" ||
   fail "the manual pages as text lack their content"
 if grep -q $'\b' "$root/man/valdrin.1.txt" "$root/man/valdrin.3.txt"; then

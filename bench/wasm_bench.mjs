@@ -1,0 +1,94 @@
+// node wasm_bench.mjs VALDRIN_WASM PACKAGE_DIR INPUTS [REPETITIONS [BLOCK_SECONDS]]
+//
+// valdrin.wasm under Node over the native benchmark's inputs (the file
+// valdrin_bench --valdrin_write_inputs writes: ID TAB code a line):
+//   wasm/decrypt   valdrin_decrypt called straight, the codes already in the
+//                  module's memory, as decrypt/library passes C strings
+//   wasm/attempt   valdrin_encrypt_at at the fixed reading, as attempt/library
+//   js/decrypt     the package's decrypt(code): a string in, a string out
+//   js/attempt     the package's encrypt(id, {at, exact: true}); a reading
+//                  that does not carry the ID throws, as the package does
+// Each case runs in blocks of about BLOCK_SECONDS (default 0.2); prints JSON
+// with the median nanoseconds per call over the repetitions.
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { pathToFileURL } from 'node:url';
+
+const [wasmPath, packageDir, inputsPath, reps = '7', blockSeconds = '0.2'] = process.argv.slice(2);
+const pairs = readFileSync(inputsPath, 'latin1').split('\n').filter(Boolean).map((l) => l.split('\t'));
+const ids = pairs.map(([id]) => id);
+const codes = pairs.map(([, code]) => code);
+const kFixed = [2024, 5, 17, 13, 45, 30, 123];
+
+let memory;
+const { instance } = await WebAssembly.instantiate(readFileSync(wasmPath), {
+  wasi_snapshot_preview1: {
+    clock_time_get(_id, _precision, out) {
+      new DataView(memory.buffer).setBigUint64(out, BigInt(Date.now()) * 1000000n, true);
+      return 0;
+    },
+  },
+});
+const lib = instance.exports;
+memory = lib.memory;
+lib._initialize?.();
+
+// Every input in the memory once, zero-terminated, before anything is timed.
+let next = lib.__heap_base.value;
+const take = (n) => { const at = next; next += n; return at; };
+const out = take(264);
+const time = take(16);
+kFixed.forEach((v, i) => new DataView(memory.buffer).setUint16(time + 2 * i, v, true));
+const place = (s) => {
+  const at = take(s.length + 1);
+  const view = new Uint8Array(memory.buffer, at, s.length + 1);
+  for (let i = 0; i < s.length; ++i) view[i] = s.charCodeAt(i);
+  view[s.length] = 0;
+  return at;
+};
+const codeAt = codes.map(place);
+const idAt = ids.map(place);
+
+const valdrin = await import(pathToFileURL(join(packageDir, 'index.js')));
+const at = new Date(Date.UTC(kFixed[0], kFixed[1] - 1, kFixed[2], kFixed[3], kFixed[4], kFixed[5], kFixed[6]));
+
+// The same results as the native calls give, or the figures mean nothing.
+for (let i = 0; i < codes.length; ++i) {
+  if (lib.valdrin_decrypt(codeAt[i], out, 74) !== ids[i].length || valdrin.decrypt(codes[i]) !== ids[i])
+    throw new Error(`${codes[i]} does not decrypt to ${ids[i]}`);
+}
+
+let sink = 0;
+const cases = {
+  'wasm/decrypt': (i) => { sink += lib.valdrin_decrypt(codeAt[i], out, 74); },
+  'wasm/attempt': (i) => { sink += lib.valdrin_encrypt_at(idAt[i], time, out, 259); },
+  'js/decrypt': (i) => { sink += valdrin.decrypt(codes[i]).length; },
+  'js/attempt': (i) => {
+    try {
+      sink += valdrin.encrypt(ids[i], { at, exact: true }).length;
+    } catch (e) {
+      if (e.status !== valdrin.Status.E_NOT_CARRIED) throw e;
+    }
+  },
+};
+
+function block(f, n) {
+  const t0 = process.hrtime.bigint();
+  for (let k = 0, i = 0; k < n; ++k) {
+    f(i);
+    if (++i === pairs.length) i = 0;
+  }
+  return Number(process.hrtime.bigint() - t0) / n;
+}
+
+const result = {};
+for (const [name, f] of Object.entries(cases)) {
+  const target = Number(blockSeconds) * 1e9;
+  let n = 100;
+  while (block(f, n) * n < target / 10) n *= 2; // warm up, and size a block to the time asked
+  n *= 10;
+  const runs = Array.from({ length: Number(reps) }, () => block(f, n)).sort((a, b) => a - b);
+  result[name] = { ns: runs[runs.length >> 1], calls: n, repetitions: runs.length };
+}
+result.sink = sink;
+console.log(JSON.stringify(result));

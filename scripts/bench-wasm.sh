@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# valdrin.wasm under Node against the native library, in one run over the
+# same inputs: decrypt and one verified attempt (valdrin_encrypt_at at the
+# fixed reading), each the median of its repetitions, and their ratios to
+# the native calls against the target of at most 3. The native benchmark
+# writes the IDs and codes it measures; the WebAssembly one reads them. The
+# output stays in build/wasm/bench/.
+#   VALDRIN_BENCH_REPETITIONS  repetitions of each case (default 7)
+#   --smoke                    one short repetition, to show the benchmark
+#                              runs and agrees with the native results; the
+#                              figures are printed but the target not held
+set -euo pipefail
+cd "$(dirname "$0")/.."
+smoke=false
+[ "${1:-}" = --smoke ] && smoke=true
+reps=${VALDRIN_BENCH_REPETITIONS:-7}
+native_time=0.2 block=0.2
+if $smoke; then
+  reps=1 native_time=0.01 block=0.005
+fi
+cmake --preset default -DVALDRIN_BUILD_BENCHMARKS=ON >/dev/null
+cmake --build --preset default --target valdrin_bench >/dev/null
+cmake --preset wasm >/dev/null
+cmake --build --preset wasm --target valdrin_js >/dev/null
+dir=build/wasm/bench
+mkdir -p "$dir"
+build/default/bench/valdrin_bench --valdrin_write_inputs="$dir/inputs.txt" \
+  --benchmark_filter='^(decrypt|attempt)/library$' \
+  --benchmark_repetitions="$reps" --benchmark_min_time="$native_time" --benchmark_report_aggregates_only=true \
+  --benchmark_out="$dir/native.json" --benchmark_out_format=json >"$dir/native.txt" 2>&1 ||
+  { cat "$dir/native.txt" >&2; exit 1; }
+node bench/wasm_bench.mjs build/wasm/valdrin.wasm build/wasm/bindings/js/package "$dir/inputs.txt" "$reps" "$block" \
+  >"$dir/wasm.json"
+python3 - "$dir/native.json" "$dir/wasm.json" "$smoke" <<'PY'
+import json, sys
+benchmarks = json.load(open(sys.argv[1]))["benchmarks"]
+# With one repetition Google Benchmark gives no aggregates: the run is the median.
+native = {b["run_name"]: b["real_time"] for b in benchmarks
+          if b.get("aggregate_name", "median") == "median" and b.get("time_unit") == "ns"}
+wasm = json.load(open(sys.argv[2]))
+smoke = sys.argv[3] == "true"
+print(f"{'case':<14}{'native ns':>11}{'wasm ns':>10}{'ratio':>8}  target <= 3")
+ok = True
+for name, case in (("decrypt", "decrypt/library"), ("attempt", "attempt/library")):
+    n = native[case]
+    for kind in ("wasm", "js"):
+        w = wasm[f"{kind}/{name}"]["ns"]
+        line = f"{kind + '/' + name:<14}{n:>11.1f}{w:>10.1f}{w / n:>8.2f}"
+        if kind == "wasm":
+            ok &= w / n <= 3
+            line += "  " + ("ok" if w / n <= 3 else "OVER")
+        else:
+            line += "  (the package's call, strings in and out; not held to the target)"
+        print(line)
+if smoke:
+    print("smoke run: one short repetition, the target not held")
+    sys.exit(0)
+sys.exit(0 if ok else 1)
+PY

@@ -1,0 +1,18 @@
+# The WebAssembly build (preset wasm, Debian's emscripten): the npm package's
+# tests under Node, its packed tarball used from a scratch project, the
+# offline page in headless Chromium (screenshots in build/wasm/web/shots),
+# and a short run of the WebAssembly-against-native benchmark to show it
+# works (scripts/bench-wasm.sh without --smoke gives the figures).
+set -euo pipefail
+for tool in emcc node npm chromium; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "90-web: $tool is missing; scripts/setup.sh installs it (as root)" >&2
+    exit 1
+  fi
+done
+[ -d web/test/node_modules/playwright-core ] || { echo "90-web: no web/test/node_modules; scripts/setup.sh runs npm ci there" >&2; exit 1; }
+cmake --preset wasm
+cmake --build --preset wasm
+ctest --preset wasm
+echo "screenshots: $(ls build/wasm/web/shots/*.png | tr '\n' ' ')"
+scripts/bench-wasm.sh --smoke
