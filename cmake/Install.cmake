@@ -1,12 +1,24 @@
 # Install rules, the CMake package valdrin::valdrin, the pkg-config file and
-# the CPack packages: a Debian package on Linux, a zip on Windows.
+# the CPack packages: three Debian packages on Linux, a zip on Windows.
 #
 #   cmake --install build/default --prefix /opt/valdrin
 #   cd build/default && cpack -G DEB
 #
 # Hosts then write find_package(valdrin 1.0 REQUIRED) and link
-# valdrin::valdrin, or ask pkg-config for valdrin.
+# valdrin::valdrin (or valdrin::valdrin_static), or ask pkg-config for
+# valdrin.
+#
+# Components, one Debian package each:
+#   lib    the shared library                           libvaldrin1
+#   dev    header, .so link, static library, CMake and
+#          pkg-config files, valdrin(3)                 libvaldrin-dev
+#   tools  the tools, their manual pages, the documents valdrin
 
+# Debian keeps libraries in the multiarch directory, whatever the prefix.
+if(NOT DEFINED CMAKE_INSTALL_LIBDIR AND NOT WIN32 AND CMAKE_LIBRARY_ARCHITECTURE
+   AND EXISTS /etc/debian_version)
+  set(CMAKE_INSTALL_LIBDIR lib/${CMAKE_LIBRARY_ARCHITECTURE} CACHE PATH "Object code libraries (LIBDIR)")
+endif()
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -15,14 +27,26 @@ set(VALDRIN_INSTALL_CMAKEDIR "${CMAKE_INSTALL_LIBDIR}/cmake/valdrin" CACHE STRIN
 set(VALDRIN_INSTALL_PKGCONFIGDIR "${CMAKE_INSTALL_LIBDIR}/pkgconfig" CACHE STRING
   "Where valdrin.pc goes, relative to the install prefix")
 
-# The library with its SOVERSION links (libvaldrin.so -> .so.1 -> .so.1.0.1.2);
-# on Windows the DLL goes to bin and its import library to lib.
-install(TARGETS valdrin EXPORT valdrinTargets
-  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+# The library with its SOVERSION links (libvaldrin.so -> .so.1 -> .so.1.0.1.2):
+# the soname's file for the library package, the link name for development.
+# On Windows the DLL goes to bin and its import library to lib.
+set(_valdrin_libraries valdrin)
+if(TARGET valdrin_static)
+  list(APPEND _valdrin_libraries valdrin_static)
+endif()
+install(TARGETS ${_valdrin_libraries} EXPORT valdrinTargets
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT lib
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT lib NAMELINK_COMPONENT dev
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/include/valdrin.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/include/valdrin.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT dev)
+
+# Installed anywhere, a tool finds the library in the install's LIBDIR
+# through $ORIGIN; installed where the loader looks anyway (/usr), it carries
+# no search path at all.
+file(RELATIVE_PATH _valdrin_bin_to_lib "/${CMAKE_INSTALL_BINDIR}" "/${CMAKE_INSTALL_LIBDIR}")
+set(_valdrin_system_libdirs ${CMAKE_C_IMPLICIT_LINK_DIRECTORIES} ${CMAKE_PLATFORM_IMPLICIT_LINK_DIRECTORIES})
+list(REMOVE_DUPLICATES _valdrin_system_libdirs)
 
 # The tools are found by the names they are installed under, so the folders
 # that build them keep their own target names.
@@ -39,12 +63,18 @@ function(_valdrin_install_tools dir)
       set(_name ${_t})
     endif()
     if(_name IN_LIST _valdrin_tool_names)
-      # Installed anywhere, a tool finds the library beside it in ../lib.
+      install(TARGETS ${_t} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
       if(NOT WIN32 AND NOT APPLE)
-        file(RELATIVE_PATH _rel "/${CMAKE_INSTALL_BINDIR}" "/${CMAKE_INSTALL_LIBDIR}")
-        set_target_properties(${_t} PROPERTIES INSTALL_RPATH "\$ORIGIN/${_rel}")
+        set_target_properties(${_t} PROPERTIES INSTALL_RPATH "\$ORIGIN/${_valdrin_bin_to_lib}")
+        install(CODE "
+          set(_libdir \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}\")
+          cmake_path(NORMAL_PATH _libdir)
+          string(REGEX REPLACE \"(.)/$\" \"\\\\1\" _libdir \"\${_libdir}\")
+          list(FIND _valdrin_system_libdirs \"\${_libdir}\" _system)
+          if(_system GREATER -1)
+            file(RPATH_REMOVE FILE \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:${_t}>\")
+          endif()" COMPONENT tools)
       endif()
-      install(TARGETS ${_t} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
       set_property(GLOBAL APPEND PROPERTY VALDRIN_INSTALLED_TOOLS ${_name})
     endif()
   endforeach()
@@ -54,14 +84,41 @@ function(_valdrin_install_tools dir)
   endforeach()
 endfunction()
 if(VALDRIN_BUILD_TOOLS)
+  install(CODE "set(_valdrin_system_libdirs [[${_valdrin_system_libdirs}]])" COMPONENT tools)
   _valdrin_install_tools(${PROJECT_SOURCE_DIR}/tools)
 endif()
 
 if(NOT WIN32)
-  install(FILES ${PROJECT_SOURCE_DIR}/man/valdrin.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  install(FILES ${PROJECT_SOURCE_DIR}/man/valdrin.3 DESTINATION ${CMAKE_INSTALL_MANDIR}/man3)
-  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/format.md
-    DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  # Manual pages compressed as Debian has them: gzip -9n, no name or time in
+  # the header, so the same page gives the same bytes.
+  find_program(VALDRIN_GZIP gzip REQUIRED)
+  set(_valdrin_gz)
+  set(_valdrin_pages ${PROJECT_SOURCE_DIR}/man/valdrin.3)
+  if(VALDRIN_BUILD_TOOLS)
+    list(APPEND _valdrin_pages ${PROJECT_SOURCE_DIR}/man/valdrin.1 ${PROJECT_SOURCE_DIR}/man/valdrin-trace.1)
+  endif()
+  foreach(_page IN LISTS _valdrin_pages)
+    get_filename_component(_name ${_page} NAME)
+    string(REGEX MATCH "[0-9]$" _section "${_name}")
+    set(_out ${PROJECT_BINARY_DIR}/man/man${_section}/${_name}.gz)
+    add_custom_command(OUTPUT ${_out}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man/man${_section}
+      COMMAND ${VALDRIN_GZIP} -9nc ${_page} > ${_out}
+      DEPENDS ${_page} VERBATIM)
+    list(APPEND _valdrin_gz ${_out})
+    if(_section STREQUAL "3")
+      set(_component dev)
+    else()
+      set(_component tools)
+    endif()
+    install(FILES ${_out} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${_section} COMPONENT ${_component})
+  endforeach()
+  if(VALDRIN_BUILD_TOOLS)
+    install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/format.md ${PROJECT_SOURCE_DIR}/LICENSE
+      DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT tools)
+  endif()
+  include(${CMAKE_CURRENT_LIST_DIR}/Debian.cmake)
+  add_custom_target(valdrin_compressed ALL DEPENDS ${_valdrin_gz})
 endif()
 
 # The CMake package. SameMajorVersion: 1.x hosts accept any 1.y, and the
@@ -69,7 +126,7 @@ endif()
 # size (the 32-bit DLL for a 64-bit host).
 install(EXPORT valdrinTargets
   NAMESPACE valdrin::
-  DESTINATION ${VALDRIN_INSTALL_CMAKEDIR})
+  DESTINATION ${VALDRIN_INSTALL_CMAKEDIR} COMPONENT dev)
 configure_package_config_file(
   ${CMAKE_CURRENT_LIST_DIR}/valdrinConfig.cmake.in
   ${PROJECT_BINARY_DIR}/valdrinConfig.cmake
@@ -81,19 +138,24 @@ write_basic_package_version_file(
 install(FILES
   ${PROJECT_BINARY_DIR}/valdrinConfig.cmake
   ${PROJECT_BINARY_DIR}/valdrinConfigVersion.cmake
-  DESTINATION ${VALDRIN_INSTALL_CMAKEDIR})
+  DESTINATION ${VALDRIN_INSTALL_CMAKEDIR} COMPONENT dev)
 
-# pkg-config. The prefix is found from the file's own place, so the same file
-# serves cmake --install --prefix anywhere and the Debian package's /usr.
-file(RELATIVE_PATH VALDRIN_PC_TO_PREFIX "/${VALDRIN_INSTALL_PKGCONFIGDIR}" "/")
-string(REGEX REPLACE "/$" "" VALDRIN_PC_TO_PREFIX "${VALDRIN_PC_TO_PREFIX}")
+# pkg-config, written at install time with the prefix the install has, so
+# the same rules serve cmake --install --prefix anywhere and the Debian
+# package's /usr (where pkg-config then prints just -lvaldrin).
 get_target_property(_valdrin_libname valdrin OUTPUT_NAME)
 if(NOT _valdrin_libname)
   set(_valdrin_libname valdrin)
 endif()
 set(VALDRIN_PC_LIBNAME ${_valdrin_libname})
-configure_file(${CMAKE_CURRENT_LIST_DIR}/valdrin.pc.in ${PROJECT_BINARY_DIR}/valdrin.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/valdrin.pc DESTINATION ${VALDRIN_INSTALL_PKGCONFIGDIR})
+set(VALDRIN_PC_PREFIX "@VALDRIN_PC_PREFIX@")
+configure_file(${CMAKE_CURRENT_LIST_DIR}/valdrin.pc.in ${PROJECT_BINARY_DIR}/valdrin.pc.in @ONLY)
+install(CODE "
+  set(VALDRIN_PC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
+  set(_pc \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${VALDRIN_INSTALL_PKGCONFIGDIR}/valdrin.pc\")
+  message(STATUS \"Installing: \${_pc}\")
+  configure_file(\"${PROJECT_BINARY_DIR}/valdrin.pc.in\" \"\${_pc}\" @ONLY)
+  list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${_pc}\")" COMPONENT dev)
 
 # Packages: only for a top-level build, so a host that adds this folder keeps
 # its own CPack settings.
@@ -102,42 +164,28 @@ if(NOT PROJECT_IS_TOP_LEVEL)
 endif()
 
 set(CPACK_PACKAGE_NAME valdrin)
-set(CPACK_PACKAGE_VENDOR "valdrin developers")
-set(CPACK_PACKAGE_CONTACT "valdrin developers <valdrin@example.org>")
+set(CPACK_PACKAGE_VENDOR "The valdrin authors")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-set(CPACK_PACKAGE_DESCRIPTION
-  "valdrin turns a device enumeration identifier into a code string of ten\n\
-punctuation symbols and back. The code is clock-randomized and self-verifying;\n\
-it is obfuscation, not cryptographic protection. This package holds the shared\n\
-library, its header, the CMake and pkg-config files, the command-line tools\n\
-and their manual pages.")
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_SOURCE_GENERATOR "")
 set(CPACK_STRIP_FILES ON)
 
 if(WIN32)
   # The Windows zip: the DLL, its .def and import library, the header, the
-  # tools and the README, under one top folder.
+  # tools, the README and the licence, under one top folder.
   set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
   set(CPACK_PACKAGE_FILE_NAME valdrin-${PROJECT_VERSION}-win32)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
-  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
   get_target_property(_valdrin_def valdrin VALDRIN_DEF_FILE)
   if(_valdrin_def)
     install(FILES ${_valdrin_def} DESTINATION ${CMAKE_INSTALL_LIBDIR})
   endif()
 else()
+  # The package settings are in Debian.cmake.
   set(CPACK_GENERATOR DEB)
-  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-  set(CPACK_DEBIAN_PACKAGE_SECTION libs)
-  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-  # Depends: from the libraries the binaries need; shlibs and the ldconfig
-  # trigger for the library itself.
-  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
-  set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
 endif()
 
 include(CPack)
