@@ -43,7 +43,10 @@ install(FILES ${PROJECT_SOURCE_DIR}/include/valdrin.h DESTINATION ${CMAKE_INSTAL
 
 # Installed anywhere, a tool finds the library in the install's LIBDIR
 # through $ORIGIN; installed where the loader looks anyway (/usr), it carries
-# no search path at all.
+# no search path at all. The build tree's tool has the same search path, in
+# which $ORIGIN finds the library beside it: CMake would otherwise give it the
+# build directory padded with empty entries (read by the loader as the
+# current directory) to make room for the install path.
 file(RELATIVE_PATH _valdrin_bin_to_lib "/${CMAKE_INSTALL_BINDIR}" "/${CMAKE_INSTALL_LIBDIR}")
 set(_valdrin_system_libdirs ${CMAKE_C_IMPLICIT_LINK_DIRECTORIES} ${CMAKE_PLATFORM_IMPLICIT_LINK_DIRECTORIES})
 list(REMOVE_DUPLICATES _valdrin_system_libdirs)
@@ -65,7 +68,9 @@ function(_valdrin_install_tools dir)
     if(_name IN_LIST _valdrin_tool_names)
       install(TARGETS ${_t} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
       if(NOT WIN32 AND NOT APPLE)
-        set_target_properties(${_t} PROPERTIES INSTALL_RPATH "\$ORIGIN/${_valdrin_bin_to_lib}")
+        set_target_properties(${_t} PROPERTIES
+          INSTALL_RPATH "\$ORIGIN/${_valdrin_bin_to_lib};\$ORIGIN"
+          BUILD_WITH_INSTALL_RPATH ON)
         install(CODE "
           set(_libdir \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}\")
           cmake_path(NORMAL_PATH _libdir)

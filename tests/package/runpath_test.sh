@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# runpath_test.sh DIR...        checks every ELF file below each DIR
+# runpath_test.sh [--skip SUBDIR] DIR...   checks every ELF file below each DIR
+#                                          (SUBDIR: a path below DIR left out)
 # runpath_test.sh --notices WORK checks that the check fails on bad programs
 #
 # No RUNPATH or RPATH entry may be empty or relative: the loader reads an
@@ -30,7 +31,7 @@ check_dir() {
         esac
       done
     done <<<"$paths"
-  done < <(find "$dir" -type f -print0)
+  done < <(find "$dir" ${skip:+-path "$dir/$skip" -prune -o} -type f -print0)
   echo "$dir: $count ELF files checked" >&2
   return $bad
 }
@@ -56,6 +57,11 @@ if [ "${1:-}" = --notices ]; then
   exit 0
 fi
 
+skip=
+if [ "${1:-}" = --skip ]; then
+  skip=$2
+  shift 2
+fi
 [ $# -gt 0 ] || { echo "usage: runpath_test.sh DIR... | --notices WORK" >&2; exit 2; }
 status=0
 for dir in "$@"; do
