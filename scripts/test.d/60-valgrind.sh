@@ -3,12 +3,11 @@
 # and over the corpus replay programs, the out-of-contract table and the
 # clock fault tests, in the default build: no memory error and no leak.
 # VALDRIN_VALGRIND_DIR=build/x runs it over another, already built, tree.
-set -euo pipefail
+source "$(dirname "$0")/common.bash"
 
 b=${VALDRIN_VALGRIND_DIR:-}
 if [ -z "$b" ]; then
-  cmake --preset default
-  cmake --build --preset default
+  need_preset default
   b=build/default
 fi
 work=$(mktemp -d)

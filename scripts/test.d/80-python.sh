@@ -1,8 +1,8 @@
 # The Python binding: installed with pip into a fresh venv without network
 # access, then its tests against the built library and the shared vectors.
-set -euo pipefail
-cmake --preset default
-cmake --build --preset default
+source "$(dirname "$0")/common.bash"
+need_preset default
+ctest --preset default -j "$jobs" -L python
 src=$PWD
 lib=$src/build/default
 venv=$src/build/python-venv

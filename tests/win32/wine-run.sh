@@ -51,8 +51,13 @@ fi
 # an X display need a session made for that display: one made for another
 # (an earlier xvfb-run's, which reuses the number but not the authority
 # file, or none) is ended first.
+# All of this under a lock: programs started at once (ctest -j, parallel
+# test discovery) would otherwise start, end and connect to servers in each
+# other's way ("recvmsg: Connection reset by peer").
 session_display="$WINEPREFIX/.valdrin-display"
 display="${DISPLAY:-} ${XAUTHORITY:-}"
+exec 8>"$dir/wine-server.lock"
+flock 8
 if [ -n "${DISPLAY:-}" ] && [ "$(cat "$session_display" 2>/dev/null)" != "$display" ]; then
   wineserver -k >/dev/null 2>&1 || true
   wineserver -w
@@ -61,6 +66,7 @@ if wineserver -p15 </dev/null >/dev/null 2>&1; then
   echo "$display" >"$session_display"
   wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 fi
+exec 8>&-
 
 if [ $text = 1 ]; then
   set +e
