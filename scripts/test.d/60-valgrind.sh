@@ -14,6 +14,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # 99 is memcheck's: an error or a leak. The programs' own statuses are lower.
+# shellcheck disable=SC2054 # valgrind's own comma-separated lists
 vg=(valgrind --quiet --error-exitcode=99 --leak-check=full
     --show-leak-kinds=definite,indirect,possible --errors-for-leak-kinds=definite,indirect,possible)
 

@@ -74,5 +74,8 @@ for p in libvaldrin1 libvaldrin-dev valdrin; do
     exit 1
   fi
 done
-[ ! -e /usr/bin/valdrin ] && [ ! -e "/usr/lib/$triplet/libvaldrin.so.1" ] || { echo "FAIL: files left after apt-get remove" >&2; exit 1; }
+if [ -e /usr/bin/valdrin ] || [ -e "/usr/lib/$triplet/libvaldrin.so.1" ]; then
+  echo "FAIL: files left after apt-get remove" >&2
+  exit 1
+fi
 echo "the Debian packages install and remove with apt-get; the tool, manual pages, pkg-config and CMake files work"

@@ -105,7 +105,7 @@ examples)
 version)
   # SameMajorVersion: any 1.x request is met, another major version is not.
   for want in 1 1.0 $version; do
-    cmake -S "$src/tests/package/version" -B "$work/version-$want" -DVALDRIN_WANT=$want \
+    cmake -S "$src/tests/package/version" -B "$work/version-$want" -DVALDRIN_WANT="$want" \
       -DCMAKE_PREFIX_PATH="$prefix" >"$work/version-$want.log" || fail "find_package(valdrin $want) failed"
   done
   # The package names the build's format settings.
@@ -143,8 +143,9 @@ subdirectory)
     -DVALDRIN_BUILD_TOOLS=ON -DVALDRIN_INSTALL=ON -DVALDRIN_HOST_EXPECTS_TOOLS=ON >/dev/null
   cmake --build "$sub-asked" -j2 >/dev/null
   cmake --install "$sub-asked" --prefix "$sub-asked/prefix" >/dev/null
-  [ -x "$sub-asked/prefix/bin/valdrin" ] && [ -f "$sub-asked/prefix/$libdir/libvaldrin.so.1" ] ||
+  if [ ! -x "$sub-asked/prefix/bin/valdrin" ] || [ ! -f "$sub-asked/prefix/$libdir/libvaldrin.so.1" ]; then
     fail "a host that asks for the tools and install rules does not get them"
+  fi
   check_tool "$sub-asked/prefix" "$libdir"
   ;;
 c_hosts)
@@ -200,7 +201,9 @@ deb)
       fail "$pkg does not depend on libvaldrin1 (= $deb_version)"
   done
   # The library package holds the library alone; the link name is for development.
-  [ -z "$(dpkg-deb -c "$lib" | grep -E 'include/|\.so -> |\.a$|bin/')" ] || fail "libvaldrin1 holds more than the library"
+  if dpkg-deb -c "$lib" | grep -qE 'include/|\.so -> |\.a$|bin/'; then
+    fail "libvaldrin1 holds more than the library"
+  fi
   if command -v lintian >/dev/null; then
     lintian --fail-on error,warning "$out"/*.deb >"$out/lintian.log" 2>&1 || { cat "$out/lintian.log" >&2; fail "lintian"; }
     grep -E '^(E|W):' "$out/lintian.log" && fail "lintian reports errors or warnings"

@@ -53,18 +53,20 @@ fi
 # file, or none) is ended first.
 # All of this under a lock: programs started at once (ctest -j, parallel
 # test discovery) would otherwise start, end and connect to servers in each
-# other's way ("recvmsg: Connection reset by peer").
+# other's way ("recvmsg: Connection reset by peer"). The server and Wine's
+# background processes must not inherit the lock, or they would hold it for
+# as long as they live.
 session_display="$WINEPREFIX/.valdrin-display"
 display="${DISPLAY:-} ${XAUTHORITY:-}"
 exec 8>"$dir/wine-server.lock"
 flock 8
 if [ -n "${DISPLAY:-}" ] && [ "$(cat "$session_display" 2>/dev/null)" != "$display" ]; then
-  wineserver -k >/dev/null 2>&1 || true
-  wineserver -w
+  wineserver -k >/dev/null 2>&1 8>&- || true
+  wineserver -w 8>&-
 fi
-if wineserver -p15 </dev/null >/dev/null 2>&1; then
+if wineserver -p15 </dev/null >/dev/null 2>&1 8>&-; then
   echo "$display" >"$session_display"
-  wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+  wine cmd /c exit </dev/null >/dev/null 2>&1 8>&- || true
 fi
 exec 8>&-
 
