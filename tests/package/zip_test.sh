@@ -16,7 +16,7 @@ zip=$out/valdrin-1.0.1.2-win32.zip
 (cd "$out" && cmake -E tar xf "$zip")
 root=$out/valdrin-1.0.1.2-win32
 for f in bin/VALDRIN.dll bin/valdrin.exe bin/valdrin-trace.exe lib/libvaldrin.dll.a lib/VALDRIN.def \
-  include/valdrin.h README.md; do
+  include/valdrin.h README.md LICENSE; do
   [ -f "$root/$f" ] || fail "the zip lacks $f"
 done
 cmp -s "$root/include/valdrin.h" "$src/include/valdrin.h" || fail "the zip's header differs from include/valdrin.h"

@@ -50,12 +50,25 @@ def _metadata():
     ]
     if "requires-python" in p:
         lines.append("Requires-Python: " + p["requires-python"])
+    if "license" in p:
+        lines.append("License: " + p["license"])
+        if p["license"] == "MIT":
+            lines.append("Classifier: License :: OSI Approved :: MIT License")
     body = ""
     if "readme" in p:
         lines.append("Description-Content-Type: text/markdown")
         with open(os.path.join(_ROOT, p["readme"]), encoding="utf-8") as f:
             body = f.read()
     return p, ("\n".join(lines) + "\n\n" + body).encode("utf-8")
+
+
+def _license_text():
+    """The licence: LICENSE beside pyproject.toml (in an sdist) or the project's."""
+    for path in (os.path.join(_ROOT, "LICENSE"), os.path.join(_ROOT, "..", "..", "LICENSE")):
+        if os.path.isfile(path):
+            with open(path, "rb") as f:
+                return f.read()
+    return None
 
 
 def _dist_info(p):
@@ -95,6 +108,8 @@ def _write_wheel(wheel_directory, files):
                           "Tag: {}\n".format(_TAG).encode()),
         (info + "/top_level.txt", (_PACKAGE + "\n").encode()),
     ]
+    if _license_text() is not None:
+        files.append((info + "/LICENSE", _license_text()))
     record = [_record_line(n, d) for n, d in files] + [info + "/RECORD,,"]
     files.append((info + "/RECORD", ("\n".join(record) + "\n").encode()))
     name = _wheel_name(p)
@@ -153,6 +168,8 @@ def build_sdist(sdist_directory, config_settings=None):
     base = "{}-{}".format(p["name"], p["version"])
     name = base + ".tar.gz"
     members = [("PKG-INFO", metadata)]
+    if _license_text() is not None:
+        members.append(("LICENSE", _license_text()))
     for extra in ("pyproject.toml", "README.md", "_backend/valdrin_backend.py"):
         with open(os.path.join(_ROOT, extra), "rb") as f:
             members.append((extra, f.read()))
