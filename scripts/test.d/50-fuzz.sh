@@ -2,6 +2,9 @@
 # corpus replays and the rejects, then a short libFuzzer run of each target
 # with a fixed seed and a fixed number of runs, so that a run finds the same
 # inputs every time and a chance finding cannot fail an unrelated change.
+# libFuzzer's entropic schedule and its reduction of inputs depend on timing;
+# without them a run is the same from one machine to the next (the digest
+# printed at the end shows it).
 # Long searches: scripts/fuzz-long.sh. VALDRIN_FUZZ_RUNS sets the runs per
 # target (default 20000), VALDRIN_FUZZ_SEED the seed (default 1).
 source "$(dirname "$0")/common.bash"
@@ -22,7 +25,7 @@ for t in decode:300 round_trip:100 codec:400; do
   mkdir -p "$work/$name/new"
   # New inputs go to the scratch folder given first; the committed corpus is
   # only read.
-  build/fuzz/fuzz/"${name}"_fuzzer -seed="$seed" -runs="$runs" -max_len="$max_len" \
+  build/fuzz/fuzz/"${name}"_fuzzer -seed="$seed" -runs="$runs" -max_len="$max_len" -entropic=0 -reduce_inputs=0 \
     -artifact_prefix="$work/$name/" "$work/$name/new" "${seeds[@]}" >"$work/$name/log" 2>&1 &
   pids+=("$!:$name")
 done
@@ -36,5 +39,7 @@ for p in "${pids[@]}"; do
 done
 [ $status -eq 0 ] || exit 1
 for t in decode round_trip codec; do
-  echo "$t: $(grep -c '' <(find "$work/$t/new" -type f)) new inputs in $runs runs (seed $seed)"
+  n=$(find "$work/$t/new" -type f | wc -l)
+  digest=$(cd "$work/$t/new" && find . -type f -printf '%f\n' | sort | sha256sum | cut -c1-12)
+  echo "$t: $n new inputs in $runs runs (seed $seed), digest $digest"
 done
