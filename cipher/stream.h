@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The feedback stream cipher that enciphers every field of a code string.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // UTC readings as text, and the readings that give a code's parameters.
 //
 // A writer derives its code parameters from a reading: key K = milliseconds,
