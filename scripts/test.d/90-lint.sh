@@ -23,7 +23,7 @@ step() {
 
 step "licence lines" scripts/spdx.sh --check
 
-mapfile -d '' cxx < <(git ls-files -z '*.c' '*.cpp' '*.h')
+mapfile -d '' cxx < <(git ls-files -z '*.c' '*.cc' '*.cpp' '*.cxx' '*.h' '*.hpp')
 step "clang-format (${#cxx[@]} files)" clang-format-14 --dry-run -Werror --style=file "${cxx[@]}"
 
 # clang-tidy reads the default build's compile commands, less those of the
@@ -46,6 +46,7 @@ for f in tracked:
         print(f)
 PY
 )
+# shellcheck disable=SC2317 # run through step
 tidy_check() {
   printf '%s\0' "${tidy[@]}" |
     xargs -0 -n 1 -P "$jobs" clang-tidy-14 -p "$db" --quiet >"$db/clang-tidy.log" 2>&1 || {
