@@ -28,12 +28,16 @@ done
 src=$PWD
 work=$(mktemp -d)
 export DEBIAN_FRONTEND=noninteractive
+# What apt-get brings in besides the three (a dependency missing here) goes
+# out with them, so the machine is left as it was found.
+mapfile -t added < <(apt-get install -s --no-install-recommends "${debs[@]/#/./}" | awk '$1 == "Inst" {print $2}')
+echo "apt-get installs: ${added[*]}"
 cleanup() {
-  apt-get remove -y --purge libvaldrin1 libvaldrin-dev valdrin || true
+  apt-get remove -y --purge "${added[@]}" 2>&1 | grep -E '^(Removing|Purging)' || true
   rm -rf "$work"
 }
 trap cleanup EXIT
-apt-get install -y --no-install-recommends "${debs[@]/#/./}" 2>&1 | grep -v '^\(Reading\|Building\|  \)' || true
+apt-get install -y --no-install-recommends "${debs[@]/#/./}" 2>&1 | grep -E '^(Unpacking|Setting up|Processing triggers)' || true
 for p in libvaldrin1 libvaldrin-dev valdrin; do
   dpkg-query -W -f='${Status}' "$p" | grep -q 'install ok installed' || { echo "FAIL: $p did not install" >&2; exit 1; }
 done

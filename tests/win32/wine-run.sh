@@ -57,24 +57,42 @@ fi
 # other's way ("recvmsg: Connection reset by peer"). The server and Wine's
 # background processes must not inherit the lock, or they would hold it for
 # as long as they live.
+#
+# A server with no program left ends 15 s (-p15) after the last one, and
+# kills whatever connects in the two seconds that ending takes (the program
+# dies of SIGQUIT, status 131). So each run holds a shared lock on
+# wine-active.lock while its program runs and marks wine-last-run when it
+# ends; a run that finds no other running and the last one 10 s ago or more
+# waits for that server to be gone (wineserver -w) and starts a new one.
 session_display="$WINEPREFIX/.valdrin-display"
 display="${DISPLAY:-} ${XAUTHORITY:-}"
+last_run="$dir/wine-last-run"
 exec 8>"$dir/wine-server.lock"
 flock 8
-if [ -n "${DISPLAY:-}" ] && [ "$(cat "$session_display" 2>/dev/null)" != "$display" ]; then
-  wineserver -k >/dev/null 2>&1 8>&- || true
-  wineserver -w 8>&-
+exec 7>"$dir/wine-active.lock"
+if flock -n -x 7; then
+  if [ -e "$last_run" ] && [ $(($(date +%s) - $(stat -c %Y "$last_run"))) -ge 10 ]; then
+    wineserver -w 7>&- 8>&- || true
+  fi
 fi
-if wineserver -p15 </dev/null >/dev/null 2>&1 8>&-; then
+flock -s 7
+if [ -n "${DISPLAY:-}" ] && [ "$(cat "$session_display" 2>/dev/null)" != "$display" ]; then
+  wineserver -k >/dev/null 2>&1 7>&- 8>&- || true
+  wineserver -w 7>&- 8>&-
+fi
+if wineserver -p15 </dev/null >/dev/null 2>&1 7>&- 8>&-; then
   echo "$display" >"$session_display"
-  wine cmd /c exit </dev/null >/dev/null 2>&1 8>&- || true
+  wine cmd /c exit </dev/null >/dev/null 2>&1 7>&- 8>&- || true
 fi
 exec 8>&-
 
+set +e
 if [ $text = 1 ]; then
-  set +e
-  wine "$@" | sed -u 's/\r$//'
+  wine "$@" 7>&- | sed -u 's/\r$//'
   status=${PIPESTATUS[0]}
-  exit "$status"
+else
+  wine "$@" 7>&-
+  status=$?
 fi
-exec wine "$@"
+touch "$last_run"
+exit "$status"
