@@ -8,6 +8,7 @@
 # CR LF line ends turned into LF. The exit status is the program's.
 set -euo pipefail
 
+args=("$@")
 text=0
 if [ "${1:-}" = --text ]; then
   text=1
@@ -95,4 +96,13 @@ else
   status=$?
 fi
 touch "$last_run"
+# Killed by the server (SIGQUIT) as the program started, the run is made
+# again, at most twice, after the server has had time to end.
+retries=${VALDRIN_WINE_RETRIES:-2}
+if [ "$status" -eq 131 ] && [ "$retries" -gt 0 ]; then
+  echo "wine-run.sh: $1 was ended by the Wine server; running it again" >&2
+  exec 7>&-
+  sleep 3
+  VALDRIN_WINE_RETRIES=$((retries - 1)) exec "$0" "${args[@]}"
+fi
 exit "$status"
