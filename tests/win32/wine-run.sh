@@ -87,8 +87,29 @@ if wineserver -p15 </dev/null >/dev/null 2>&1 7>&- 8>&-; then
 fi
 exec 8>&-
 
+# A program the server ends dies of SIGQUIT (status 131) or, once Wine has
+# set up its handlers, exits with status 0 having printed nothing. A test
+# program (any --gtest_ argument) always prints something, so its output is
+# held back until it is known to be a whole run: an empty one would be an
+# empty test list or a test passed without running. Such a run, or one that
+# died of SIGQUIT, is made again, at most twice; still empty, it fails.
+gtest=0
+for a in "$@"; do
+  case $a in --gtest_*) gtest=1 ;; esac
+done
 set +e
-if [ $text = 1 ]; then
+if [ $text = 1 ] && [ $gtest = 1 ]; then
+  out="$dir/wine-run.$$.out"
+  wine "$@" 7>&- | sed -u 's/\r$//' >"$out"
+  status=${PIPESTATUS[0]}
+  if [ "$status" -eq 0 ] && [ ! -s "$out" ]; then
+    status=131
+  fi
+  if [ "$status" -ne 131 ]; then
+    cat "$out"
+  fi
+  rm -f "$out"
+elif [ $text = 1 ]; then
   wine "$@" 7>&- | sed -u 's/\r$//'
   status=${PIPESTATUS[0]}
 else
@@ -96,13 +117,14 @@ else
   status=$?
 fi
 touch "$last_run"
-# Killed by the server (SIGQUIT) as the program started, the run is made
-# again, at most twice, after the server has had time to end.
 retries=${VALDRIN_WINE_RETRIES:-2}
-if [ "$status" -eq 131 ] && [ "$retries" -gt 0 ]; then
-  echo "wine-run.sh: $1 was ended by the Wine server; running it again" >&2
-  exec 7>&-
-  sleep 3
-  VALDRIN_WINE_RETRIES=$((retries - 1)) exec "$0" "${args[@]}"
+if [ "$status" -eq 131 ]; then
+  if [ "$retries" -gt 0 ]; then
+    echo "wine-run.sh: $1 was ended by the Wine server; running it again" >&2
+    exec 7>&-
+    sleep 3
+    VALDRIN_WINE_RETRIES=$((retries - 1)) exec "$0" "${args[@]}"
+  fi
+  echo "wine-run.sh: $1 was ended by the Wine server three times" >&2
 fi
 exit "$status"
