@@ -1,4 +1,3 @@
-// SPDX-License-Identifier: MIT
 #include "aes_reference.h"
 
 #include <cstdlib>

@@ -1,4 +1,3 @@
-// SPDX-License-Identifier: MIT
 // What a user would pick instead for an opaque reversible ID: AES-128-CTR
 // through OpenSSL's EVP interface, the code being the hex of an 8-byte nonce
 // and the cipher text. One context per direction is created once and reused;

@@ -1,4 +1,3 @@
-// SPDX-License-Identifier: MIT
 // The library against the straightforward port and against AES-128-CTR, side
 // by side in one run. scripts/bench.sh runs this with repetitions and prints
 // the ratios; see README.md.
@@ -153,9 +152,9 @@ template <class F> void over(benchmark::State &state, const std::vector<std::str
 // The library and a reference in alternating blocks of about 50 us each,
 // so that both see the same moments of a shared machine; the counters give
 // each one's time per call and their ratio, reference / library.
-template <class L, class R> void side_by_side(benchmark::State &state, const std::vector<std::string> &lib_items, L lib,
-                                              const std::vector<std::string> &ref_items, R ref, size_t lib_block,
-                                              size_t ref_block)
+template <class L, class R>
+void side_by_side(benchmark::State &state, const std::vector<std::string> &lib_items, L lib,
+                  const std::vector<std::string> &ref_items, R ref, size_t lib_block, size_t ref_block)
 {
     using clock = std::chrono::steady_clock;
     double lib_ns = 0, ref_ns = 0;
@@ -276,12 +275,9 @@ void register_decrypt()
     for (size_t k = 0; k < std::size(kLengths); ++k)
         benchmark::RegisterBenchmark(("decrypt_length/library/" + std::to_string(kLengths[k])).c_str(),
                                      [&, k](benchmark::State &s) { decrypt_library(s, in.length_codes[k]); });
-    benchmark::RegisterBenchmark("decrypt_threads/library", [&](benchmark::State &s) { decrypt_library(s, in.codes); })
-        ->Threads(1)
-        ->Threads(2)
-        ->Threads(4)
-        ->Threads(8)
-        ->UseRealTime();
+    benchmark::RegisterBenchmark("decrypt_threads/library", [&](benchmark::State &s) {
+        decrypt_library(s, in.codes);
+    })->Threads(1)->Threads(2)->Threads(4)->Threads(8)->UseRealTime();
 }
 
 void register_attempt()

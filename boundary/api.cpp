@@ -1,4 +1,3 @@
-// SPDX-License-Identifier: MIT
 // The exported interface: the checked valdrin_* calls, and the legacy pair as
 // a thin layer over the same procedures.
 #include "valdrin.h"
@@ -12,7 +11,8 @@ using namespace valdrin;
 
 namespace {
 
-static_assert(VALDRIN_TEXT_MAX == kMaxText && VALDRIN_CODE_MAX == kMaxCode && VALDRIN_CODE_INPUT_MAX == kMaxCodeInput);
+static_assert(VALDRIN_TEXT_MAX == kMaxText && VALDRIN_CODE_MAX == kMaxCode &&
+              VALDRIN_CODE_INPUT_MAX == kMaxCodeInput);
 
 int status_of(code_error e)
 {
@@ -67,7 +67,8 @@ int valdrin_encrypt_at(const char *text, const valdrin_time *utc, char *out, siz
     const int n = check_text(text, out, out_size);
     if (n < 0)
         return n;
-    const utc_reading t{utc->year, utc->month, utc->day, utc->hour, utc->minute, utc->second, utc->millisecond};
+    const utc_reading t{utc->year, utc->month, utc->day, utc->hour,
+                        utc->minute, utc->second, utc->millisecond};
     if (!calendar_valid(t))
         return VALDRIN_E_CLOCK;
     char candidate[kMaxCode + 1];
@@ -146,4 +147,7 @@ char *cl_decrypt(const char *code, char *out)
 
 } // extern "C"
 
-CVALDRIN &CVALDRIN::operator=(const CVALDRIN &) { return *this; }
+CVALDRIN &CVALDRIN::operator=(const CVALDRIN &)
+{
+    return *this;
+}

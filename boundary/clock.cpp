@@ -1,4 +1,3 @@
-// SPDX-License-Identifier: MIT
 #include "clock.h"
 
 #ifdef _WIN32
@@ -33,7 +32,7 @@ void civil_from_days(int64_t days, int64_t *year, unsigned *month, unsigned *day
     const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
     const auto doe = static_cast<unsigned>(days - era * 146097);                // 0..146096
     const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365; // 0..399
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);               // from 1 March
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);              // from 1 March
     const unsigned mp = (5 * doy + 2) / 153;                                    // 0 = March
     *day = doy - (153 * mp + 2) / 5 + 1;
     *month = mp < 10 ? mp + 3 : mp - 9;

@@ -1,4 +1,3 @@
-// SPDX-License-Identifier: MIT
 // The platform's UTC clock.
 #pragma once
 

@@ -1,4 +1,3 @@
-// SPDX-License-Identifier: MIT
 #include "code.h"
 
 #include <array>
@@ -156,7 +155,8 @@ bool read_field(const char *digits, const header_field &f, bool checked, int32_t
     const ptrdiff_t nt = stream_decrypt({bytes, static_cast<size_t>(nb)}, text, sizeof text, kMaster);
     const std::string_view header(text, static_cast<size_t>(nt));
     *value = read_decimal(header);
-    return !checked || (header.size() == f.width && is_decimal(header) && *value >= f.min && *value <= f.max);
+    return !checked || (header.size() == f.width && is_decimal(header) && *value >= f.min &&
+                        *value <= f.max);
 }
 
 // Deciphers the body into text (kMaxText + 1 bytes); checked, it rejects a
@@ -295,8 +295,8 @@ ptrdiff_t read_written(std::string_view code, char *text, cipher_params *header)
 bool calendar_valid(const utc_reading &t)
 {
     return t.year >= 1601 && t.year <= 30827 && t.month >= 1 && t.month <= 12 && t.day >= 1 &&
-           t.day <= days_in_month(t.year, t.month) && t.hour <= 23 && t.minute <= 59 && t.second <= 59 &&
-           t.millisecond <= 999;
+           t.day <= days_in_month(t.year, t.month) && t.hour <= 23 && t.minute <= 59 &&
+           t.second <= 59 && t.millisecond <= 999;
 }
 
 cipher_params code_params(const utc_reading &t)
@@ -326,7 +326,8 @@ size_t read_code(std::string_view code, char *text)
 
 ptrdiff_t check_code(std::string_view code, char *text, cipher_params *header)
 {
-    if (code.size() < kHeaderDigits || code.size() > kMaxCode || (code.size() - kHeaderDigits) % 3 != 0)
+    if (code.size() < kHeaderDigits || code.size() > kMaxCode ||
+        (code.size() - kHeaderDigits) % 3 != 0)
         return static_cast<ptrdiff_t>(code_error::length);
     if (text != nullptr) {
         cipher_params params;
@@ -353,8 +354,8 @@ ptrdiff_t build_code(std::string_view text, cipher_params code, char *out, size_
     const int32_t values[3] = {code.key, code.multiplier, code.addend};
     // Every reading gives values of exactly their widths; the others go
     // through pad_decimal, which keeps their full text.
-    const bool fit = values[0] >= 0 && values[0] <= 999 && values[1] >= 0 && values[1] <= 99999 && values[2] >= 0 &&
-                     values[2] <= 99999;
+    const bool fit = values[0] >= 0 && values[0] <= 999 && values[1] >= 0 && values[1] <= 99999 &&
+                     values[2] >= 0 && values[2] <= 99999;
     if (fit) {
         len += header_symbols<3>(static_cast<uint32_t>(values[0]), symbols);
         len += header_symbols<5>(static_cast<uint32_t>(values[1]), symbols + len);

@@ -1,4 +1,3 @@
-// SPDX-License-Identifier: MIT
 // Conversions between numbers, bytes, decimal digits and code symbols.
 #pragma once
 

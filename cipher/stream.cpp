@@ -1,4 +1,3 @@
-// SPDX-License-Identifier: MIT
 #include "stream.h"
 
 #include <cstring>
@@ -10,7 +9,8 @@ namespace {
 // feed back the cipher byte: R = (R + c) * multiplier + addend, modulo 2^16.
 // Unsigned 32-bit arithmetic keeps the product free of signed overflow.
 // Returns the output length, or -1 when out_size cannot hold the input.
-template <bool Encrypt> ptrdiff_t run(std::string_view in, char *out, size_t out_size, cipher_params p)
+template <bool Encrypt>
+ptrdiff_t run(std::string_view in, char *out, size_t out_size, cipher_params p)
 {
     const size_t n = in.size();
     if (out_size <= n)

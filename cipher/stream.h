@@ -1,4 +1,3 @@
-// SPDX-License-Identifier: MIT
 // The feedback stream cipher that enciphers every field of a code string.
 #pragma once
 

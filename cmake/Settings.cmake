@@ -1,4 +1,3 @@
-# SPDX-License-Identifier: MIT
 # The code format's fixed values. A code string made under other settings
 # decodes to an unrelated text, so peers must share them.
 

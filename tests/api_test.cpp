@@ -1,4 +1,3 @@
-// SPDX-License-Identifier: MIT
 // The exported interface, through the shared library: round trips, the
 // checked calls' statuses and capacities, the legacy pair's contract on the
 // host's buffers, and the clock's independence of the time zone.
@@ -136,9 +135,9 @@ TEST(Api, InspectReadsTheClockParameters)
         {{2024, 5, 17, 13, 45, 30, 123}, 379, 48976, 24839},
         {{2024, 5, 17, 0, 0, 0, 0}, 256, 47623, 2816},
         {{2024, 5, 17, 23, 59, 59, 999}, 999, 55796, 46328},
-        {{1900, 1, 1, 0, 5, 0, 300}, 300, 3331, 3600},   // addend written "03600"
-        {{2147, 3, 1, 0, 0, 0, 999}, 999, 34464, 10989}, // multiplier 100000, carried modulo 65536
-        {{1601, 1, 1, 0, 0, 0, 0}, 256, 26279, 2816},    // multiplier -104793
+        {{1900, 1, 1, 0, 5, 0, 300}, 300, 3331, 3600},       // addend written "03600"
+        {{2147, 3, 1, 0, 0, 0, 999}, 999, 34464, 10989},     // multiplier 100000, carried modulo 65536
+        {{1601, 1, 1, 0, 0, 0, 0}, 256, 26279, 2816},        // multiplier -104793
     };
     for (const clock_row &r : rows) {
         char code[VALDRIN_CODE_MAX + 1];
@@ -223,19 +222,21 @@ struct refused_row {
 // format, each with one field changed.
 const refused_row kRefused[] = {
     {"as written", ":++:.::-@:+~:+_://:+~:+-:+::_~:+:::]:.=_=-_/_:+]", VALDRIN_OK, VALDRIN_OK, "414243"},
-    {"key text 255", ":+::_]:/_:+~:+_://:+~:+-:+::_~:+:::]:.=_=-_/_:+]", VALDRIN_E_HEADER, VALDRIN_E_HEADER, "40f7ff"},
+    {"key text 255", ":+::_]:/_:+~:+_://:+~:+-:+::_~:+:::]:.=_=-_/_:+]", VALDRIN_E_HEADER, VALDRIN_E_HEADER,
+     "40f7ff"},
     {"addend text 02815", ":++:.::-@:+~:+_://:+~:+-:+-:_~:+=:/+:+=_=-_/_:+]", VALDRIN_E_HEADER, VALDRIN_E_HEADER,
      "412893"},
     {"key triplet 000", "___:.::-@:+~:+_://:+~:+-:+::_~:+:::]:.=_=-_/_:+]", VALDRIN_E_HEADER, VALDRIN_E_HEADER,
      "400766"},
     {"body triplet 000", ":++:.::-@:+~:+_://:+~:+-:+::_~:+:::]:.=_=-___:+]", VALDRIN_E_BODY, VALDRIN_OK, "419f"},
-    {"body triplet 300", ":++:.::-@:+~:+_://:+~:+-:+::_~:+:::]:.=_=-+__:+]", VALDRIN_E_BODY, VALDRIN_OK, "415cdf"},
-    {"body deciphering to a zero byte", ":++:.::-@:+~:+_://:+~:+-:+::_~:+:::]:.=__._/_:+]", VALDRIN_E_BODY, VALDRIN_OK,
-     "690a"},
-    {"a letter in the body", ":++:.::-@:+~:+_://:+~:+-:+::_~:+:::]:.=A=-_/_:+]", VALDRIN_E_SYMBOL, VALDRIN_E_SYMBOL,
-     "414243"},
-    {"a space in the header", " ++:.::-@:+~:+_://:+~:+-:+::_~:+:::]:.=_=-_/_:+]", VALDRIN_E_SYMBOL, VALDRIN_E_SYMBOL,
-     "400766"},
+    {"body triplet 300", ":++:.::-@:+~:+_://:+~:+-:+::_~:+:::]:.=_=-+__:+]", VALDRIN_E_BODY, VALDRIN_OK,
+     "415cdf"},
+    {"body deciphering to a zero byte", ":++:.::-@:+~:+_://:+~:+-:+::_~:+:::]:.=__._/_:+]", VALDRIN_E_BODY,
+     VALDRIN_OK, "690a"},
+    {"a letter in the body", ":++:.::-@:+~:+_://:+~:+-:+::_~:+:::]:.=A=-_/_:+]", VALDRIN_E_SYMBOL,
+     VALDRIN_E_SYMBOL, "414243"},
+    {"a space in the header", " ++:.::-@:+~:+_://:+~:+-:+::_~:+:::]:.=_=-_/_:+]", VALDRIN_E_SYMBOL,
+     VALDRIN_E_SYMBOL, "400766"},
     {"one symbol short", ":++:.::-@:+~:+_://:+~:+-:+::_~:+:::]:.=_=-_/_:+", VALDRIN_E_CODE_LENGTH,
      VALDRIN_E_CODE_LENGTH, ""},
     {"empty", "", VALDRIN_E_CODE_LENGTH, VALDRIN_E_CODE_LENGTH, ""},
@@ -357,23 +358,21 @@ TEST(Api, Capacity)
 TEST(Api, NoCalendarTime)
 {
     const valdrin_time bad[] = {
-        {2024, 13, 1, 0, 0, 0, 0},    {2024, 0, 1, 0, 0, 0, 0},        {2024, 4, 31, 0, 0, 0, 0},
-        {2023, 2, 29, 0, 0, 0, 0},    {1900, 2, 29, 0, 0, 0, 0},       {2024, 5, 0, 0, 0, 0, 0},
-        {2024, 5, 17, 24, 0, 0, 0},   {2024, 5, 17, 0, 60, 0, 0},      {2024, 5, 17, 0, 0, 60, 0},
+        {2024, 13, 1, 0, 0, 0, 0},  {2024, 0, 1, 0, 0, 0, 0},    {2024, 4, 31, 0, 0, 0, 0},
+        {2023, 2, 29, 0, 0, 0, 0},  {1900, 2, 29, 0, 0, 0, 0},   {2024, 5, 0, 0, 0, 0, 0},
+        {2024, 5, 17, 24, 0, 0, 0}, {2024, 5, 17, 0, 60, 0, 0},  {2024, 5, 17, 0, 0, 60, 0},
         {2024, 5, 17, 0, 0, 0, 1000}, {1600, 12, 31, 23, 59, 59, 999}, {30828, 1, 1, 0, 0, 0, 0},
     };
     for (const valdrin_time &t : bad) {
         guarded out(VALDRIN_CODE_MAX + 1);
         EXPECT_EQ(valdrin_encrypt_at("abc", &t, out.data(), out.size()), VALDRIN_E_CLOCK)
-            << t.year << '-' << t.month << '-' << t.day << ' ' << t.hour << ':' << t.minute << ':' << t.second << '.'
-            << t.millisecond;
+            << t.year << '-' << t.month << '-' << t.day << ' ' << t.hour << ':' << t.minute << ':' << t.second
+            << '.' << t.millisecond;
         EXPECT_TRUE(out.untouched_from(0));
     }
     // Leap days that exist, and the ends of the clock's range.
     const valdrin_time good[] = {
-        {2024, 2, 29, 12, 0, 0, 0},
-        {2000, 2, 29, 12, 0, 0, 0},
-        {1601, 1, 1, 0, 0, 0, 0},
+        {2024, 2, 29, 12, 0, 0, 0}, {2000, 2, 29, 12, 0, 0, 0}, {1601, 1, 1, 0, 0, 0, 0},
         {30827, 12, 31, 23, 59, 59, 999},
     };
     for (const valdrin_time &t : good) {
@@ -480,9 +479,8 @@ int code_key(int ms) { return ms < 256 ? ms + 256 : ms; }
 
 TEST(Api, TimeZoneChangesNothing)
 {
-    const char *zones[] = {
-        "UTC0",     "EST5EDT,M3.2.0,M11.1.0",    "<+0530>-5:30", "<+1345>-13:45,M9.5.0/2:45,M4.1.0/3:45", "<-12>12",
-        "<+14>-14", "CET-1CEST,M3.5.0,M10.5.0/3"};
+    const char *zones[] = {"UTC0", "EST5EDT,M3.2.0,M11.1.0", "<+0530>-5:30", "<+1345>-13:45,M9.5.0/2:45,M4.1.0/3:45",
+                           "<-12>12", "<+14>-14", "CET-1CEST,M3.5.0,M10.5.0/3"};
     const char *saved = std::getenv("TZ");
     const std::string saved_tz = saved != nullptr ? saved : "";
     for (const char *zone : zones) {

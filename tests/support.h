@@ -1,4 +1,3 @@
-// SPDX-License-Identifier: MIT
 // Small helpers shared by the tests: hex strings, guard-filled buffers and
 // the seeded generator behind every property test.
 #pragma once
@@ -47,10 +46,10 @@ inline uint64_t test_seed()
     return seed;
 }
 
-#define VALDRIN_SEEDED_RNG(rng)                               \
-  const uint64_t rng##_seed = ::valdrin_test::test_seed();    \
-  SCOPED_TRACE("VALDRIN_SEED=" + std::to_string(rng##_seed)); \
-  std::mt19937_64 rng(rng##_seed)
+#define VALDRIN_SEEDED_RNG(rng)                                                              \
+    const uint64_t rng##_seed = ::valdrin_test::test_seed();                                 \
+    SCOPED_TRACE("VALDRIN_SEED=" + std::to_string(rng##_seed));                              \
+    std::mt19937_64 rng(rng##_seed)
 
 // A text of n bytes drawn from lo..hi (never 0). n has the generator's type,
 // so that rng() % k passes without a narrowing where size_t has 32 bits.
@@ -67,7 +66,7 @@ inline std::string random_text(std::mt19937_64 &rng, uint64_t n, int lo = 1, int
 // where it should not shows.
 constexpr unsigned char kGuard = 0xA5;
 struct guarded {
-    explicit guarded(size_t n) : bytes(n, static_cast<char>(kGuard)) { }
+    explicit guarded(size_t n) : bytes(n, static_cast<char>(kGuard)) {}
     char *data() { return bytes.data(); }
     size_t size() const { return bytes.size(); }
     // Whether bytes from..end still hold the guard.

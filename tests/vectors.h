@@ -1,4 +1,3 @@
-// SPDX-License-Identifier: MIT
 // The line format of tests/vectors.txt, shared by the generator and the test.
 // See the header of vectors.txt for the format.
 #pragma once

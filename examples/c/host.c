@@ -1,4 +1,3 @@
-/* SPDX-License-Identifier: MIT */
 /* A C host that finds valdrin through pkg-config: it encrypts a device ID,
  * decrypts the code again and checks that the two agree.
  *

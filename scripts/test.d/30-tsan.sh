@@ -1,4 +1,3 @@
-# SPDX-License-Identifier: MIT
 # The unit tests under ThreadSanitizer.
 source "$(dirname "$0")/common.bash"
 need_preset tsan

@@ -1,4 +1,3 @@
-# SPDX-License-Identifier: MIT
 # VALDRIN.dll, the tools and the unit tests cross-built for 32-bit Windows
 # with MinGW-w64 and run under Wine, with a prefix private to build/win32.
 # Needs the default preset: the cross-check reads and writes codes with its

@@ -1,4 +1,3 @@
-# SPDX-License-Identifier: MIT
 # Packages: the install tree, both example hosts, add_subdirectory, the C-only
 # hosts, the RUNPATH checks and the Debian packages in a scratch root with
 # lintian (ctest -L package); then the three packages built again, shown to

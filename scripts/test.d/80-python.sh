@@ -1,4 +1,3 @@
-# SPDX-License-Identifier: MIT
 # The Python binding: installed with pip into a fresh venv without network
 # access, then its tests against the built library and the shared vectors.
 source "$(dirname "$0")/common.bash"

@@ -1,4 +1,3 @@
-# SPDX-License-Identifier: MIT
 # The habits, checked; the last stage, so that a finding never hides a
 # failing test. Every list comes from git ls-files, so new files are checked
 # as soon as they are tracked:

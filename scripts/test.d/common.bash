@@ -1,4 +1,3 @@
-# SPDX-License-Identifier: MIT
 # Sourced by every stage (not a stage itself: test.sh runs the *.sh files).
 #
 #   need_preset NAME [CMAKE_ARGUMENT...]

@@ -1,4 +1,3 @@
-# SPDX-License-Identifier: MIT
 """Seeded generator of device enumeration IDs as bytes, for batch tests."""
 
 import random

@@ -1,4 +1,3 @@
-// SPDX-License-Identifier: MIT
 // The tool's reading arithmetic: the inversion behind 'valdrin inspect'
 // against a brute-force search over every reading, the text form of a
 // reading, and the clock's day count.
@@ -34,6 +33,7 @@ int month_days(int y, int m)
     return m == 2 && is_leap(y) ? 29 : kDays[m - 1];
 }
 
+
 // The writer's rule, forwards.
 valdrin_params params_of(const valdrin_time &t)
 {
@@ -42,12 +42,8 @@ valdrin_params params_of(const valdrin_time &t)
             (t.hour * 23 + t.minute) * 60 + t.second + 11 * k};
 }
 
-struct ymd {
-    int y, m, d;
-};
-struct hms {
-    int h, m, s;
-};
+struct ymd { int y, m, d; };
+struct hms { int h, m, s; };
 
 // Every day of the writer range and every second of a day, by the values
 // their part of the rule gives; built by stepping, not by inverting.
@@ -59,13 +55,8 @@ struct brute_force {
         for (int y = 1892; y <= 2147; ++y)
             for (int m = 1; m <= 12; ++m)
                 for (int d = 1; d <= month_days(y, m); ++d) {
-                    const valdrin_time t{static_cast<unsigned short>(y),
-                                         static_cast<unsigned short>(m),
-                                         static_cast<unsigned short>(d),
-                                         0,
-                                         0,
-                                         0,
-                                         0};
+                    const valdrin_time t{static_cast<unsigned short>(y), static_cast<unsigned short>(m),
+                                         static_cast<unsigned short>(d), 0, 0, 0, 0};
                     if (in_writer_range(t))
                         dates[((y - 1900) * 12 + m) * 30 + d].push_back({y, m, d});
                 }
@@ -122,7 +113,8 @@ void expect_same(const valdrin_params &p)
 {
     const auto want = oracle().readings(p);
     const auto got = inverted(p);
-    ASSERT_EQ(show(got), show(want)) << "key " << p.key << " multiplier " << p.multiplier << " addend " << p.addend;
+    ASSERT_EQ(show(got), show(want)) << "key " << p.key << " multiplier " << p.multiplier << " addend "
+                                     << p.addend;
 }
 
 unsigned seed()
@@ -222,7 +214,7 @@ TEST(UtcText, RoundTripsEveryField)
 {
     std::mt19937 rng(seed());
     for (int i = 0; i < 10000; ++i) {
-        const valdrin_time t{static_cast<unsigned short>(rng() % 10000),  static_cast<unsigned short>(1 + rng() % 12),
+        const valdrin_time t{static_cast<unsigned short>(rng() % 10000), static_cast<unsigned short>(1 + rng() % 12),
                              static_cast<unsigned short>(1 + rng() % 28), static_cast<unsigned short>(rng() % 24),
                              static_cast<unsigned short>(rng() % 60),     static_cast<unsigned short>(rng() % 60),
                              static_cast<unsigned short>(rng() % 1000)};
@@ -239,28 +231,13 @@ TEST(UtcText, AcceptsExactlyTheOneForm)
     EXPECT_TRUE(parse_utc("2000-02-29T00:00:00.000Z", &t));
     ASSERT_TRUE(parse_utc("30827-12-31T23:59:59.999Z", &t));
     EXPECT_EQ(format_utc(t), "30827-12-31T23:59:59.999Z");
-    for (const char *bad : {"",
-                            "2024-05-17T13:45:30.123",
-                            "2024-05-17T13:45:30Z",
-                            "2024-05-17 13:45:30.123Z",
-                            "2024-05-17t13:45:30.123Z",
-                            "2024-05-17T13:45:30.123z",
-                            "2024-5-17T13:45:30.123Z",
-                            "2024-05-17T13:45:30.1234Z",
-                            "+024-05-17T13:45:30.123Z",
-                            "2024-05-17T13:45:30.12aZ",
-                            "2024-05-17T13:45:30.123Z ",
-                            "2023-02-29T00:00:00.000Z",
-                            "1900-02-29T00:00:00.000Z",
-                            "2024-04-31T00:00:00.000Z",
-                            "2024-00-10T00:00:00.000Z",
-                            "2024-13-10T00:00:00.000Z",
-                            "2024-05-00T00:00:00.000Z",
-                            "2024-05-17T24:00:00.000Z",
-                            "2024-05-17T23:60:00.000Z",
-                            "2024-05-17T23:59:60.000Z",
-                            "099999-01-01T00:00:00.000Z",
-                            "99999-01-01T00:00:00.000Z",
+    for (const char *bad : {"", "2024-05-17T13:45:30.123", "2024-05-17T13:45:30Z", "2024-05-17 13:45:30.123Z",
+                            "2024-05-17t13:45:30.123Z", "2024-05-17T13:45:30.123z", "2024-5-17T13:45:30.123Z",
+                            "2024-05-17T13:45:30.1234Z", "+024-05-17T13:45:30.123Z", "2024-05-17T13:45:30.12aZ",
+                            "2024-05-17T13:45:30.123Z ", "2023-02-29T00:00:00.000Z", "1900-02-29T00:00:00.000Z",
+                            "2024-04-31T00:00:00.000Z", "2024-00-10T00:00:00.000Z", "2024-13-10T00:00:00.000Z",
+                            "2024-05-00T00:00:00.000Z", "2024-05-17T24:00:00.000Z", "2024-05-17T23:60:00.000Z",
+                            "2024-05-17T23:59:60.000Z", "099999-01-01T00:00:00.000Z", "99999-01-01T00:00:00.000Z",
                             "02024-05-17T13:45:30.123Z "})
         EXPECT_FALSE(parse_utc(bad, &t)) << bad;
 }

@@ -1,5 +1,4 @@
 #!/usr/bin/env bash
-# SPDX-License-Identifier: MIT
 # zip_test.sh BINARY_DIR SOURCE_DIR WORK_DIR WINE_RUN
 # The Windows zip of a win32 build: cpack -G ZIP, its contents, and, unpacked
 # on its own, its valdrin.exe and a C host built against it run under Wine

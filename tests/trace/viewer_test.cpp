@@ -1,4 +1,3 @@
-// SPDX-License-Identifier: MIT
 // The trace channel end to end: valdrin-trace runs as a separate process and
 // this program sends it the channel's cases through the real platform path
 // (FindWindowA and SendMessageTimeoutA on Windows, the runtime directory's
@@ -152,14 +151,8 @@ TEST_F(TraceViewer, AnswersHelpVersionAndUsageErrors)
         {{"--help"}, 0, "usage: valdrin-trace [--raw]\n", ""},
         {{"-h"}, 0, "usage: valdrin-trace [--raw]\n", ""},
         {{"--raw", "--version"}, 0, "valdrin-trace " VALDRIN_TEST_VERSION "\n", ""},
-        {{"--bogus"},
-         2,
-         "",
-         "valdrin-trace: unknown option '--bogus'\nTry 'valdrin-trace --help' for more information.\n"},
-        {{"extra"},
-         2,
-         "",
-         "valdrin-trace: unexpected argument 'extra'\nTry 'valdrin-trace --help' for more information.\n"},
+        {{"--bogus"}, 2, "", "valdrin-trace: unknown option '--bogus'\nTry 'valdrin-trace --help' for more information.\n"},
+        {{"extra"}, 2, "", "valdrin-trace: unexpected argument 'extra'\nTry 'valdrin-trace --help' for more information.\n"},
     };
     for (const usage &u : cases) {
         SCOPED_TRACE(u.args[0]);

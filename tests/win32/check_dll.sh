@@ -1,5 +1,4 @@
 #!/usr/bin/env bash
-# SPDX-License-Identifier: MIT
 # check_dll.sh DLL EXPORTS IMPORTS [--drop NAME | --add LINE | --import NAME]
 # Reads DLL's headers with objdump -p and checks that it is a 32-bit x86 DLL
 # whose export directory (module name, then ordinal and name of every export)

@@ -1,4 +1,3 @@
-// SPDX-License-Identifier: MIT
 // A Windows host of VALDRIN.dll, as the library's hosts use it: loaded with
 // LoadLibraryA, its calls looked up by ordinal and by name, nothing linked.
 //
@@ -41,7 +40,8 @@ using decrypt_fn = int (*)(const char *, char *, size_t);
 using assign_fn = void *(__attribute__((thiscall)) *)(void *self, const void *other);
 #pragma GCC diagnostic pop
 
-template <class F> F as(FARPROC p)
+template <class F>
+F as(FARPROC p)
 {
     // Through the one function type that casts to every other without a
     // warning; the DLL's table says what each entry really is.
@@ -57,9 +57,15 @@ HMODULE load_dll()
     return module;
 }
 
-FARPROC by_ordinal(WORD ordinal) { return GetProcAddress(load_dll(), MAKEINTRESOURCEA(ordinal)); }
+FARPROC by_ordinal(WORD ordinal)
+{
+    return GetProcAddress(load_dll(), MAKEINTRESOURCEA(ordinal));
+}
 
-FARPROC by_name(const char *name) { return GetProcAddress(load_dll(), name); }
+FARPROC by_name(const char *name)
+{
+    return GetProcAddress(load_dll(), name);
+}
 
 class Dll : public ::testing::Test {
 protected:
@@ -75,8 +81,9 @@ struct export_row {
 };
 
 constexpr export_row kExports[] = {
-    {1, kAssignName},       {2, "cl_decrypt"},         {3, "cl_encrypt"},      {4, "valdrin_decrypt"},
-    {5, "valdrin_encrypt"}, {6, "valdrin_encrypt_at"}, {7, "valdrin_inspect"}, {8, "valdrin_strerror"},
+    {1, kAssignName},          {2, "cl_decrypt"},      {3, "cl_encrypt"},
+    {4, "valdrin_decrypt"},    {5, "valdrin_encrypt"}, {6, "valdrin_encrypt_at"},
+    {7, "valdrin_inspect"},    {8, "valdrin_strerror"},
 };
 
 TEST_F(Dll, EveryOrdinalAndItsNameGiveTheSameAddress)
@@ -94,8 +101,8 @@ TEST_F(Dll, ExportsNothingElse)
     EXPECT_EQ(by_ordinal(9), nullptr);
     EXPECT_EQ(by_ordinal(0), nullptr);
     // Neither the entry callback nor the member under the compiler's own name.
-    for (const char *name : {"DllMain", "DllMain@12", "_DllMain@12", "_ZN8CVALDRINaSERKS_", "__ZN8CVALDRINaSERKS_",
-                             "_cl_encrypt", "read_utc_clock"})
+    for (const char *name : {"DllMain", "DllMain@12", "_DllMain@12", "_ZN8CVALDRINaSERKS_",
+                             "__ZN8CVALDRINaSERKS_", "_cl_encrypt", "read_utc_clock"})
         EXPECT_EQ(by_name(name), nullptr) << name;
 }
 
@@ -122,16 +129,15 @@ void *call_member(FARPROC fn, void *self, const void *other, long *unpopped)
     long left;
     void *ecx = self;
     void *saved;
-    __asm__ volatile(
-        "movl %%esp, %[saved]\n\t"
-        "pushl %[other]\n\t"
-        "call *%[fn]\n\t"
-        "movl %[saved], %%edx\n\t"
-        "subl %%esp, %%edx\n\t"
-        "movl %[saved], %%esp"
-        : "=a"(result), "=d"(left), "+c"(ecx), [saved] "=&S"(saved)
-        : [other] "r"(other), [fn] "r"(fn)
-        : "memory", "cc");
+    __asm__ volatile("movl %%esp, %[saved]\n\t"
+                     "pushl %[other]\n\t"
+                     "call *%[fn]\n\t"
+                     "movl %[saved], %%edx\n\t"
+                     "subl %%esp, %%edx\n\t"
+                     "movl %[saved], %%esp"
+                     : "=a"(result), "=d"(left), "+c"(ecx), [saved] "=&S"(saved)
+                     : [other] "r"(other), [fn] "r"(fn)
+                     : "memory", "cc");
     *unpopped = left;
     return result;
 }
@@ -245,8 +251,12 @@ TEST_F(Version, StringsInUsEnglish)
     const struct {
         const char *name, *value;
     } strings[] = {
-        {"FileVersion", "1, 0, 1, 2"}, {"ProductVersion", "1, 0, 0, 2"},    {"FileDescription", "VALDRIN"},
-        {"InternalName", "VALDRIN"},   {"OriginalFilename", "VALDRIN.dll"}, {"Comments", "Encrypt the Device Enum ID"},
+        {"FileVersion", "1, 0, 1, 2"},
+        {"ProductVersion", "1, 0, 0, 2"},
+        {"FileDescription", "VALDRIN"},
+        {"InternalName", "VALDRIN"},
+        {"OriginalFilename", "VALDRIN.dll"},
+        {"Comments", "Encrypt the Device Enum ID"},
     };
     for (const auto &s : strings) {
         const std::string path = block + std::string(s.name);

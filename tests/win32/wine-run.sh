@@ -1,5 +1,4 @@
 #!/usr/bin/env bash
-# SPDX-License-Identifier: MIT
 # wine-run.sh [--text] BUILD_DIR PROGRAM [ARGUMENT...]
 # Runs a Windows program under 32-bit Wine, in a prefix private to BUILD_DIR
 # (BUILD_DIR/wine-prefix, made on first use), with BUILD_DIR on the DLL search

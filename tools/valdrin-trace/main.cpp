@@ -1,4 +1,3 @@
-// SPDX-License-Identifier: MIT
 // valdrin-trace: the trace viewer.
 #include <cstdarg>
 #include <cstdio>

@@ -1,4 +1,3 @@
-// SPDX-License-Identifier: MIT
 // The trace viewer: receives the trace channel's messages and prints them.
 #pragma once
 

@@ -1,22 +1,21 @@
-// SPDX-License-Identifier: MIT
 // The viewer's side of the trace socket: take the name, print what arrives,
 // remove the socket when stopped.
 #include "viewer.h"
 
 #ifndef _WIN32
 
-#  include <fcntl.h>
-#  include <poll.h>
-#  include <signal.h>
-#  include <sys/file.h>
-#  include <sys/socket.h>
-#  include <sys/stat.h>
-#  include <unistd.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#  include <cerrno>
-#  include <cstring>
+#include <cerrno>
+#include <cstring>
 
-#  include "trace_socket.h"
+#include "trace_socket.h"
 
 namespace valdrin_trace {
 
@@ -26,7 +25,10 @@ namespace {
 
 volatile sig_atomic_t g_stop_signal = 0;
 
-void on_stop(int sig) { g_stop_signal = sig; }
+void on_stop(int sig)
+{
+    g_stop_signal = sig;
+}
 
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
@@ -140,7 +142,7 @@ int run_viewer(view how)
     for (int sig : kStopSignals)
         sigaddset(&stop_set, sig);
     sigprocmask(SIG_BLOCK, &stop_set, &wait_mask);
-    struct sigaction act { };
+    struct sigaction act{};
     act.sa_handler = on_stop;
     sigemptyset(&act.sa_mask);
     for (int sig : kStopSignals)

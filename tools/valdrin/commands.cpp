@@ -1,4 +1,3 @@
-// SPDX-License-Identifier: MIT
 #include "commands.h"
 
 #include <cstdio>
@@ -35,7 +34,10 @@ int encrypt_now(const char *text, char *code, size_t code_size)
     return valdrin_encrypt(text, code, code_size);
 }
 
-bool valid_code_length(size_t n) { return n >= kHeader && n <= VALDRIN_CODE_MAX && (n - kHeader) % 3 == 0; }
+bool valid_code_length(size_t n)
+{
+    return n >= kHeader && n <= VALDRIN_CODE_MAX && (n - kHeader) % 3 == 0;
+}
 
 void append_number(output &out, long v)
 {
@@ -173,7 +175,8 @@ bool items::encrypt(const line &item)
 char *items::take_code(const line &item, size_t *size)
 {
     if (item.length != item.size) { // longer than a line is kept
-        error_ = cat("a code string has 39 + 3n symbols, n at most 73; this line has ", num(item.length), " bytes");
+        error_ = cat("a code string has 39 + 3n symbols, n at most 73; this line has ", num(item.length),
+                     " bytes");
         return nullptr;
     }
     char *c = item.data;

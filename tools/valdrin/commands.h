@@ -1,4 +1,3 @@
-// SPDX-License-Identifier: MIT
 // The three commands over their items: operands, or the lines of standard
 // input. Each item gets one result line, in order; a rejected item gets an
 // empty line and one message on standard error that names it.
@@ -23,7 +22,7 @@ struct settings {
 
 class items {
 public:
-    explicit items(const settings &s) : s_(s) { }
+    explicit items(const settings &s) : s_(s) {}
 
     // Exit status: 0 when every item succeeded, 1 otherwise.
     int run_operands(char **operands, int count);

@@ -1,4 +1,3 @@
-// SPDX-License-Identifier: MIT
 #include "explain.h"
 
 #include <cstring>
@@ -17,7 +16,10 @@ struct field {
 };
 constexpr field kFields[3] = {{0, 9, "key"}, {9, 15, "multiplier"}, {24, 15, "addend"}};
 
-std::string span(size_t first, size_t last) { return cat("symbols ", num(first), " to ", num(last)); }
+std::string span(size_t first, size_t last)
+{
+    return cat("symbols ", num(first), " to ", num(last));
+}
 
 // The header fields that no writer makes: each field is checked in a header
 // that is otherwise sound, which works because every field is enciphered on
@@ -77,9 +79,7 @@ bool is_code_symbol(unsigned char c)
     // Learned once from the library: a header of one character repeated has
     // a valid length, so only a foreign character makes it E_SYMBOL.
     static const auto table = [] {
-        struct {
-            bool symbol[256];
-        } t{};
+        struct { bool symbol[256]; } t{};
         for (int i = 1; i < 256; ++i) {
             char probe[kHeader + 1];
             std::memset(probe, i, kHeader);
@@ -129,7 +129,8 @@ std::string explain_code(std::string_view code, int status)
         if (n > kHeader && n <= VALDRIN_CODE_MAX)
             return explain_body(code);
         break;
-    default: break;
+    default:
+        break;
     }
     return valdrin_strerror(status);
 }

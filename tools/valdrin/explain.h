@@ -1,4 +1,3 @@
-// SPDX-License-Identifier: MIT
 // What is wrong with a code string the library rejected, in a user's words:
 // the length, the first character outside the alphabet and its position, the
 // header field or the text byte that no writer makes. Worked out through the

@@ -1,4 +1,3 @@
-// SPDX-License-Identifier: MIT
 // The tool's help texts, written as its manual page.
 #pragma once
 

@@ -1,4 +1,3 @@
-// SPDX-License-Identifier: MIT
 #include "line_io.h"
 
 #include <cerrno>

@@ -1,4 +1,3 @@
-// SPDX-License-Identifier: MIT
 // valdrin: the command-line tool over the library's public interface.
 #include <cstdio>
 #include <cstring>
@@ -117,8 +116,8 @@ int main(int argc, char **argv)
     if (is_help(first) || first == "help") {
         if (first == "help" && argc > 2) {
             if (!find_command(argv[2], &cmd))
-                return usage_error(cat("no help for '", argv[2], "'; the commands are encrypt, decrypt and inspect"),
-                                   nullptr);
+                return usage_error(
+                    cat("no help for '", argv[2], "'; the commands are encrypt, decrypt and inspect"), nullptr);
             return print(command_help(cmd));
         }
         return print(kHelp);
@@ -129,5 +128,6 @@ int main(int argc, char **argv)
         return run_command(argv[1], cmd, argc - 2, argv + 2);
     if (first.starts_with("-"))
         return usage_error(cat("unknown option '", first, "'"), nullptr);
-    return usage_error(cat("unknown command '", first, "'; the commands are encrypt, decrypt and inspect"), nullptr);
+    return usage_error(cat("unknown command '", first, "'; the commands are encrypt, decrypt and inspect"),
+                       nullptr);
 }

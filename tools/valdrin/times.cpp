@@ -1,4 +1,3 @@
-// SPDX-License-Identifier: MIT
 #include "times.h"
 
 #include <algorithm>
@@ -49,24 +48,31 @@ unsigned short u16(long v) { return static_cast<unsigned short>(v); }
 
 bool is_calendar_time(const valdrin_time &t)
 {
-    return t.month >= 1 && t.month <= 12 && t.day >= 1 && t.day <= days_in_month(t.year, t.month) && t.hour <= 23 &&
-           t.minute <= 59 && t.second <= 59 && t.millisecond <= 999;
+    return t.month >= 1 && t.month <= 12 && t.day >= 1 && t.day <= days_in_month(t.year, t.month) &&
+           t.hour <= 23 && t.minute <= 59 && t.second <= 59 && t.millisecond <= 999;
 }
 
-bool in_writer_range(const valdrin_time &t) { return !before(t, kFirstReading) && !before(kLastReading, t); }
+bool in_writer_range(const valdrin_time &t)
+{
+    return !before(t, kFirstReading) && !before(kLastReading, t);
+}
 
-bool in_calendar_range(const valdrin_time &t) { return !before(t, kFirstCalendar) && !before(kLastCalendar, t); }
+bool in_calendar_range(const valdrin_time &t)
+{
+    return !before(t, kFirstCalendar) && !before(kLastCalendar, t);
+}
 
 bool parse_utc(std::string_view s, valdrin_time *t)
 {
     // 0123456789012345678901234
     // YYYY-MM-DDTHH:MM:SS.mmmZ, or with a year of five digits
     const size_t y = s.size() == 25 ? 5 : 4;
-    if (s.size() != 20 + y || s[y] != '-' || s[y + 3] != '-' || s[y + 6] != 'T' || s[y + 9] != ':' ||
-        s[y + 12] != ':' || s[y + 15] != '.' || s[y + 19] != 'Z')
+    if (s.size() != 20 + y || s[y] != '-' || s[y + 3] != '-' || s[y + 6] != 'T' ||
+        s[y + 9] != ':' || s[y + 12] != ':' || s[y + 15] != '.' || s[y + 19] != 'Z')
         return false;
-    const long parts[7] = {digits(s, 0, y),      digits(s, y + 1, 2),  digits(s, y + 4, 2), digits(s, y + 7, 2),
-                           digits(s, y + 10, 2), digits(s, y + 13, 2), digits(s, y + 16, 3)};
+    const long parts[7] = {digits(s, 0, y),      digits(s, y + 1, 2),  digits(s, y + 4, 2),
+                           digits(s, y + 7, 2),  digits(s, y + 10, 2), digits(s, y + 13, 2),
+                           digits(s, y + 16, 3)};
     for (long p : parts)
         if (p < 0 || p > 65535)
             return false;
@@ -125,13 +131,9 @@ bool utc_from_ms(long long ms, valdrin_time *t)
     const long long year = yoe + era * 400 + (month <= 2 ? 1 : 0);
     if (year < 1 || year > 9999)
         return false;
-    *t = {u16(static_cast<long>(year)),
-          u16(static_cast<long>(month)),
-          u16(static_cast<long>(day)),
-          u16(static_cast<long>(rest / 3600000)),
-          u16(static_cast<long>(rest / 60000 % 60)),
-          u16(static_cast<long>(rest / 1000 % 60)),
-          u16(static_cast<long>(rest % 1000))};
+    *t = {u16(static_cast<long>(year)), u16(static_cast<long>(month)), u16(static_cast<long>(day)),
+          u16(static_cast<long>(rest / 3600000)), u16(static_cast<long>(rest / 60000 % 60)),
+          u16(static_cast<long>(rest / 1000 % 60)), u16(static_cast<long>(rest % 1000))};
     return true;
 }
 
@@ -149,9 +151,7 @@ size_t readings_for(const valdrin_params &p, valdrin_time *out)
     // The date: day + 30 * month index, the month index counting from
     // January 1900 as 1. Day 1 of a month shares its value with the 31st of
     // the month before.
-    struct date {
-        long year, month, day;
-    };
+    struct date { long year, month, day; };
     date dates[2];
     size_t n_dates = 0;
     const long date_value = static_cast<long>(p.multiplier) - 11 * key;
@@ -167,9 +167,7 @@ size_t readings_for(const valdrin_params &p, valdrin_time *out)
     }
 
     // The time of day: hour * 1380 + minute * 60 + second.
-    struct clock {
-        long hour, minute, second;
-    };
+    struct clock { long hour, minute, second; };
     clock clocks[3];
     size_t n_clocks = 0;
     const long time_value = static_cast<long>(p.addend) - 11 * key;
@@ -186,8 +184,8 @@ size_t readings_for(const valdrin_params &p, valdrin_time *out)
     for (size_t d = 0; d < n_dates; ++d)
         for (size_t c = 0; c < n_clocks; ++c)
             for (size_t m = 0; m < n_ms; ++m) {
-                const valdrin_time t{u16(dates[d].year),  u16(dates[d].month),   u16(dates[d].day),
-                                     u16(clocks[c].hour), u16(clocks[c].minute), u16(clocks[c].second),
+                const valdrin_time t{u16(dates[d].year),   u16(dates[d].month),   u16(dates[d].day),
+                                     u16(clocks[c].hour),  u16(clocks[c].minute), u16(clocks[c].second),
                                      u16(ms[m])};
                 if (in_writer_range(t))
                     out[n++] = t;

@@ -1,4 +1,3 @@
-// SPDX-License-Identifier: MIT
 // UTC readings as text, and the readings that give a code's parameters.
 //
 // A writer derives its code parameters from a reading: key K = milliseconds,

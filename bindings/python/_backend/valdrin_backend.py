@@ -1,4 +1,3 @@
-# SPDX-License-Identifier: MIT
 """A build backend for the valdrin binding that needs only the standard library.
 
 The binding is one pure-Python package that loads libvaldrin at run time, so a
