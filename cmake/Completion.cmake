@@ -10,7 +10,8 @@ set(VALDRIN_INSTALL_ZSH_COMPLETIONDIR "${CMAKE_INSTALL_DATADIR}/zsh/vendor-compl
 if(VALDRIN_BUILD_TOOLS AND NOT WIN32)
   foreach(_command valdrin valdrin-trace)
     install(FILES ${PROJECT_SOURCE_DIR}/tools/completion/valdrin.bash
-      DESTINATION ${VALDRIN_INSTALL_BASH_COMPLETIONDIR} RENAME ${_command})
+      DESTINATION ${VALDRIN_INSTALL_BASH_COMPLETIONDIR} RENAME ${_command} COMPONENT tools)
   endforeach()
-  install(FILES ${PROJECT_SOURCE_DIR}/tools/completion/_valdrin DESTINATION ${VALDRIN_INSTALL_ZSH_COMPLETIONDIR})
+  install(FILES ${PROJECT_SOURCE_DIR}/tools/completion/_valdrin DESTINATION ${VALDRIN_INSTALL_ZSH_COMPLETIONDIR}
+    COMPONENT tools)
 endif()

@@ -1,12 +1,24 @@
 # Install rules, the CMake package valdrin::valdrin, the pkg-config file and
-# the CPack packages: a Debian package on Linux, a zip on Windows.
+# the CPack packages: three Debian packages on Linux, a zip on Windows.
 #
 #   cmake --install build/default --prefix /opt/valdrin
 #   cd build/default && cpack -G DEB
 #
 # Hosts then write find_package(valdrin 1.0 REQUIRED) and link
-# valdrin::valdrin, or ask pkg-config for valdrin.
+# valdrin::valdrin (or valdrin::valdrin_static), or ask pkg-config for
+# valdrin.
+#
+# Components, one Debian package each:
+#   lib    the shared library                           libvaldrin1
+#   dev    header, .so link, static library, CMake and
+#          pkg-config files, valdrin(3)                 libvaldrin-dev
+#   tools  the tools, their manual pages, the documents valdrin
 
+# Debian keeps libraries in the multiarch directory, whatever the prefix.
+if(NOT DEFINED CMAKE_INSTALL_LIBDIR AND NOT WIN32 AND CMAKE_LIBRARY_ARCHITECTURE
+   AND EXISTS /etc/debian_version)
+  set(CMAKE_INSTALL_LIBDIR lib/${CMAKE_LIBRARY_ARCHITECTURE} CACHE PATH "Object code libraries (LIBDIR)")
+endif()
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -15,14 +27,29 @@ set(VALDRIN_INSTALL_CMAKEDIR "${CMAKE_INSTALL_LIBDIR}/cmake/valdrin" CACHE STRIN
 set(VALDRIN_INSTALL_PKGCONFIGDIR "${CMAKE_INSTALL_LIBDIR}/pkgconfig" CACHE STRING
   "Where valdrin.pc goes, relative to the install prefix")
 
-# The library with its SOVERSION links (libvaldrin.so -> .so.1 -> .so.1.0.1.2);
-# on Windows the DLL goes to bin and its import library to lib.
-install(TARGETS valdrin EXPORT valdrinTargets
-  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+# The library with its SOVERSION links (libvaldrin.so -> .so.1 -> .so.1.0.1.2):
+# the soname's file for the library package, the link name for development.
+# On Windows the DLL goes to bin and its import library to lib.
+set(_valdrin_libraries valdrin)
+if(TARGET valdrin_static)
+  list(APPEND _valdrin_libraries valdrin_static)
+endif()
+install(TARGETS ${_valdrin_libraries} EXPORT valdrinTargets
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT lib
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT lib NAMELINK_COMPONENT dev
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/include/valdrin.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/include/valdrin.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT dev)
+
+# Installed anywhere, a tool finds the library in the install's LIBDIR
+# through $ORIGIN; installed where the loader looks anyway (/usr), it carries
+# no search path at all. The build tree's tool has the same search path, in
+# which $ORIGIN finds the library beside it: CMake would otherwise give it the
+# build directory padded with empty entries (read by the loader as the
+# current directory) to make room for the install path.
+file(RELATIVE_PATH _valdrin_bin_to_lib "/${CMAKE_INSTALL_BINDIR}" "/${CMAKE_INSTALL_LIBDIR}")
+set(_valdrin_system_libdirs ${CMAKE_C_IMPLICIT_LINK_DIRECTORIES} ${CMAKE_PLATFORM_IMPLICIT_LINK_DIRECTORIES})
+list(REMOVE_DUPLICATES _valdrin_system_libdirs)
 
 # The tools are found by the names they are installed under, so the folders
 # that build them keep their own target names.
@@ -39,12 +66,20 @@ function(_valdrin_install_tools dir)
       set(_name ${_t})
     endif()
     if(_name IN_LIST _valdrin_tool_names)
-      # Installed anywhere, a tool finds the library beside it in ../lib.
+      install(TARGETS ${_t} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
       if(NOT WIN32 AND NOT APPLE)
-        file(RELATIVE_PATH _rel "/${CMAKE_INSTALL_BINDIR}" "/${CMAKE_INSTALL_LIBDIR}")
-        set_target_properties(${_t} PROPERTIES INSTALL_RPATH "\$ORIGIN/${_rel}")
+        set_target_properties(${_t} PROPERTIES
+          INSTALL_RPATH "\$ORIGIN/${_valdrin_bin_to_lib};\$ORIGIN"
+          BUILD_WITH_INSTALL_RPATH ON)
+        install(CODE "
+          set(_libdir \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}\")
+          cmake_path(NORMAL_PATH _libdir)
+          string(REGEX REPLACE \"(.)/$\" \"\\\\1\" _libdir \"\${_libdir}\")
+          list(FIND _valdrin_system_libdirs \"\${_libdir}\" _system)
+          if(_system GREATER -1)
+            file(RPATH_REMOVE FILE \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:${_t}>\")
+          endif()" COMPONENT tools)
       endif()
-      install(TARGETS ${_t} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
       set_property(GLOBAL APPEND PROPERTY VALDRIN_INSTALLED_TOOLS ${_name})
     endif()
   endforeach()
@@ -54,14 +89,41 @@ function(_valdrin_install_tools dir)
   endforeach()
 endfunction()
 if(VALDRIN_BUILD_TOOLS)
+  install(CODE "set(_valdrin_system_libdirs [[${_valdrin_system_libdirs}]])" COMPONENT tools)
   _valdrin_install_tools(${PROJECT_SOURCE_DIR}/tools)
 endif()
 
 if(NOT WIN32)
-  install(FILES ${PROJECT_SOURCE_DIR}/man/valdrin.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  install(FILES ${PROJECT_SOURCE_DIR}/man/valdrin.3 DESTINATION ${CMAKE_INSTALL_MANDIR}/man3)
-  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/format.md
-    DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  # Manual pages compressed as Debian has them: gzip -9n, no name or time in
+  # the header, so the same page gives the same bytes.
+  find_program(VALDRIN_GZIP gzip REQUIRED)
+  set(_valdrin_gz)
+  set(_valdrin_pages ${PROJECT_SOURCE_DIR}/man/valdrin.3)
+  if(VALDRIN_BUILD_TOOLS)
+    list(APPEND _valdrin_pages ${PROJECT_SOURCE_DIR}/man/valdrin.1 ${PROJECT_SOURCE_DIR}/man/valdrin-trace.1)
+  endif()
+  foreach(_page IN LISTS _valdrin_pages)
+    get_filename_component(_name ${_page} NAME)
+    string(REGEX MATCH "[0-9]$" _section "${_name}")
+    set(_out ${PROJECT_BINARY_DIR}/man/man${_section}/${_name}.gz)
+    add_custom_command(OUTPUT ${_out}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man/man${_section}
+      COMMAND ${VALDRIN_GZIP} -9nc ${_page} > ${_out}
+      DEPENDS ${_page} VERBATIM)
+    list(APPEND _valdrin_gz ${_out})
+    if(_section STREQUAL "3")
+      set(_component dev)
+    else()
+      set(_component tools)
+    endif()
+    install(FILES ${_out} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${_section} COMPONENT ${_component})
+  endforeach()
+  if(VALDRIN_BUILD_TOOLS)
+    install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/format.md ${PROJECT_SOURCE_DIR}/LICENSE
+      DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT tools)
+  endif()
+  include(${CMAKE_CURRENT_LIST_DIR}/Debian.cmake)
+  add_custom_target(valdrin_compressed ALL DEPENDS ${_valdrin_gz})
 endif()
 
 # valdrin.html, the offline page, is made by the wasm preset (it needs
@@ -76,7 +138,7 @@ elseif(VALDRIN_WEB_PAGE)
   if(WIN32)
     install(FILES ${VALDRIN_WEB_PAGE} DESTINATION .)
   else()
-    install(FILES ${VALDRIN_WEB_PAGE} DESTINATION ${CMAKE_INSTALL_DATADIR}/valdrin)
+    install(FILES ${VALDRIN_WEB_PAGE} DESTINATION ${CMAKE_INSTALL_DATADIR}/valdrin COMPONENT tools)
   endif()
 endif()
 
@@ -85,7 +147,7 @@ endif()
 # size (the 32-bit DLL for a 64-bit host).
 install(EXPORT valdrinTargets
   NAMESPACE valdrin::
-  DESTINATION ${VALDRIN_INSTALL_CMAKEDIR})
+  DESTINATION ${VALDRIN_INSTALL_CMAKEDIR} COMPONENT dev)
 configure_package_config_file(
   ${CMAKE_CURRENT_LIST_DIR}/valdrinConfig.cmake.in
   ${PROJECT_BINARY_DIR}/valdrinConfig.cmake
@@ -97,19 +159,24 @@ write_basic_package_version_file(
 install(FILES
   ${PROJECT_BINARY_DIR}/valdrinConfig.cmake
   ${PROJECT_BINARY_DIR}/valdrinConfigVersion.cmake
-  DESTINATION ${VALDRIN_INSTALL_CMAKEDIR})
+  DESTINATION ${VALDRIN_INSTALL_CMAKEDIR} COMPONENT dev)
 
-# pkg-config. The prefix is found from the file's own place, so the same file
-# serves cmake --install --prefix anywhere and the Debian package's /usr.
-file(RELATIVE_PATH VALDRIN_PC_TO_PREFIX "/${VALDRIN_INSTALL_PKGCONFIGDIR}" "/")
-string(REGEX REPLACE "/$" "" VALDRIN_PC_TO_PREFIX "${VALDRIN_PC_TO_PREFIX}")
+# pkg-config, written at install time with the prefix the install has, so
+# the same rules serve cmake --install --prefix anywhere and the Debian
+# package's /usr (where pkg-config then prints just -lvaldrin).
 get_target_property(_valdrin_libname valdrin OUTPUT_NAME)
 if(NOT _valdrin_libname)
   set(_valdrin_libname valdrin)
 endif()
 set(VALDRIN_PC_LIBNAME ${_valdrin_libname})
-configure_file(${CMAKE_CURRENT_LIST_DIR}/valdrin.pc.in ${PROJECT_BINARY_DIR}/valdrin.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/valdrin.pc DESTINATION ${VALDRIN_INSTALL_PKGCONFIGDIR})
+set(VALDRIN_PC_PREFIX "@VALDRIN_PC_PREFIX@")
+configure_file(${CMAKE_CURRENT_LIST_DIR}/valdrin.pc.in ${PROJECT_BINARY_DIR}/valdrin.pc.in @ONLY)
+install(CODE "
+  set(VALDRIN_PC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
+  set(_pc \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${VALDRIN_INSTALL_PKGCONFIGDIR}/valdrin.pc\")
+  message(STATUS \"Installing: \${_pc}\")
+  configure_file(\"${PROJECT_BINARY_DIR}/valdrin.pc.in\" \"\${_pc}\" @ONLY)
+  list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${_pc}\")" COMPONENT dev)
 
 # Packages: only for a top-level build, so a host that adds this folder keeps
 # its own CPack settings.
@@ -118,18 +185,10 @@ if(NOT PROJECT_IS_TOP_LEVEL)
 endif()
 
 set(CPACK_PACKAGE_NAME valdrin)
-set(CPACK_PACKAGE_VENDOR "valdrin developers")
-set(CPACK_PACKAGE_CONTACT "valdrin developers <valdrin@example.org>")
+set(CPACK_PACKAGE_VENDOR "The valdrin authors")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-set(CPACK_PACKAGE_DESCRIPTION
-  "valdrin turns a device enumeration identifier into a code string of ten\n\
-punctuation symbols and back. The code is clock-randomized and self-verifying;\n\
-it is obfuscation, not cryptographic protection. This package holds the shared\n\
-library, its header, the CMake and pkg-config files, the command-line tools,\n\
-their manual pages and, when the build includes it, the offline page\n\
-valdrin.html.")
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_SOURCE_GENERATOR "")
 set(CPACK_STRIP_FILES ON)
 
@@ -141,12 +200,10 @@ if(WIN32)
   # offers each compiler its own; the header; the README, the licence, the
   # format reference, the manual pages as text, and valdrin.html when given.
   set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
   set(CPACK_PACKAGE_FILE_NAME valdrin-${PROJECT_VERSION}-${VALDRIN_WINDOWS_ARCH})
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
-  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
-  if(EXISTS ${PROJECT_SOURCE_DIR}/LICENSE)
-    install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
-  endif()
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
   # Where the README's links point.
   install(FILES ${PROJECT_SOURCE_DIR}/docs/format.md DESTINATION docs)
   get_target_property(_valdrin_def valdrin VALDRIN_DEF_FILE)
@@ -163,7 +220,7 @@ if(WIN32)
     message(FATAL_ERROR "groff not found: it renders the manual pages for the zip (Debian: groff-base)")
   endif()
   set(_valdrin_man_texts)
-  foreach(_page valdrin.1 valdrin.3)
+  foreach(_page valdrin.1 valdrin-trace.1 valdrin.3)
     set(_txt ${PROJECT_BINARY_DIR}/man/${_page}.txt)
     add_custom_command(OUTPUT ${_txt}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
@@ -176,16 +233,8 @@ if(WIN32)
   add_custom_target(valdrin_man_texts ALL DEPENDS ${_valdrin_man_texts})
   install(FILES ${_valdrin_man_texts} DESTINATION man)
 else()
+  # The package settings are in Debian.cmake.
   set(CPACK_GENERATOR DEB)
-  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-  set(CPACK_DEBIAN_PACKAGE_SECTION libs)
-  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-  # Depends: from the libraries the binaries need; shlibs and the ldconfig
-  # trigger for the library itself.
-  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
-  set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
 endif()
 
 include(CPack)

@@ -8,7 +8,7 @@
 # Further arguments go to valdrin_bench, e.g. --benchmark_filter=pair.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+scripts/setup.sh unit
 cmake --preset default -DVALDRIN_BUILD_BENCHMARKS=ON >/dev/null
 cmake --build --preset default --target valdrin_bench valdrin_cli valdrin_stack_usage >/dev/null
 dir=build/default/bench

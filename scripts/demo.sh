@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Builds valdrin and runs the command-line tool on a sample device ID: the
-# ID's code string, and that code decoded again.
+# Builds valdrin's library and tool (the demo preset: no tests, benchmarks or
+# cross builds, so a compiler and CMake are all it installs) and runs the
+# tool on a sample device ID: the ID's code string, and that code decoded
+# again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
-cmake --preset default >/dev/null
-cmake --build --preset default >/dev/null
+scripts/setup.sh build
+cmake --preset demo >/dev/null
+cmake --build --preset demo --target valdrin_cli -j "${VALDRIN_JOBS:-$(nproc)}" >/dev/null
 id='PCI\VEN_8086&DEV_15B8&SUBSYS_86721043&REV_00'
-code=$(build/default/valdrin encrypt -- "$id")
+code=$(build/demo/valdrin encrypt -- "$id")
 echo "device ID:   $id"
 echo "code string: $code"
-echo "decoded:     $(build/default/valdrin decrypt -- "$code")"
+echo "decoded:     $(build/demo/valdrin decrypt -- "$code")"

@@ -1,7 +1,7 @@
 #include "trace.h"
 
 #include <cstdio>
-#include <memory>
+#include <cstdlib>
 #include <type_traits>
 
 #ifdef _WIN32
@@ -96,12 +96,17 @@ void send_record(const trace_receiver &to, const trace_record &record)
 void deliver(char (&buffer)[kTraceBuffer])
 {
     keep_error keep;
-    auto record = std::make_unique<trace_record>();
+    // From malloc, not the free store: the library needs nothing of the C++
+    // runtime. No memory means no message.
+    auto *record = static_cast<trace_record *>(std::malloc(sizeof(trace_record)));
+    if (record == nullptr)
+        return;
     record->dwData = 0;
     record->cbData = kTraceAnnounced;
     record->lpData = buffer;
     if (const auto to = find_receiver())
         send_record(to, *record);
+    std::free(record);
 }
 
 } // namespace

@@ -18,9 +18,9 @@
 // Nothing comes back. No viewer, or none that can be trusted, means nothing is
 // sent and nothing is reported; the operations behave the same either way and
 // leave errno (GetLastError on Windows) as they found it. Every call has its
-// own buffer and record, so any number of threads may call at once. The only
-// failure that leaves an operation is the free store's std::bad_alloc when the
-// message record cannot be allocated; nothing is sent then.
+// own buffer and record, so any number of threads may call at once. The
+// record comes from malloc; when it cannot be had, nothing is sent. Nothing
+// throws.
 #pragma once
 
 #include <cstddef>

@@ -1,5 +1,5 @@
-# Native build and unit tests.
-set -euo pipefail
-cmake --preset default
-cmake --build --preset default
-ctest --preset default
+# Native build and unit tests (the package and Python tests run in their own
+# stages, on the same tree).
+source "$(dirname "$0")/common.bash"
+need_preset default
+ctest --preset default -j "$jobs" -LE 'package|python'

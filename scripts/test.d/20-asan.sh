@@ -1,5 +1,4 @@
 # The unit tests under AddressSanitizer and UndefinedBehaviorSanitizer.
-set -euo pipefail
-cmake --preset asan
-cmake --build --preset asan
-ctest --preset asan
+source "$(dirname "$0")/common.bash"
+need_preset asan
+ctest --preset asan -j "$jobs"

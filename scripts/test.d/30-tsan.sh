@@ -1,5 +1,4 @@
 # The unit tests under ThreadSanitizer.
-set -euo pipefail
-cmake --preset tsan
-cmake --build --preset tsan
-ctest --preset tsan
+source "$(dirname "$0")/common.bash"
+need_preset tsan
+ctest --preset tsan -j "$jobs"

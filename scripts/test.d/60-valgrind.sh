@@ -3,18 +3,18 @@
 # and over the corpus replay programs, the out-of-contract table and the
 # clock fault tests, in the default build: no memory error and no leak.
 # VALDRIN_VALGRIND_DIR=build/x runs it over another, already built, tree.
-set -euo pipefail
+source "$(dirname "$0")/common.bash"
 
 b=${VALDRIN_VALGRIND_DIR:-}
 if [ -z "$b" ]; then
-  cmake --preset default
-  cmake --build --preset default
+  need_preset default
   b=build/default
 fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # 99 is memcheck's: an error or a leak. The programs' own statuses are lower.
+# shellcheck disable=SC2054 # valgrind's own comma-separated lists
 vg=(valgrind --quiet --error-exitcode=99 --leak-check=full
     --show-leak-kinds=definite,indirect,possible --errors-for-leak-kinds=definite,indirect,possible)
 

@@ -1,8 +1,10 @@
-# Packages: the install tree, both example hosts, add_subdirectory and the
-# Debian package in a scratch root (ctest -L package), with the offline page
-# when emscripten can build it, then the Debian package
-# installed on this machine with apt-get when running as root in CI.
-set -euo pipefail
+# Packages: the install tree, both example hosts, add_subdirectory, the C-only
+# hosts, the RUNPATH checks and the Debian packages in a scratch root with
+# lintian (ctest -L package), with the offline page when emscripten can build
+# it; then the three packages built again, shown to lintian, and, as root in
+# CI, installed on this machine with apt-get, used and removed again.
+source "$(dirname "$0")/common.bash"
+need_preset default
 # The offline page goes in the packages when emscripten is here to build it.
 page=
 if command -v emcc >/dev/null; then
@@ -10,39 +12,84 @@ if command -v emcc >/dev/null; then
 else
   echo "70-package: no emcc; the packages are checked without valdrin.html"
 fi
-cmake --preset default -DVALDRIN_WEB_PAGE="$page"
-cmake --build --preset default
-ctest --preset default -L package
-(cd build/default && cpack -G DEB)
-deb=$(ls build/default/valdrin_*.deb)
-echo "built $deb"
+cmake build/default -DVALDRIN_WEB_PAGE="$page" >/dev/null
+cmake --build --preset default -j "$jobs"
+ctest --preset default -j "$jobs" -L package
+out=build/default/packages
+rm -rf "$out"
+(cd build/default && cpack -G DEB -B "$PWD/packages" >/dev/null)
+debs=("$out"/*.deb)
+printf 'built %s\n' "${debs[@]}"
+lintian --info "${debs[@]}"
+echo "lintian: $(lintian "${debs[@]}" 2>&1 | grep -c '^[EW]:' || true) errors and warnings"
 
 if [ "$(id -u)" -ne 0 ] || [ "${CI:-}" != true ]; then
-  echo "not root in CI: the package was checked in a scratch root only"
+  echo "not root in CI: the packages were checked in a scratch root only"
   exit 0
 fi
-if dpkg-query -W -f='${Status}' valdrin 2>/dev/null | grep -q 'install ok installed'; then
-  echo "a valdrin package is installed already; leaving this machine's packages alone"
-  exit 0
-fi
+for p in libvaldrin1 libvaldrin-dev valdrin; do
+  if dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    echo "$p is installed already; leaving this machine's packages alone"
+    exit 0
+  fi
+done
 src=$PWD
+work=$(mktemp -d)
 export DEBIAN_FRONTEND=noninteractive
-trap 'apt-get remove -y -qq --purge valdrin >/dev/null || true' EXIT
-apt-get install -y -qq "./$deb"
+# What apt-get brings in besides the three (a dependency missing here) goes
+# out with them, so the machine is left as it was found.
+mapfile -t added < <(apt-get install -s --no-install-recommends "${debs[@]/#/./}" | awk '$1 == "Inst" {print $2}')
+echo "apt-get installs: ${added[*]}"
+cleanup() {
+  apt-get remove -y --purge "${added[@]}" 2>&1 | grep -E '^(Removing|Purging)' || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+apt-get install -y --no-install-recommends "${debs[@]/#/./}" 2>&1 | grep -E '^(Unpacking|Setting up|Processing triggers)' || true
+for p in libvaldrin1 libvaldrin-dev valdrin; do
+  dpkg-query -W -f='${Status}' "$p" | grep -q 'install ok installed' || { echo "FAIL: $p did not install" >&2; exit 1; }
+done
+triplet=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 id='USB\VID_046D&PID_C52B&MI_00'
+(
+  cd /
+  set -x
+  valdrin --version
+  pkg-config --libs valdrin
+  pkg-config --cflags valdrin
+  env -u LD_LIBRARY_PATH ldd /usr/bin/valdrin | grep libvaldrin
+)
 code=$(/usr/bin/valdrin encrypt -- "$id")
 [ "$(/usr/bin/valdrin decrypt -- "$code")" = "$id" ] || { echo "FAIL: the installed valdrin does not round-trip" >&2; exit 1; }
 # Found by the loader, the manual, pkg-config and CMake without any path.
 lib=$(env -u LD_LIBRARY_PATH ldd /usr/bin/valdrin | awk '$1 == "libvaldrin.so.1" {print $3}')
-[ "$(readlink -f "$lib")" = /usr/lib/libvaldrin.so.1.0.1.2 ] || { echo "FAIL: /usr/bin/valdrin loads '$lib'" >&2; exit 1; }
+[ "$(readlink -f "$lib")" = "/usr/lib/$triplet/libvaldrin.so.1.0.1.2" ] || { echo "FAIL: /usr/bin/valdrin loads '$lib'" >&2; exit 1; }
 # The Python binding, given no path, takes the installed library.
 [ "$(cd / && env -u VALDRIN_LIBRARY -u LD_LIBRARY_PATH PYTHONPATH="$src/bindings/python" python3 -c 'import valdrin; print(valdrin.library_path())')" = libvaldrin.so.1 ]
-man -w valdrin >/dev/null && man -w 3 valdrin >/dev/null
+man -w valdrin >/dev/null && man -w 3 valdrin >/dev/null && man -w valdrin-trace >/dev/null
 [ -z "$page" ] || cmp /usr/share/valdrin/valdrin.html "$page"
 [ "$(pkg-config --modversion valdrin)" = 1.0.1.2 ]
-work=$(mktemp -d)
-cmake -S examples/cpp -B "$work/cpp" >/dev/null && cmake --build "$work/cpp" >/dev/null
-"$work/cpp/host" "$id" | grep -q '^code: '
-cc -o "$work/c-host" examples/c/host.c $(pkg-config --cflags --libs valdrin) && "$work/c-host" "$id" | grep -q '^code: '
-rm -rf "$work"
-echo "the Debian package installs with apt-get and its tool, manual pages, pkg-config and CMake files work"
+[ "$(pkg-config --libs valdrin | xargs)" = -lvaldrin ] || { echo "FAIL: pkg-config --libs valdrin: $(pkg-config --libs valdrin)" >&2; exit 1; }
+# A find_package(valdrin) host, and C hosts of both libraries through pkg-config.
+cmake -S examples/cpp -B "$work/cpp" >"$work/cpp.log" && cmake --build "$work/cpp" >>"$work/cpp.log"
+grep "valdrin_DIR:PATH=" "$work/cpp/CMakeCache.txt"
+"$work/cpp/host" "$id" | grep '^code: '
+# shellcheck disable=SC2046 # pkg-config's words
+cc -o "$work/c-host" examples/c/host.c $(pkg-config --cflags --libs valdrin)
+"$work/c-host" "$id" | grep -q '^code: '
+# shellcheck disable=SC2046
+cc -DVALDRIN_STATIC -o "$work/c-host-static" examples/c/host.c $(pkg-config --cflags valdrin) "/usr/lib/$triplet/libvaldrin.a"
+"$work/c-host-static" "$id" | grep -q '^code: '
+trap - EXIT
+cleanup
+for p in libvaldrin1 libvaldrin-dev valdrin; do
+  if dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    echo "FAIL: $p is still installed" >&2
+    exit 1
+  fi
+done
+if [ -e /usr/bin/valdrin ] || [ -e "/usr/lib/$triplet/libvaldrin.so.1" ]; then
+  echo "FAIL: files left after apt-get remove" >&2
+  exit 1
+fi
+echo "the Debian packages install and remove with apt-get; the tool, manual pages, pkg-config and CMake files work"

@@ -1,4 +1,6 @@
 # The Python binding, built and installed with pip without network access:
+# - the binding's own test (label python): a fresh venv, its tests against
+#   the built library and the shared vectors;
 # - the wheels and the sdist, each built twice, byte for byte the same;
 # - the Linux wheel, which carries libvaldrin.so.1, installed into a fresh
 #   venv away from the checkout with no VALDRIN_LIBRARY, and the binding's
@@ -8,9 +10,9 @@
 # - an editable install, which runs the source tree with the build tree's library;
 # - the win32 and win_amd64 wheels from the Windows builds of stage 40, each
 #   holding its VALDRIN.dll (skipped when those builds are missing).
-set -euo pipefail
-cmake --preset default
-cmake --build --preset default
+source "$(dirname "$0")/common.bash"
+need_preset default
+ctest --preset default -j "$jobs" -L python
 src=$PWD
 lib=$src/build/default
 dist=$src/build/python-dist

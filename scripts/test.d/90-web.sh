@@ -3,16 +3,15 @@
 # offline page in headless Chromium (screenshots in build/wasm/web/shots),
 # and a short run of the WebAssembly-against-native benchmark to show it
 # works (scripts/bench-wasm.sh without --smoke gives the figures).
-set -euo pipefail
+source "$(dirname "$0")/common.bash"
 for tool in emcc node npm chromium; do
   if ! command -v "$tool" >/dev/null; then
-    echo "90-web: $tool is missing; scripts/setup.sh installs it (as root)" >&2
+    echo "90-web: $tool is missing; scripts/setup.sh web installs it (as root)" >&2
     exit 1
   fi
 done
-[ -d web/test/node_modules/playwright-core ] || { echo "90-web: no web/test/node_modules; scripts/setup.sh runs npm ci there" >&2; exit 1; }
-cmake --preset wasm
-cmake --build --preset wasm
-ctest --preset wasm
+[ -d web/test/node_modules/playwright-core ] || { echo "90-web: no web/test/node_modules; scripts/setup.sh web runs npm ci there" >&2; exit 1; }
+need_preset wasm
+ctest --preset wasm -j "$jobs"
 echo "screenshots: $(ls build/wasm/web/shots/*.png | tr '\n' ' ')"
 scripts/bench-wasm.sh --smoke

@@ -111,7 +111,7 @@ def parse_cases(path, substitutions):
 
 def show(data):
     text = data.decode("latin-1")
-    return "\n".join("      |" + repr(l)[1:-1] for l in text.split("\n"))
+    return "\n".join("      |" + repr(line)[1:-1] for line in text.split("\n"))
 
 
 def check_case(args, case):

@@ -365,7 +365,8 @@ def main():
     ap.add_argument("--vectors", required=True)
     ap.add_argument("--library")
     ap.add_argument("--rejects")
-    ap.add_argument("--seed", type=int, default=int(os.environ.get("VALDRIN_SEED", random.SystemRandom().randrange(2**32))))
+    ap.add_argument("--seed", type=int,
+                    default=int(os.environ.get("VALDRIN_SEED", random.SystemRandom().randrange(2**32))))
     ap.add_argument("--count", type=int, default=20000)
     args = ap.parse_args()
 

@@ -19,7 +19,9 @@ render)
       [ -z "$warnings" ] || fail "$page (man): $warnings"
     fi
     text=$(LC_ALL=C.UTF-8 groff -man -Tutf8 -P-cbou "$page" 2>/dev/null)
-    grep -q '^NAME' <<<"$text" && grep -q '^SYNOPSIS' <<<"$text" || fail "$page lacks NAME or SYNOPSIS"
+    if ! grep -q '^NAME' <<<"$text" || ! grep -q '^SYNOPSIS' <<<"$text"; then
+      fail "$page lacks NAME or SYNOPSIS"
+    fi
   done
   ;;
 help)
@@ -28,12 +30,15 @@ help)
   # Roff source with its hyphen escapes removed, as the reader sees it.
   source=$(sed 's/\\-/-/g; s/\\(aq/'"'"'/g' "$page")
   missing=()
+  # shellcheck disable=SC2013 # options, commands and statuses are single words
   for option in $(grep -o -- '--[a-z][a-z-]*' <<<"$help" | sort -u); do
     grep -q -- "$option" <<<"$source" || missing+=("$option")
   done
+  # shellcheck disable=SC2013
   for command in $(sed -n 's/^ *valdrin \([a-z][a-z]*\) .*/\1/p' <<<"$help" | sort -u); do
     grep -q "valdrin $command\|^\.B $command$" <<<"$source" || missing+=("$command")
   done
+  # shellcheck disable=SC2013
   for status in $(sed -n '/^EXIT STATUS/,/^[A-Z]/s/^ *\([0-9]\)  .*/\1/p' <<<"$help"); do
     grep -q "^\.B $status$" <<<"$source" || missing+=("exit status $status")
   done

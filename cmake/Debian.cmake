@@ -1,0 +1,148 @@
+# The Debian packages, from the install components (see Install.cmake):
+#
+#   libvaldrin1     lib   the shared library              Section libs
+#   libvaldrin-dev  dev   what building against it needs  Section libdevel
+#   valdrin         tools the tools and their manuals     Section utils
+#
+# Each holds the DEP-5 copyright and changelog.Debian.gz in its own
+# /usr/share/doc folder (components <name>_deb, installed only into the
+# packages). The maintainer and the Debian revision are settings:
+#
+#   cmake --preset default -DVALDRIN_DEB_MAINTAINER="Name <address>"
+
+if(DEFINED ENV{DEBFULLNAME} AND DEFINED ENV{DEBEMAIL})
+  set(_valdrin_maintainer "$ENV{DEBFULLNAME} <$ENV{DEBEMAIL}>")
+else()
+  set(_valdrin_maintainer "The valdrin authors <valdrin@example.org>")
+endif()
+set(VALDRIN_DEB_MAINTAINER "${_valdrin_maintainer}" CACHE STRING
+  "Maintainer field of the Debian packages, \"Name <address>\" (default: $DEBFULLNAME <$DEBEMAIL>)")
+set(VALDRIN_DEB_RELEASE 1 CACHE STRING "Debian revision of the packages")
+if(NOT VALDRIN_DEB_MAINTAINER MATCHES "^[^<>]+ <[^<>@ ]+@[^<>@ ]+>$")
+  message(FATAL_ERROR "VALDRIN_DEB_MAINTAINER must read \"Name <address>\", not '${VALDRIN_DEB_MAINTAINER}'")
+endif()
+set(VALDRIN_DEB_VERSION ${PROJECT_VERSION}-${VALDRIN_DEB_RELEASE})
+
+# copyright in the machine-readable format, the licence text from LICENSE.
+file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE _license)
+list(FILTER _license EXCLUDE REGEX "^(MIT License|Copyright .*)$")
+set(_text "")
+set(_started FALSE)
+foreach(_line IN LISTS _license)
+  if(NOT _started AND _line STREQUAL "")
+    continue()
+  endif()
+  set(_started TRUE)
+  if(_line STREQUAL "")
+    string(APPEND _text " .\n")
+  else()
+    string(APPEND _text " ${_line}\n")
+  endif()
+endforeach()
+set(_deb_dir ${PROJECT_BINARY_DIR}/debian)
+file(WRITE ${_deb_dir}/copyright.new
+"Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+Upstream-Name: valdrin
+Upstream-Contact: ${VALDRIN_DEB_MAINTAINER}
+
+Files: *
+Copyright: 2026 The valdrin authors
+License: MIT
+
+License: MIT
+${_text}")
+file(COPY_FILE ${_deb_dir}/copyright.new ${_deb_dir}/copyright ONLY_IF_DIFFERENT)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/changelog.in ${_deb_dir}/changelog.Debian @ONLY)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
+add_custom_command(OUTPUT ${_deb_dir}/changelog.Debian.gz
+  COMMAND ${VALDRIN_GZIP} -9nc ${_deb_dir}/changelog.Debian > ${_deb_dir}/changelog.Debian.gz
+  DEPENDS ${_deb_dir}/changelog.Debian VERBATIM)
+list(APPEND _valdrin_gz ${_deb_dir}/changelog.Debian.gz)
+
+foreach(_pair lib:libvaldrin1 dev:libvaldrin-dev tools:valdrin)
+  string(REPLACE ":" ";" _pair "${_pair}")
+  list(GET _pair 0 _component)
+  list(GET _pair 1 _package)
+  install(FILES ${_deb_dir}/copyright ${_deb_dir}/changelog.Debian.gz
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${_package}
+    COMPONENT ${_component}_deb EXCLUDE_FROM_ALL)
+  install(FILES ${_deb_dir}/overrides/${_package}
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
+    COMPONENT ${_component}_deb EXCLUDE_FROM_ALL)
+endforeach()
+# The packages are not uploaded to Debian, so their first changelog entry
+# closes no bug asking for them.
+foreach(_package libvaldrin1 libvaldrin-dev valdrin)
+  file(WRITE ${_deb_dir}/overrides/${_package}.new
+    "# Not a Debian upload: there is no request-for-package bug to close.\n${_package}: initial-upload-closes-no-bugs\n")
+  file(COPY_FILE ${_deb_dir}/overrides/${_package}.new ${_deb_dir}/overrides/${_package} ONLY_IF_DIFFERENT)
+endforeach()
+
+# The project's own change log, under the name Debian gives it.
+add_custom_command(OUTPUT ${_deb_dir}/changelog.gz
+  COMMAND ${VALDRIN_GZIP} -9nc ${PROJECT_SOURCE_DIR}/CHANGELOG.md > ${_deb_dir}/changelog.gz
+  DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md VERBATIM)
+list(APPEND _valdrin_gz ${_deb_dir}/changelog.gz)
+install(FILES ${_deb_dir}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT tools_deb EXCLUDE_FROM_ALL)
+
+if(NOT PROJECT_IS_TOP_LEVEL)
+  return()
+endif()
+
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_GROUPING ONE_PER_GROUP)
+set(CPACK_COMPONENTS_ALL lib lib_deb dev dev_deb)
+if(VALDRIN_BUILD_TOOLS)
+  list(APPEND CPACK_COMPONENTS_ALL tools tools_deb)
+endif()
+foreach(_c lib dev tools)
+  string(TOUPPER ${_c} _C)
+  set(CPACK_COMPONENT_${_C}_GROUP ${_c})
+  set(CPACK_COMPONENT_${_C}_DEB_GROUP ${_c})
+endforeach()
+
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# Installed with DESTDIR and the prefix /usr, so that the install rules see
+# the prefix the package has.
+set(CPACK_SET_DESTDIR ON)
+set(CPACK_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${VALDRIN_DEB_RELEASE})
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${VALDRIN_DEB_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "")
+
+# The first line of a description is its synopsis; CPack indents the rest
+# and writes an empty line as " .".
+set(_about "valdrin turns a device enumeration identifier into a code string of ten
+punctuation symbols and back. The code is clock-randomized and self-verifying;
+it is obfuscation, not cryptographic protection.
+")
+# CPack puts a summary that is not its default before each description; the
+# descriptions here carry their own.
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${CMAKE_PROJECT_NAME} built using CMake")
+
+set(CPACK_DEBIAN_LIB_PACKAGE_NAME libvaldrin1)
+set(CPACK_DEBIAN_LIB_PACKAGE_SECTION libs)
+set(CPACK_DEBIAN_LIB_DESCRIPTION "device IDs to code strings and back - shared library\n${_about}\nThis package holds the shared library.\n")
+# shlibs for the packages that link it; the loader cache through the
+# ldconfig trigger (DebianFix.cmake removes the ldconfig scripts CPack adds).
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+set(CPACK_DEBIAN_LIB_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_LIST_DIR}/debian/triggers)
+set(CPACK_DEBIAN_LIB_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+
+set(CPACK_DEBIAN_DEV_PACKAGE_NAME libvaldrin-dev)
+set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
+set(CPACK_DEBIAN_DEV_DESCRIPTION "device IDs to code strings and back - development files\n${_about}\nThis package holds the header, the static library, the CMake package,\nthe pkg-config file and the manual page valdrin(3).\n")
+set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "libvaldrin1 (= ${VALDRIN_DEB_VERSION})")
+
+set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME valdrin)
+set(CPACK_DEBIAN_TOOLS_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_TOOLS_DESCRIPTION "device IDs to code strings and back - command-line tools\n${_about}\nThis package holds the command-line tool valdrin and the trace viewer\nvaldrin-trace.\n")
+set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS "libvaldrin1 (= ${VALDRIN_DEB_VERSION})")
+# dpkg-shlibdeps finds libvaldrin.so.1 in the build directory.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR})
+
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/DebianFix.cmake)
