@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "aes_reference.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a user would pick instead for an opaque reversible ID: AES-128-CTR
 // through OpenSSL, the code being the lower-case hex of an 8-byte nonce and
 // the cipher text. The counter block is the nonce followed by a 64-bit

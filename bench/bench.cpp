@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The library against the straightforward port and against two forms of
 // AES-128-CTR, side by side in one run. scripts/bench.sh runs this with repetitions and prints
 // the ratios; see README.md.
@@ -79,7 +80,7 @@ struct inputs {
     std::vector<std::string> codes; // codes[i] decrypts to ids[i]
     std::vector<std::string> length_codes[std::size(kLengths)];
     std::vector<std::string> aes_codes; // the same IDs; both AES forms make these codes
-    double scripted_multi_share = 0; // attempts failing at a uniform millisecond
+    double scripted_multi_share = 0;    // attempts failing at a uniform millisecond
 };
 
 // The port must make the library's codes; the benchmarks are meaningless
@@ -186,9 +187,9 @@ template <class F> void over(benchmark::State &state, const std::vector<std::str
 // The library and a reference in alternating blocks of about 50 us each,
 // so that both see the same moments of a shared machine; the counters give
 // each one's time per call and their ratio, reference / library.
-template <class L, class R>
-void side_by_side(benchmark::State &state, const std::vector<std::string> &lib_items, L lib,
-                  const std::vector<std::string> &ref_items, R ref, size_t lib_block, size_t ref_block)
+template <class L, class R> void side_by_side(benchmark::State &state, const std::vector<std::string> &lib_items, L lib,
+                                              const std::vector<std::string> &ref_items, R ref, size_t lib_block,
+                                              size_t ref_block)
 {
     using clock = std::chrono::steady_clock;
     double lib_ns = 0, ref_ns = 0;
@@ -310,22 +311,25 @@ void register_decrypt()
     for (size_t k = 0; k < std::size(kLengths); ++k)
         benchmark::RegisterBenchmark(("decrypt_length/library/" + std::to_string(kLengths[k])).c_str(),
                                      [&, k](benchmark::State &s) { over(s, in.length_codes[k], lib_decrypt); });
-    benchmark::RegisterBenchmark("decrypt_threads/library", [&](benchmark::State &s) {
-        over(s, in.codes, lib_decrypt);
-    })->Threads(1)->Threads(2)->Threads(4)->Threads(8)->UseRealTime();
+    benchmark::RegisterBenchmark("decrypt_threads/library",
+                                 [&](benchmark::State &s) { over(s, in.codes, lib_decrypt); })
+        ->Threads(1)
+        ->Threads(2)
+        ->Threads(4)
+        ->Threads(8)
+        ->UseRealTime();
     // The port shares nothing between calls either: its scaling is what this
     // machine gives, against which the library's is judged.
-    benchmark::RegisterBenchmark("decrypt_threads/port", [&](benchmark::State &s) {
-        over(s, in.codes, port_decrypt);
-    })->Threads(1)->Threads(8)->UseRealTime();
+    benchmark::RegisterBenchmark("decrypt_threads/port", [&](benchmark::State &s) { over(s, in.codes, port_decrypt); })
+        ->Threads(1)
+        ->Threads(8)
+        ->UseRealTime();
 }
 
 void register_attempt()
 {
     const inputs &in = make_inputs();
-    benchmark::RegisterBenchmark("attempt/library", [&](benchmark::State &s) {
-        over(s, in.ids, lib_attempt);
-    });
+    benchmark::RegisterBenchmark("attempt/library", [&](benchmark::State &s) { over(s, in.ids, lib_attempt); });
     benchmark::RegisterBenchmark("attempt/port", [&](benchmark::State &s) { over(s, in.ids, port_attempt); });
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "device_ids.h"
 
 #include <initializer_list>
@@ -57,13 +58,11 @@ std::string usb(rng &r)
 std::string acpi(rng &r)
 {
     switch (r.below(3)) {
-    case 0:
-        return std::string("ACPI\\VEN_") + pick(r, {"PNP", "INT", "MSFT", "AMDI", "ELAN"}) + "&DEV_" + hex(r, 4);
+    case 0: return std::string("ACPI\\VEN_") + pick(r, {"PNP", "INT", "MSFT", "AMDI", "ELAN"}) + "&DEV_" + hex(r, 4);
     case 1:
-        return std::string("ACPI\\") + pick(r, {"PNP0A08", "PNP0C0A", "INT33A1", "ACPI000E", "MSFT0101"}) +
-               "\\" + std::to_string(r.below(4)) + "&" + hex(r, 8) + "&0";
-    default:
-        return "ACPI\\GenuineIntel_-_Intel64_Family_6_Model_" + std::to_string(60 + r.below(120));
+        return std::string("ACPI\\") + pick(r, {"PNP0A08", "PNP0C0A", "INT33A1", "ACPI000E", "MSFT0101"}) + "\\" +
+               std::to_string(r.below(4)) + "&" + hex(r, 8) + "&0";
+    default: return "ACPI\\GenuineIntel_-_Intel64_Family_6_Model_" + std::to_string(60 + r.below(120));
     }
 }
 

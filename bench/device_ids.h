@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Realistic device enumeration identifiers for the benchmarks, generated
 // from a fixed seed so that every run measures the same inputs.
 #pragma once
@@ -14,7 +15,7 @@ inline constexpr uint64_t kSeed = 0x5eed'0f'1d5ULL;
 // library's distributions, so a seed gives the same IDs everywhere.
 class rng {
 public:
-    explicit rng(uint64_t seed) : state_(seed) {}
+    explicit rng(uint64_t seed) : state_(seed) { }
     uint64_t next();
     // A value from 0 to bound - 1.
     uint32_t below(uint32_t bound) { return static_cast<uint32_t>(next() % bound); }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "port.h"
 
 #include <cstdio>
@@ -176,9 +177,9 @@ reading read_clock()
     tm cal;
     clock_gettime(CLOCK_REALTIME, &ts);
     gmtime_r(&ts.tv_sec, &cal);
-    return {static_cast<uint16_t>(cal.tm_year + 1900), static_cast<uint16_t>(cal.tm_mon + 1),
-            static_cast<uint16_t>(cal.tm_mday),        static_cast<uint16_t>(cal.tm_hour),
-            static_cast<uint16_t>(cal.tm_min),         static_cast<uint16_t>(cal.tm_sec > 59 ? 59 : cal.tm_sec),
+    return {static_cast<uint16_t>(cal.tm_year + 1900),  static_cast<uint16_t>(cal.tm_mon + 1),
+            static_cast<uint16_t>(cal.tm_mday),         static_cast<uint16_t>(cal.tm_hour),
+            static_cast<uint16_t>(cal.tm_min),          static_cast<uint16_t>(cal.tm_sec > 59 ? 59 : cal.tm_sec),
             static_cast<uint16_t>(ts.tv_nsec / 1000000)};
 }
 

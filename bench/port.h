@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The straightforward port: the code string procedures carried out step by
 // step, with every work buffer cleared to its full size before use (4096 and
 // 260 bytes), every produced byte formatted into a scratch buffer and

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Prints the ratios of a valdrin_bench run (Google Benchmark JSON, with
 repetitions) against their targets; --markdown prints the table for a README. Each ratio is taken within one
 repetition, so that the machine's drift cancels, and the median over the

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """The deepest stack of each exported call, from the call graphs that GCC's
 -fcallgraph-info=su writes next to each object (*.ci): every function's own
 frame, summed along the deepest chain of calls it can make. Calls into the C

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // node wasm_bench.mjs VALDRIN_WASM PACKAGE_DIR INPUTS [REPETITIONS [BLOCK_SECONDS]]
 //
 // valdrin.wasm under Node over the native benchmark's inputs (the file

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The exported interface: the checked valdrin_* calls, and the legacy pair as
 // a thin layer over the same procedures.
 #include "valdrin.h"
@@ -12,8 +13,7 @@ using namespace valdrin;
 
 namespace {
 
-static_assert(VALDRIN_TEXT_MAX == kMaxText && VALDRIN_CODE_MAX == kMaxCode &&
-              VALDRIN_CODE_INPUT_MAX == kMaxCodeInput);
+static_assert(VALDRIN_TEXT_MAX == kMaxText && VALDRIN_CODE_MAX == kMaxCode && VALDRIN_CODE_INPUT_MAX == kMaxCodeInput);
 static_assert(VALDRIN_CODE_SIZE(0) == kHeaderDigits + 1);
 static_assert(VALDRIN_FIELD_NONE == static_cast<int>(code_field::none) &&
               VALDRIN_FIELD_KEY == static_cast<int>(code_field::key) &&
@@ -56,10 +56,7 @@ int check_text(const char *text, const char *out, size_t out_size)
     return static_cast<int>(n);
 }
 
-int status_of(encrypt_error e)
-{
-    return e == encrypt_error::clock ? VALDRIN_E_CLOCK : VALDRIN_E_NOT_CARRIED;
-}
+int status_of(encrypt_error e) { return e == encrypt_error::clock ? VALDRIN_E_CLOCK : VALDRIN_E_NOT_CARRIED; }
 
 utc_reading reading_of(const valdrin_time &t)
 {
@@ -102,8 +99,8 @@ int VALDRIN_CALL valdrin_encrypt_at(const char *text, const valdrin_time *utc, c
     return static_cast<int>(len);
 }
 
-int VALDRIN_CALL valdrin_encrypt_from(const char *text, const valdrin_time *from, valdrin_time *used,
-                                      char *out, size_t out_size)
+int VALDRIN_CALL valdrin_encrypt_from(const char *text, const valdrin_time *from, valdrin_time *used, char *out,
+                                      size_t out_size)
 {
     if (from == nullptr)
         return VALDRIN_E_NULL;
@@ -146,8 +143,8 @@ int VALDRIN_CALL valdrin_check(const char *code, valdrin_diagnosis *diagnosis)
     // Measured whole, so that a code too long says by how much.
     diagnose_code(code, nullptr, nullptr, &fault);
     const auto position = fault.error == code_error::none ? 0 : static_cast<int>(fault.position) + 1;
-    *diagnosis = {status_of(fault.error), static_cast<int>(fault.field),
-                  fault.field == code_field::none ? 0 : position, static_cast<int>(fault.length)};
+    *diagnosis = {status_of(fault.error), static_cast<int>(fault.field), fault.field == code_field::none ? 0 : position,
+                  static_cast<int>(fault.length)};
     return diagnosis->status;
 }
 
@@ -194,10 +191,7 @@ const char *VALDRIN_CALL valdrin_strerror(int status)
     }
 }
 
-const char *VALDRIN_CALL valdrin_version(void)
-{
-    return VALDRIN_VERSION_STRING;
-}
+const char *VALDRIN_CALL valdrin_version(void) { return VALDRIN_VERSION_STRING; }
 
 char *VALDRIN_CALL cl_encrypt(const char *text, char *out)
 {
@@ -224,7 +218,4 @@ char *VALDRIN_CALL cl_decrypt(const char *code, char *out)
 
 } // extern "C"
 
-CVALDRIN &CVALDRIN::operator=(const CVALDRIN &)
-{
-    return *this;
-}
+CVALDRIN &CVALDRIN::operator=(const CVALDRIN &) { return *this; }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "clock.h"
 
 #ifdef _WIN32
@@ -18,10 +19,7 @@ bool read_utc_clock(void *, utc_reading *now)
     return true;
 }
 
-int64_t read_monotonic_ms(void *)
-{
-    return static_cast<int64_t>(GetTickCount64());
-}
+int64_t read_monotonic_ms(void *) { return static_cast<int64_t>(GetTickCount64()); }
 
 #else
 

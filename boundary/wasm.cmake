@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # valdrin.wasm: the exported interface as a standalone WebAssembly module,
 # with no JavaScript glue. It exports the C functions of exports.linux.txt,
 # its memory and __heap_base (the caller's scratch space starts there: the

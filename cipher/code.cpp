@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "code.h"
 
 #include <array>
@@ -147,7 +148,6 @@ template <size_t Width> [[gnu::always_inline]] inline int32_t header_value(const
     return off ? 0 : static_cast<int32_t>(value);
 }
 
-
 // Reading a writer's code fast, in three parts: every group to its cipher
 // byte (read_groups), the header from those bytes (header_value), and the
 // body's key stream eight bytes at a time (decipher_body).
@@ -265,8 +265,8 @@ template <int Skip>
     const __m128i digit = _mm_loadu_si128(reinterpret_cast<const __m128i *>(kNibbleSlots.digit));
     bad->symbols = _mm_or_si128(bad->symbols, _mm_xor_si128(_mm_shuffle_epi8(symbol, slot), v));
     const __m128i spread = _mm_shuffle_epi8(_mm_shuffle_epi8(digit, slot),
-                                            _mm_setr_epi8(k, k + 1, k + 2, -1, k + 3, k + 4, k + 5, -1, k + 6,
-                                                          k + 7, k + 8, -1, k + 9, k + 10, k + 11, -1));
+                                            _mm_setr_epi8(k, k + 1, k + 2, -1, k + 3, k + 4, k + 5, -1, k + 6, k + 7,
+                                                          k + 8, -1, k + 9, k + 10, k + 11, -1));
     const __m128i weights = _mm_setr_epi8(100, 10, 1, 0, 100, 10, 1, 0, 100, 10, 1, 0, 100, 10, 1, 0);
     const __m128i sums = _mm_madd_epi16(_mm_maddubs_epi16(spread, weights), _mm_set1_epi16(1));
     bad->sums = _mm_or_si128(bad->sums, _mm_or_si128(sums, _mm_sub_epi32(sums, _mm_set1_epi32(1))));
@@ -362,7 +362,7 @@ template <int K> inline lanes lanes_up(lanes x) // lane j takes lane j - K, the 
 }
 
 struct key_block {
-    lanes powers;          // m^0 .. m^7
+    lanes powers; // m^0 .. m^7
     uint16_t m, a, m2, m4, m8;
     // The powers by squaring, three products deep rather than eight, since
     // the body's first block waits for them (unsigned: no int overflow).
@@ -442,7 +442,8 @@ bool decipher_body(const uint8_t *c, size_t n, cipher_params p, char *text)
         std::memcpy(&bytes, c + i, kBlock);
         const lane_bytes plain = block.decipher(bytes, &r);
         const lane_bytes lane{0, 1, 2, 3, 4, 5, 6, 7};
-        zeros |= reinterpret_cast<lane_bytes>(plain == 0) & reinterpret_cast<lane_bytes>(lane < static_cast<uint8_t>(n - i));
+        zeros |= reinterpret_cast<lane_bytes>(plain == 0) &
+                 reinterpret_cast<lane_bytes>(lane < static_cast<uint8_t>(n - i));
         std::memcpy(text + i, &plain, n - i);
     }
     text[n] = '\0';
@@ -483,8 +484,7 @@ ptrdiff_t read_written(std::string_view code, char *text, cipher_params *header)
     // Each header field starts afresh from the master key; the three running
     // keys are independent, so their chains overlap.
 #if VALDRIN_SIMD
-    const int32_t values[3] = {field_value<3>(kMasterBlock, head, &bad),
-                               field_value<5>(kMasterBlock, head + 3, &bad),
+    const int32_t values[3] = {field_value<3>(kMasterBlock, head, &bad), field_value<5>(kMasterBlock, head + 3, &bad),
                                field_value<5>(kMasterBlock, head + 8, &bad)};
 #else
     const int32_t values[3] = {header_value<3>(head, &bad), header_value<5>(head + 3, &bad),
@@ -574,8 +574,7 @@ ptrdiff_t fail(code_fault *fault, code_error error, code_field field, size_t pos
 
 } // namespace
 
-ptrdiff_t diagnose_code(std::string_view code, char *text, cipher_params *header, code_fault *fault,
-                        bool with_body)
+ptrdiff_t diagnose_code(std::string_view code, char *text, cipher_params *header, code_fault *fault, bool with_body)
 {
     *fault = {};
     const size_t n = code.size();
@@ -641,8 +640,8 @@ ptrdiff_t build_code(std::string_view text, cipher_params code, char *out, size_
     const int32_t values[3] = {code.key, code.multiplier, code.addend};
     // Every reading gives values of exactly their widths; the others go
     // through pad_decimal, which keeps their full text.
-    const bool fit = values[0] >= 0 && values[0] <= 999 && values[1] >= 0 && values[1] <= 99999 &&
-                     values[2] >= 0 && values[2] <= 99999;
+    const bool fit = values[0] >= 0 && values[0] <= 999 && values[1] >= 0 && values[1] <= 99999 && values[2] >= 0 &&
+                     values[2] <= 99999;
     if (fit) {
         len += header_symbols<3>(static_cast<uint32_t>(values[0]), symbols);
         len += header_symbols<5>(static_cast<uint32_t>(values[1]), symbols + len);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The code string: its layout, the master parameters, reading and writing.
 //
 // Digit layout, with no separators: key field (9 digits), multiplier field
@@ -21,10 +22,9 @@ namespace valdrin {
 inline constexpr size_t kHeaderDigits = 39;
 inline constexpr size_t kMaxText = 73;
 inline constexpr size_t kMaxCode = kHeaderDigits + 3 * kMaxText; // 258
-inline constexpr size_t kMaxCodeInput = 259; // longest code the legacy reader takes
+inline constexpr size_t kMaxCodeInput = 259;                     // longest code the legacy reader takes
 
-inline constexpr cipher_params kMaster{VALDRIN_MASTER_KEY, VALDRIN_MASTER_MULTIPLIER,
-                                       VALDRIN_MASTER_ADDEND};
+inline constexpr cipher_params kMaster{VALDRIN_MASTER_KEY, VALDRIN_MASTER_MULTIPLIER, VALDRIN_MASTER_ADDEND};
 
 // The parts of a code string, numbered as the public interface numbers them.
 enum class code_field : int { none = 0, key = 1, multiplier = 2, addend = 3, body = 4 };

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "codec.h"
 
 #include <array>
@@ -10,8 +11,8 @@ constexpr bool alphabet_is_sound()
 {
     for (int i = 0; i < 10; ++i) {
         const char c = kAlphabet[i];
-        const bool punct = c >= 0x21 && c <= 0x7e && !(c >= '0' && c <= '9') &&
-                           !(c >= 'A' && c <= 'Z') && !(c >= 'a' && c <= 'z');
+        const bool punct = c >= 0x21 && c <= 0x7e && !(c >= '0' && c <= '9') && !(c >= 'A' && c <= 'Z') &&
+                           !(c >= 'a' && c <= 'z');
         if (!punct)
             return false;
         for (int j = 0; j < i; ++j)

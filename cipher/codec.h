@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Conversions between numbers, bytes, decimal digits and code symbols.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "encrypt.h"
 
 #include <cstring>

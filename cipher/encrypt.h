@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The encryption loop: which readings a writer tries, and when it stops.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "reading.h"
 
 #include <chrono>
@@ -10,10 +11,7 @@ using ms_time = sys_time<milliseconds>;
 
 // The calendar arithmetic is <chrono>'s: pure arithmetic, with no time zone
 // loaded, no lock and no allocation.
-constexpr year_month_day date_of(const utc_reading &t)
-{
-    return {year{t.year}, month{t.month}, day{t.day}};
-}
+constexpr year_month_day date_of(const utc_reading &t) { return {year{t.year}, month{t.month}, day{t.day}}; }
 
 // The sum starts in milliseconds: chrono's minutes and hours may be 32-bit
 // counts (libc++ on 32-bit targets, WebAssembly among them), and the minutes
@@ -26,7 +24,8 @@ constexpr ms_time time_of(const utc_reading &t)
 
 constexpr ms_time kFirstTime = time_of(kFirstReading);
 constexpr ms_time kLastTime = time_of(kLastReading);
-static_assert(kLastTime.time_since_epoch().count() == 910670515199999, "31 December 30827 23:59:59.999 UTC in milliseconds since 1970");
+static_assert(kLastTime.time_since_epoch().count() == 910670515199999,
+              "31 December 30827 23:59:59.999 UTC in milliseconds since 1970");
 
 bool reading_at(ms_time t, utc_reading *out)
 {
@@ -52,10 +51,7 @@ constexpr int32_t date_term(int32_t year, int32_t month, int32_t day)
 }
 
 // The time-of-day part of the addend: (hour * 23 + minute) * 60 + second.
-constexpr int32_t time_term(int32_t hour, int32_t minute, int32_t second)
-{
-    return (hour * 23 + minute) * 60 + second;
-}
+constexpr int32_t time_term(int32_t hour, int32_t minute, int32_t second) { return (hour * 23 + minute) * 60 + second; }
 
 constexpr int32_t floor_mod(int32_t a, int32_t b) { return (a % b + b) % b; }
 
@@ -169,9 +165,6 @@ bool reading_after(const utc_reading &t, int64_t ms, utc_reading *out)
     return reading_at(time_of(t) + milliseconds{ms}, out);
 }
 
-bool reading_from_unix_ms(int64_t ms, utc_reading *out)
-{
-    return reading_at(ms_time{milliseconds{ms}}, out);
-}
+bool reading_from_unix_ms(int64_t ms, utc_reading *out) { return reading_at(ms_time{milliseconds{ms}}, out); }
 
 } // namespace valdrin

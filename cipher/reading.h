@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Clock readings: the calendar, the clock rule that turns a reading into code
 // parameters, and its inverse.
 //
@@ -45,10 +46,7 @@ inline constexpr int32_t kAddendMin = 2816, kAddendMax = 46328;
 bool calendar_valid(const utc_reading &t);
 
 // The code key of a millisecond count 0..999.
-constexpr int32_t code_key(int32_t millisecond)
-{
-    return millisecond < kKeyMin ? millisecond + kKeyMin : millisecond;
-}
+constexpr int32_t code_key(int32_t millisecond) { return millisecond < kKeyMin ? millisecond + kKeyMin : millisecond; }
 
 // The code parameters of a reading, the multiplier carried as above.
 cipher_params code_params(const utc_reading &t);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "stream.h"
 
 #include <cstring>
@@ -6,8 +7,7 @@ namespace valdrin {
 namespace {
 
 // Returns the output length, or -1 when out_size cannot hold the input.
-template <bool Encrypt>
-ptrdiff_t run(std::string_view in, char *out, size_t out_size, cipher_params p)
+template <bool Encrypt> ptrdiff_t run(std::string_view in, char *out, size_t out_size, cipher_params p)
 {
     const size_t n = in.size();
     if (out_size <= n)

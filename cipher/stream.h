@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The feedback stream cipher that enciphers every field of a code string.
 #pragma once
 
@@ -25,7 +26,8 @@ struct cipher_params {
 struct key_step {
     uint32_t m, a;
     explicit constexpr key_step(const cipher_params &p)
-        : m(static_cast<uint32_t>(p.multiplier)), a(static_cast<uint32_t>(p.addend)) {}
+        : m(static_cast<uint32_t>(p.multiplier)), a(static_cast<uint32_t>(p.addend))
+    { }
     constexpr uint32_t ahead(uint32_t r) const { return r * m + a; }
     constexpr uint32_t finish(uint32_t ahead_r, uint32_t c) const { return (ahead_r + c * m) & 0xffff; }
     constexpr uint32_t operator()(uint32_t r, uint32_t c) const { return finish(ahead(r), c); }

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Shell completion for valdrin and valdrin-trace, installed where
 # bash-completion and zsh look: one bash file under each command's name (it
 # completes both), one zsh function on the vendor completion path (Debian's

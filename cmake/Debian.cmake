@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The Debian packages, from the install components (see Install.cmake):
 #
 #   libvaldrin1     lib   the shared library              Section libs

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Run by cpack after it has built the Debian packages (CPACK_POST_BUILD_SCRIPTS).
 # CPack gives a package that holds a library under /usr/lib postinst and
 # postrm scripts that run ldconfig; Debian packages leave that to the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Install rules, the CMake package valdrin::valdrin, the pkg-config file and
 # the CPack packages: three Debian packages on Linux, a zip on Windows.
 #

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The code format's fixed values. A code string made under other settings
 # decodes to an unrelated text, so peers must share them.
 

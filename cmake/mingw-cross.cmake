@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What the MinGW-w64 cross toolchains share; the toolchain files set
 # CMAKE_SYSTEM_PROCESSOR and _mingw (the target triple) and include this.
 set(CMAKE_SYSTEM_NAME Windows)

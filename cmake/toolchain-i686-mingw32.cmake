@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # 32-bit Windows with the i686 MinGW-w64 cross compiler (POSIX thread model),
 # programs run under Wine. Debian: g++-mingw-w64-i686-posix,
 # binutils-mingw-w64-i686, wine, wine32:i386.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # 64-bit Windows with the x86_64 MinGW-w64 cross compiler (POSIX thread
 # model), programs run under 64-bit Wine. Debian: g++-mingw-w64-x86-64-posix,
 # binutils-mingw-w64-x86-64, wine, wine64.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What every fuzz target shares: a check that stops the run with a message,
 // and heap buffers of an exact size, so AddressSanitizer catches a write or
 // read one byte past them, filled with a pattern so that a write that should

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every input under fuzz/rejects must be refused by the checked reader with
 // the status its folder names (length, symbol, header, body), and by
 // valdrin_inspect with the same status (a body fault aside, which inspect

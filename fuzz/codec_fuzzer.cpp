@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cipher routines against their simple definitions in reference.h.
 //
 // Input: a selector byte, then the routine's arguments. For every routine:
@@ -28,8 +29,7 @@ int32_t int32_at(const uint8_t *p)
 
 // Runs a routine that writes a result of expected.size() characters: at
 // exactly its size and at one byte less.
-template <typename Routine>
-void check_capacity(Routine routine, const std::string &expected)
+template <typename Routine> void check_capacity(Routine routine, const std::string &expected)
 {
     exact_buffer out(expected.size() + 1);
     FUZZ_CHECK(routine(out.data(), out.size()) == static_cast<ptrdiff_t>(expected.size()));
@@ -65,8 +65,8 @@ void to_triplets(std::string_view in)
     // And back again.
     exact_buffer back(in.size() + 1);
     const ptrdiff_t nb = triplets_to_bytes(expected, back.data(), back.size());
-    FUZZ_CHECK(nb >= 0 && std::string_view(back.data(), static_cast<size_t>(nb)) ==
-                              reference::triplets_to_bytes(expected));
+    FUZZ_CHECK(nb >= 0 &&
+               std::string_view(back.data(), static_cast<size_t>(nb)) == reference::triplets_to_bytes(expected));
     if (in.find('\0') == std::string_view::npos)
         FUZZ_CHECK(std::string_view(back.data(), static_cast<size_t>(nb)) == in);
 }
@@ -153,7 +153,8 @@ void cipher(std::string_view in, bool decrypt)
     FUZZ_CHECK(short_by_one.unwritten_from(0));
 
     // Only the low 16 bits of each parameter count.
-    const cipher_params high{params.key ^ 0x10000, static_cast<int32_t>(static_cast<uint32_t>(params.multiplier) + 0x30000u),
+    const cipher_params high{params.key ^ 0x10000,
+                             static_cast<int32_t>(static_cast<uint32_t>(params.multiplier) + 0x30000u),
                              params.addend ^ static_cast<int32_t>(0x80000000u)};
     exact_buffer same(n + 1);
     FUZZ_CHECK(routine(data, same.data(), same.size(), high) == static_cast<ptrdiff_t>(expected.size()));
@@ -217,11 +218,8 @@ std::string code_of(std::string_view in)
                 std::swap(code[3 * i + k], code[3 * j + k]);
         }
         break;
-    case 3:
-        code.resize(where % (code.size() + 1));
-        break;
-    default:
-        break;
+    case 3: code.resize(where % (code.size() + 1)); break;
+    default: break;
     }
     return code;
 }

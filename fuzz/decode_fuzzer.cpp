@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Arbitrary bytes as a code string, to both readers and to valdrin_inspect.
 //
 // What must hold for every input:
@@ -47,8 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(valdrin_decrypt(code.data(), fits.data(), fits.size()) == n);
         FUZZ_CHECK(fits.text() == legacy_text);
         exact_buffer short_by_one(len);
-        FUZZ_CHECK(valdrin_decrypt(code.data(), short_by_one.data(), short_by_one.size()) ==
-                   VALDRIN_E_BUFFER);
+        FUZZ_CHECK(valdrin_decrypt(code.data(), short_by_one.data(), short_by_one.size()) == VALDRIN_E_BUFFER);
         FUZZ_CHECK(short_by_one.unwritten_from(0));
 
         const std::optional<std::string> rebuilt = reference::build(legacy_text, *expected.header);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the named seed inputs of fuzz/corpus/ and the inputs of
 // fuzz/rejects/ that the checked reader must refuse, under the folder given
 // (the fuzz/ folder of the source tree). The same build settings always
@@ -57,10 +58,7 @@ std::string code_for(const std::string &text, valdrin_time t)
     std::exit(1);
 }
 
-std::string le16(unsigned v)
-{
-    return {static_cast<char>(v & 0xff), static_cast<char>(v >> 8 & 0xff)};
-}
+std::string le16(unsigned v) { return {static_cast<char>(v & 0xff), static_cast<char>(v >> 8 & 0xff)}; }
 
 std::string round_trip_input(bool fold, const valdrin_time &t, const std::string &text)
 {
@@ -115,9 +113,9 @@ std::string digits(const std::string &code) { return reference::symbols_to_digit
 void seeds()
 {
     const valdrin_time readings[] = {
-        at(2024, 5, 17, 13, 45, 30, 123), at(2024, 5, 17, 0, 0, 0, 0),   at(2024, 5, 17, 23, 59, 59, 999),
+        at(2024, 5, 17, 13, 45, 30, 123), at(2024, 5, 17, 0, 0, 0, 0),        at(2024, 5, 17, 23, 59, 59, 999),
         at(1601, 1, 1, 0, 0, 0, 0),       at(30827, 12, 31, 23, 59, 59, 999), at(1892, 2, 4, 6, 0, 0, 512),
-        at(2147, 2, 28, 12, 0, 0, 768),   at(2024, 2, 29, 12, 30, 0, 300), at(1900, 2, 28, 1, 2, 3, 4),
+        at(2147, 2, 28, 12, 0, 0, 768),   at(2024, 2, 29, 12, 30, 0, 300),    at(1900, 2, 28, 1, 2, 3, 4),
     };
     const std::string texts[] = {"", "A", kDevice, kLongest, kHighBytes, "\x01\x02\x03"};
     int i = 0;
@@ -132,10 +130,10 @@ void seeds()
         ++i;
     }
     const valdrin_time no_time[] = {
-        at(2024, 13, 1, 0, 0, 0, 0), at(2024, 4, 31, 0, 0, 0, 0), at(2024, 5, 17, 24, 0, 0, 0),
-        at(2024, 5, 17, 0, 60, 0, 0), at(2024, 5, 17, 0, 0, 60, 0), at(2024, 5, 17, 0, 0, 0, 1000),
-        at(1600, 12, 31, 23, 59, 59, 999), at(30828, 1, 1, 0, 0, 0, 0), at(1900, 2, 29, 0, 0, 0, 0),
-        at(2024, 0, 1, 0, 0, 0, 0), at(2024, 1, 0, 0, 0, 0, 0), at(0, 0, 0, 0, 0, 0, 0),
+        at(2024, 13, 1, 0, 0, 0, 0),       at(2024, 4, 31, 0, 0, 0, 0),  at(2024, 5, 17, 24, 0, 0, 0),
+        at(2024, 5, 17, 0, 60, 0, 0),      at(2024, 5, 17, 0, 0, 60, 0), at(2024, 5, 17, 0, 0, 0, 1000),
+        at(1600, 12, 31, 23, 59, 59, 999), at(30828, 1, 1, 0, 0, 0, 0),  at(1900, 2, 29, 0, 0, 0, 0),
+        at(2024, 0, 1, 0, 0, 0, 0),        at(2024, 1, 0, 0, 0, 0, 0),   at(0, 0, 0, 0, 0, 0, 0),
     };
     i = 0;
     for (const valdrin_time &t : no_time)
@@ -149,26 +147,37 @@ void seeds()
     write("corpus/decode", "legacy-foreign", "A" + code.substr(1));
 
     // Codec routines: the selector byte, then the arguments.
-    const std::pair<int32_t, unsigned> pads[] = {{7, 3},  {0, 3},  {45, 5},      {123, 3},    {1234, 3},
-                                                  {42, 0}, {-5, 3}, {-5, 2},      {INT_MIN, 12}, {INT_MAX, 255},
-                                                  {48976, 5}, {2816, 5}};
+    const std::pair<int32_t, unsigned> pads[] = {{7, 3},        {0, 3},         {45, 5},    {123, 3},
+                                                 {1234, 3},     {42, 0},        {-5, 3},    {-5, 2},
+                                                 {INT_MIN, 12}, {INT_MAX, 255}, {48976, 5}, {2816, 5}};
     i = 0;
     for (const auto &[value, width] : pads)
-        write("corpus/codec", "pad-" + std::to_string(i++), "\x00" + le32(value) + std::string(1, static_cast<char>(width)));
+        write("corpus/codec", "pad-" + std::to_string(i++),
+              "\x00" + le32(value) + std::string(1, static_cast<char>(width)));
     const std::string bytes[] = {"A", std::string("\x01\xff"), kHighBytes, std::string("\x00\x41", 2)};
     i = 0;
     for (const std::string &b : bytes)
         write("corpus/codec", "to-triplets-" + std::to_string(i++), "\x01" + b);
-    const std::string groups[] = {"065066067", "001255", "065000066", "000", "256", "300", "999",
+    const std::string groups[] = {"065066067", "001255", "065000066", "000", "256", "300",  "999",
                                   "0650",      "",       " 12",       "-12", "+5a", "\t\n7"};
     i = 0;
     for (const std::string &g : groups)
         write("corpus/codec", "from-triplets-" + std::to_string(i++), "\x02" + g);
-    write("corpus/codec", "to-symbols-0", "\x03" "0123456789");
-    write("corpus/codec", "to-symbols-1", "\x03" "12a");
+    write("corpus/codec", "to-symbols-0",
+          "\x03"
+          "0123456789");
+    write("corpus/codec", "to-symbols-1",
+          "\x03"
+          "12a");
     write("corpus/codec", "to-digits-0", "\x04" + reference::kAlphabet);
     write("corpus/codec", "to-digits-1", "\x04" + code + "A");
-    const std::string decimals[] = {"  -42x", "+7", "000123456789", "\x0b" "12", "-", ""};
+    const std::string decimals[] = {"  -42x",
+                                    "+7",
+                                    "000123456789",
+                                    "\x0b"
+                                    "12",
+                                    "-",
+                                    ""};
     i = 0;
     for (const std::string &d : decimals)
         write("corpus/codec", "decimal-" + std::to_string(i++), "\x05" + d);
@@ -204,8 +213,8 @@ void seeds()
 void rejects()
 {
     const valdrin_time t = at(2024, 5, 17, 13, 45, 30, 123);
-    const std::string code = code_for("0123456789", t);   // 69 symbols
-    const std::string longest = code_for(kLongest, t);    // 258 symbols
+    const std::string code = code_for("0123456789", t); // 69 symbols
+    const std::string longest = code_for(kLongest, t);  // 258 symbols
     const std::string zero(1, reference::kAlphabet[0]);
     const std::string nine(1, reference::kAlphabet[9]);
 
@@ -219,8 +228,8 @@ void rejects()
     write("rejects/length", "symbols-4096", big.substr(0, 4096));
     write("rejects/length", "code-less-last", code.substr(0, code.size() - 1));
 
-    const std::pair<std::string, char> foreign[] = {{"letter", 'A'}, {"digit", '0'},    {"space", ' '},
-                                                    {"tab", '\t'},   {"newline", '\n'}, {"del", '\x7f'},
+    const std::pair<std::string, char> foreign[] = {{"letter", 'A'},  {"digit", '0'},    {"space", ' '},
+                                                    {"tab", '\t'},    {"newline", '\n'}, {"del", '\x7f'},
                                                     {"high", '\x80'}, {"ff", '\xff'}};
     for (const auto &[name, c] : foreign) {
         std::string s = code;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Simple definitions of the code format, written to be obviously right
 // rather than fast: a 32-bit signed running key, the C library's "%d",
 // "%03u" and atoi, std::string everywhere, no capacity arithmetic. The fuzz
@@ -26,8 +27,7 @@ struct params {
     friend bool operator==(const params &, const params &) = default;
 };
 
-inline constexpr params kMaster{VALDRIN_MASTER_KEY, VALDRIN_MASTER_MULTIPLIER,
-                                VALDRIN_MASTER_ADDEND};
+inline constexpr params kMaster{VALDRIN_MASTER_KEY, VALDRIN_MASTER_MULTIPLIER, VALDRIN_MASTER_ADDEND};
 
 // "%d", then '0' characters in front until the text is width long.
 inline std::string pad_decimal(int32_t value, unsigned width)
@@ -225,8 +225,7 @@ inline bool calendar_valid(const valdrin_time &t)
     // month and day keep only 8 bits: range-check them before they are made.
     if (t.year < 1601 || t.year > 30827 || t.month > 12 || t.day > 31)
         return false;
-    const year_month_day date{std::chrono::year{t.year}, std::chrono::month{t.month},
-                              std::chrono::day{t.day}};
+    const year_month_day date{std::chrono::year{t.year}, std::chrono::month{t.month}, std::chrono::day{t.day}};
     return date.ok() && t.hour < 24 && t.minute < 60 && t.second < 60 && t.millisecond < 1000;
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a fuzz target over stored inputs, without the fuzzing engine, so that
 // every build (any compiler, any sanitizer, Windows under Wine) replays the
 // committed corpora. Each argument is a file, or a folder whose files, at any

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Arbitrary texts at arbitrary UTC readings through valdrin_encrypt_at and
 // back through both readers.
 //
@@ -106,8 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(empty.text() == out.text().substr(0, 39));
 
     exact_buffer short_by_one(code_len);
-    FUZZ_CHECK(valdrin_encrypt_at(text.data(), &t, short_by_one.data(), short_by_one.size()) ==
-               VALDRIN_E_BUFFER);
+    FUZZ_CHECK(valdrin_encrypt_at(text.data(), &t, short_by_one.data(), short_by_one.size()) == VALDRIN_E_BUFFER);
     FUZZ_CHECK(short_by_one.unwritten_from(0));
     return 0;
 }

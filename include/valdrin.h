@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * valdrin: device enumeration identifiers to code strings and back.
  *
@@ -21,7 +22,7 @@
 #  define VALDRIN_API
 #elif defined(_WIN32)
 #  if defined(VALDRIN_BUILDING)
-     /* The DLL's exports and their ordinals are those of boundary/valdrin.def
+/* The DLL's exports and their ordinals are those of boundary/valdrin.def
       * alone. */
 #    define VALDRIN_API
 #  else
@@ -99,15 +100,15 @@ typedef struct valdrin_diagnosis {
 /* Status values. They are part of the interface and never change. */
 enum {
     VALDRIN_OK = 0,
-    VALDRIN_E_NULL = -1,         /* a required pointer is NULL */
-    VALDRIN_E_TEXT_LENGTH = -2,  /* text longer than VALDRIN_TEXT_MAX */
-    VALDRIN_E_BUFFER = -3,       /* out_size too small for the result */
-    VALDRIN_E_CODE_LENGTH = -4,  /* code length is not 39 + 3n, n <= 73 */
-    VALDRIN_E_SYMBOL = -5,       /* a character outside the code alphabet */
-    VALDRIN_E_HEADER = -6,       /* a header field no writer produces */
-    VALDRIN_E_BODY = -7,         /* a body no writer produces */
-    VALDRIN_E_CLOCK = -8,        /* no calendar time, or no clock */
-    VALDRIN_E_NOT_CARRIED = -9   /* the text is not carried at this reading */
+    VALDRIN_E_NULL = -1,        /* a required pointer is NULL */
+    VALDRIN_E_TEXT_LENGTH = -2, /* text longer than VALDRIN_TEXT_MAX */
+    VALDRIN_E_BUFFER = -3,      /* out_size too small for the result */
+    VALDRIN_E_CODE_LENGTH = -4, /* code length is not 39 + 3n, n <= 73 */
+    VALDRIN_E_SYMBOL = -5,      /* a character outside the code alphabet */
+    VALDRIN_E_HEADER = -6,      /* a header field no writer produces */
+    VALDRIN_E_BODY = -7,        /* a body no writer produces */
+    VALDRIN_E_CLOCK = -8,       /* no calendar time, or no clock */
+    VALDRIN_E_NOT_CARRIED = -9  /* the text is not carried at this reading */
 };
 
 /*
@@ -131,8 +132,7 @@ VALDRIN_API int VALDRIN_CALL valdrin_encrypt(const char *text, char *out, size_t
  * (month 13, 31 April, hour 24...) and E_NOT_CARRIED when the text is not
  * carried at this reading: another millisecond will carry it.
  */
-VALDRIN_API int VALDRIN_CALL valdrin_encrypt_at(const char *text, const valdrin_time *utc,
-                                                char *out, size_t out_size);
+VALDRIN_API int VALDRIN_CALL valdrin_encrypt_at(const char *text, const valdrin_time *utc, char *out, size_t out_size);
 
 /*
  * valdrin_encrypt_from: encrypts at the first reading at or after *from,
@@ -142,8 +142,8 @@ VALDRIN_API int VALDRIN_CALL valdrin_encrypt_at(const char *text, const valdrin_
  * Returns as valdrin_encrypt_at; E_NOT_CARRIED only when no reading within
  * 60 s of *from carries the text (or the calendar ends first).
  */
-VALDRIN_API int VALDRIN_CALL valdrin_encrypt_from(const char *text, const valdrin_time *from,
-                                                  valdrin_time *used, char *out, size_t out_size);
+VALDRIN_API int VALDRIN_CALL valdrin_encrypt_from(const char *text, const valdrin_time *from, valdrin_time *used,
+                                                  char *out, size_t out_size);
 
 /*
  * valdrin_decrypt: code string to text, validating what the legacy decoder
@@ -172,8 +172,7 @@ VALDRIN_API int VALDRIN_CALL valdrin_inspect(const char *code, valdrin_params *p
  * Returns how many readings there are (possibly more than max; 0 for
  * parameters that no reading gives), or E_NULL.
  */
-VALDRIN_API int VALDRIN_CALL valdrin_readings(const valdrin_params *params, valdrin_time *readings,
-                                              size_t max);
+VALDRIN_API int VALDRIN_CALL valdrin_readings(const valdrin_params *params, valdrin_time *readings, size_t max);
 
 /*
  * valdrin_check: why valdrin_decrypt rejects a code string, or that it

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # valdrin.wasm under Node against the native library, in one run over the
 # same inputs: decrypt and one verified attempt (valdrin_encrypt_at at the
 # fixed reading), each the median of its repetitions, and their ratios to

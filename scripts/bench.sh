@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the default preset with the benchmarks, runs every case with
 # repetitions, and prints each ratio against its target, then the deepest
 # stack of each exported call. The full console output and the JSON are kept

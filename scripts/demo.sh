@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds valdrin's library and tool (the demo preset: no tests, benchmarks or
 # cross builds, so a compiler and CMake are all it installs) and runs the
 # tool on a sample device ID: the ID's code string, and that code decoded

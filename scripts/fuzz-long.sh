@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # A long fuzzing run: each libFuzzer target of the fuzz preset for SECONDS
 # (default 3600), at most VALDRIN_FUZZ_JOBS (default 2) at a time.
 #

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # scripts/setup.sh [SET...]
 # Installs the Debian 12 packages a set of tasks needs, when they are
 # missing. As root it runs apt-get; otherwise it prints what to install.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The deepest stack of each exported call, from GCC's call graphs with frame
 # sizes (-fcallgraph-info=su) of the library's sources as the default preset
 # compiles them; fails when a call may use more than 2 KiB.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs every test: each stage in scripts/test.d, in the order of their
 # numbers, stopping at the first that fails. VALDRIN_STAGES="10 20" runs only
 # the stages named. Each stage builds the presets it needs (need_preset in

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds valdrin.html, the offline page, with the wasm preset (emscripten)
 # and prints its path, for a native or Windows build to install it:
 #   cmake --preset default -DVALDRIN_WEB_PAGE="$(scripts/web-page.sh)"

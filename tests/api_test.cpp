@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The exported interface, through the shared library: round trips, the
 // checked calls' statuses and capacities, the legacy pair's contract on the
 // host's buffers, and the clock's independence of the time zone.
@@ -21,8 +22,8 @@ namespace {
 
 // The status values and bounds are part of the interface and never change.
 static_assert(VALDRIN_OK == 0 && VALDRIN_E_NULL == -1 && VALDRIN_E_TEXT_LENGTH == -2 && VALDRIN_E_BUFFER == -3 &&
-              VALDRIN_E_CODE_LENGTH == -4 && VALDRIN_E_SYMBOL == -5 && VALDRIN_E_HEADER == -6 &&
-              VALDRIN_E_BODY == -7 && VALDRIN_E_CLOCK == -8 && VALDRIN_E_NOT_CARRIED == -9);
+              VALDRIN_E_CODE_LENGTH == -4 && VALDRIN_E_SYMBOL == -5 && VALDRIN_E_HEADER == -6 && VALDRIN_E_BODY == -7 &&
+              VALDRIN_E_CLOCK == -8 && VALDRIN_E_NOT_CARRIED == -9);
 static_assert(VALDRIN_FIELD_NONE == 0 && VALDRIN_FIELD_KEY == 1 && VALDRIN_FIELD_MULTIPLIER == 2 &&
               VALDRIN_FIELD_ADDEND == 3 && VALDRIN_FIELD_BODY == 4);
 static_assert(VALDRIN_TEXT_MAX == 73 && VALDRIN_CODE_MAX == 258 && VALDRIN_CODE_INPUT_MAX == 259);
@@ -100,21 +101,19 @@ struct refused_row {
 // format, each with one field changed.
 const refused_row kRefused[] = {
     {"as written", ":++:.::-@:+~:+_://:+~:+-:+::_~:+:::]:.=_=-_/_:+]", VALDRIN_OK, VALDRIN_OK, "414243"},
-    {"key text 255", ":+::_]:/_:+~:+_://:+~:+-:+::_~:+:::]:.=_=-_/_:+]", VALDRIN_E_HEADER, VALDRIN_E_HEADER,
-     "40f7ff"},
+    {"key text 255", ":+::_]:/_:+~:+_://:+~:+-:+::_~:+:::]:.=_=-_/_:+]", VALDRIN_E_HEADER, VALDRIN_E_HEADER, "40f7ff"},
     {"addend text 02815", ":++:.::-@:+~:+_://:+~:+-:+-:_~:+=:/+:+=_=-_/_:+]", VALDRIN_E_HEADER, VALDRIN_E_HEADER,
      "412893"},
     {"key triplet 000", "___:.::-@:+~:+_://:+~:+-:+::_~:+:::]:.=_=-_/_:+]", VALDRIN_E_HEADER, VALDRIN_E_HEADER,
      "400766"},
     {"body triplet 000", ":++:.::-@:+~:+_://:+~:+-:+::_~:+:::]:.=_=-___:+]", VALDRIN_E_BODY, VALDRIN_OK, "419f"},
-    {"body triplet 300", ":++:.::-@:+~:+_://:+~:+-:+::_~:+:::]:.=_=-+__:+]", VALDRIN_E_BODY, VALDRIN_OK,
-     "415cdf"},
-    {"body deciphering to a zero byte", ":++:.::-@:+~:+_://:+~:+-:+::_~:+:::]:.=__._/_:+]", VALDRIN_E_BODY,
-     VALDRIN_OK, "690a"},
-    {"a letter in the body", ":++:.::-@:+~:+_://:+~:+-:+::_~:+:::]:.=A=-_/_:+]", VALDRIN_E_SYMBOL,
-     VALDRIN_E_SYMBOL, "414243"},
-    {"a space in the header", " ++:.::-@:+~:+_://:+~:+-:+::_~:+:::]:.=_=-_/_:+]", VALDRIN_E_SYMBOL,
-     VALDRIN_E_SYMBOL, "400766"},
+    {"body triplet 300", ":++:.::-@:+~:+_://:+~:+-:+::_~:+:::]:.=_=-+__:+]", VALDRIN_E_BODY, VALDRIN_OK, "415cdf"},
+    {"body deciphering to a zero byte", ":++:.::-@:+~:+_://:+~:+-:+::_~:+:::]:.=__._/_:+]", VALDRIN_E_BODY, VALDRIN_OK,
+     "690a"},
+    {"a letter in the body", ":++:.::-@:+~:+_://:+~:+-:+::_~:+:::]:.=A=-_/_:+]", VALDRIN_E_SYMBOL, VALDRIN_E_SYMBOL,
+     "414243"},
+    {"a space in the header", " ++:.::-@:+~:+_://:+~:+-:+::_~:+:::]:.=_=-_/_:+]", VALDRIN_E_SYMBOL, VALDRIN_E_SYMBOL,
+     "400766"},
     {"one symbol short", ":++:.::-@:+~:+_://:+~:+-:+::_~:+:::]:.=_=-_/_:+", VALDRIN_E_CODE_LENGTH,
      VALDRIN_E_CODE_LENGTH, ""},
     {"empty", "", VALDRIN_E_CODE_LENGTH, VALDRIN_E_CODE_LENGTH, ""},
@@ -306,8 +305,9 @@ long long unix_ms(const timespec &ts) { return ts.tv_sec * 1000LL + ts.tv_nsec /
 // readings taken around the call, whatever the local time zone.
 TEST(Api, TimeZoneChangesNothing)
 {
-    const char *zones[] = {"UTC0", "EST5EDT,M3.2.0,M11.1.0", "<+0530>-5:30", "<+1345>-13:45,M9.5.0/2:45,M4.1.0/3:45",
-                           "<-12>12", "<+14>-14", "CET-1CEST,M3.5.0,M10.5.0/3"};
+    const char *zones[] = {
+        "UTC0",     "EST5EDT,M3.2.0,M11.1.0",    "<+0530>-5:30", "<+1345>-13:45,M9.5.0/2:45,M4.1.0/3:45", "<-12>12",
+        "<+14>-14", "CET-1CEST,M3.5.0,M10.5.0/3"};
     const char *saved = std::getenv("TZ");
     const std::string saved_tz = saved != nullptr ? saved : "";
     for (const char *zone : zones) {

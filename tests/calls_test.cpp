@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The exported calls that tell about a code's format: readings, the search
 // from a reading, the diagnosis and the version.
 #include <gtest/gtest.h>
@@ -31,7 +32,7 @@ std::string header_at(const valdrin_time &t)
 TEST(Readings, EveryReadingListedMakesTheHeader)
 {
     const valdrin_time made[] = {
-        {2150, 6, 1, 12, 0, 0, 300}, {1880, 6, 1, 12, 0, 0, 900},     {1892, 2, 3, 23, 59, 59, 999},
+        {2150, 6, 1, 12, 0, 0, 300}, {1880, 6, 1, 12, 0, 0, 900},      {1892, 2, 3, 23, 59, 59, 999},
         {1601, 1, 1, 0, 0, 0, 0},    {30827, 12, 31, 23, 59, 59, 999}, {2024, 5, 17, 13, 45, 30, 123},
     };
     for (const valdrin_time &t : made) {
@@ -75,12 +76,21 @@ TEST(EncryptFrom, SameCodeAsEncryptAtThere)
     const valdrin_time from{2024, 5, 17, 13, 45, 30, 0}; // key 256: a first byte of 1 is lost
     char code[VALDRIN_CODE_MAX + 1];
     valdrin_time used;
-    ASSERT_EQ(valdrin_encrypt_from("\x01" "abc", &from, &used, code, sizeof code), 51);
+    ASSERT_EQ(valdrin_encrypt_from("\x01"
+                                   "abc",
+                                   &from, &used, code, sizeof code),
+              51);
     EXPECT_GE(used.millisecond, 512);
     char at[VALDRIN_CODE_MAX + 1];
-    ASSERT_EQ(valdrin_encrypt_at("\x01" "abc", &used, at, sizeof at), 51);
+    ASSERT_EQ(valdrin_encrypt_at("\x01"
+                                 "abc",
+                                 &used, at, sizeof at),
+              51);
     EXPECT_STREQ(code, at);
-    ASSERT_EQ(valdrin_encrypt_from("\x01" "abc", &from, nullptr, at, sizeof at), 51);
+    ASSERT_EQ(valdrin_encrypt_from("\x01"
+                                   "abc",
+                                   &from, nullptr, at, sizeof at),
+              51);
     EXPECT_STREQ(code, at);
 }
 
@@ -119,8 +129,12 @@ TEST(Check, AgreesWithDecrypt)
         std::string code;
         if (round % 2 == 0) {
             char made[VALDRIN_CODE_MAX + 1];
-            const valdrin_time t{2024, 5, 17, static_cast<unsigned short>(rng() % 24),
-                                 static_cast<unsigned short>(rng() % 60), static_cast<unsigned short>(rng() % 60),
+            const valdrin_time t{2024,
+                                 5,
+                                 17,
+                                 static_cast<unsigned short>(rng() % 24),
+                                 static_cast<unsigned short>(rng() % 60),
+                                 static_cast<unsigned short>(rng() % 60),
                                  static_cast<unsigned short>(rng() % 1000)};
             ASSERT_GT(valdrin_encrypt_from(valdrin_test::random_text(rng, rng() % 20).c_str(), &t, nullptr, made,
                                            sizeof made),
@@ -162,9 +176,6 @@ TEST(Check, LongCodeSaysByHowMuch)
     EXPECT_EQ(d.length, 1000 - 258);
 }
 
-TEST(Version, IsTheHeadersVersion)
-{
-    EXPECT_STREQ(valdrin_version(), VALDRIN_VERSION_STRING);
-}
+TEST(Version, IsTheHeadersVersion) { EXPECT_STREQ(valdrin_version(), VALDRIN_VERSION_STRING); }
 
 } // namespace

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # check_exports.sh LIBRARY LIST [--drop SYMBOL | --add SYMBOL]
 # Compares the dynamic symbols LIBRARY defines with the committed LIST. The
 # --drop and --add forms alter the list first, to show that the check fails.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The platform clock reads UTC, whatever the local time zone.
 #include <gtest/gtest.h>
 
@@ -43,8 +44,8 @@ TEST(Clock, ReadsUtc)
                           now.hour == u.tm_hour && now.minute == u.tm_min &&
                           now.second == (u.tm_sec > 59 ? 59 : u.tm_sec);
             }
-            EXPECT_TRUE(matched) << zone << ": " << now.year << '-' << now.month << '-' << now.day << ' '
-                                 << now.hour << ':' << now.minute << ':' << now.second;
+            EXPECT_TRUE(matched) << zone << ": " << now.year << '-' << now.month << '-' << now.day << ' ' << now.hour
+                                 << ':' << now.minute << ':' << now.second;
             EXPECT_LE(now.millisecond, 999);
             EXPECT_TRUE(calendar_valid(now));
         }

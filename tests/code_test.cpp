@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Code strings: the code parameters of a clock reading, the reader and the
 // writer, the verification loop under scripted clocks, and the checked
 // reader's refusals.
@@ -27,8 +28,8 @@ namespace {
 
 // Whether the build has the default alphabet and master parameters, for
 // which the known codes below hold.
-constexpr bool kDefaultSettings =
-    std::string_view(kAlphabet) == "_.:+-/=@~]" && kMaster == cipher_params{55838, 65279, 50502};
+constexpr bool kDefaultSettings = std::string_view(kAlphabet) == "_.:+-/=@~]" &&
+                                  kMaster == cipher_params{55838, 65279, 50502};
 
 unsigned month_days(unsigned y, unsigned m)
 {
@@ -38,10 +39,7 @@ unsigned month_days(unsigned y, unsigned m)
 }
 
 // One millisecond later, carrying into the calendar.
-void tick(utc_reading &t)
-{
-    ASSERT_TRUE(reading_after(t, 1, &t));
-}
+void tick(utc_reading &t) { ASSERT_TRUE(reading_after(t, 1, &t)); }
 
 // A clock that starts at a given reading and moves on one millisecond a
 // read. It fails after max_reads readings, so a loop that never ends shows as
@@ -95,16 +93,16 @@ const params_row kParamsRows[] = {
     {reading(2024, 5, 17, 13, 45, 30, 123), {379, 48976, 24839}},
     {reading(2024, 5, 17, 0, 0, 0, 0), {256, 47623, 2816}},
     {reading(2024, 5, 17, 23, 59, 59, 999), {999, 55796, 46328}},
-    {reading(1900, 1, 1, 0, 5, 0, 300), {300, 3331, 3600}},       // addend below 10000
-    {reading(1892, 2, 4, 0, 0, 0, 0), {256, 0, 2816}},            // the first reading with M = 0
-    {reading(1892, 2, 3, 23, 59, 59, 999), {999, 8172, 46328}},   // the day before, but a large key
-    {reading(1892, 2, 3, 0, 0, 0, 0), {256, 65535, 2816}},        // M = -1, carried as 65535
-    {reading(2147, 2, 28, 23, 59, 59, 999), {999, 99997, 46328}}, // the last day every key fits
-    {reading(2147, 3, 1, 0, 0, 0, 0), {256, 91827, 2816}},        // a small key still fits
-    {reading(2147, 3, 1, 0, 0, 0, 999), {999, 34464, 10989}},     // M = 100000, carried as 34464
-    {reading(2169, 11, 13, 0, 0, 0, 0), {256, 99999, 2816}},      // the last reading with M <= 99999
-    {reading(2169, 11, 14, 0, 0, 0, 0), {256, 34464, 2816}},      // M = 100000
-    {reading(1601, 1, 1, 0, 0, 0, 0), {256, 26279, 2816}},        // M = -104793
+    {reading(1900, 1, 1, 0, 5, 0, 300), {300, 3331, 3600}},        // addend below 10000
+    {reading(1892, 2, 4, 0, 0, 0, 0), {256, 0, 2816}},             // the first reading with M = 0
+    {reading(1892, 2, 3, 23, 59, 59, 999), {999, 8172, 46328}},    // the day before, but a large key
+    {reading(1892, 2, 3, 0, 0, 0, 0), {256, 65535, 2816}},         // M = -1, carried as 65535
+    {reading(2147, 2, 28, 23, 59, 59, 999), {999, 99997, 46328}},  // the last day every key fits
+    {reading(2147, 3, 1, 0, 0, 0, 0), {256, 91827, 2816}},         // a small key still fits
+    {reading(2147, 3, 1, 0, 0, 0, 999), {999, 34464, 10989}},      // M = 100000, carried as 34464
+    {reading(2169, 11, 13, 0, 0, 0, 0), {256, 99999, 2816}},       // the last reading with M <= 99999
+    {reading(2169, 11, 14, 0, 0, 0, 0), {256, 34464, 2816}},       // M = 100000
+    {reading(1601, 1, 1, 0, 0, 0, 0), {256, 26279, 2816}},         // M = -104793
     {reading(30827, 12, 31, 23, 59, 59, 999), {999, 4876, 46328}}, // M = 10425100
 };
 
@@ -112,9 +110,9 @@ TEST(CodeParams, Table)
 {
     for (const params_row &r : kParamsRows) {
         const cipher_params p = code_params(r.t);
-        EXPECT_EQ(p, r.p) << r.t.year << '-' << r.t.month << '-' << r.t.day << ' ' << r.t.hour << ':'
-                          << r.t.minute << ':' << r.t.second << '.' << r.t.millisecond << " gave " << p.key
-                          << ' ' << p.multiplier << ' ' << p.addend;
+        EXPECT_EQ(p, r.p) << r.t.year << '-' << r.t.month << '-' << r.t.day << ' ' << r.t.hour << ':' << r.t.minute
+                          << ':' << r.t.second << '.' << r.t.millisecond << " gave " << p.key << ' ' << p.multiplier
+                          << ' ' << p.addend;
         // A code made at the reading carries them in its header. The empty
         // text and "x" are carried at each of these readings unless the
         // header itself loses a byte; one of the two shows the header.
@@ -210,13 +208,19 @@ const code_row kCodeRows[] = {
     {"b0b1b2b3b4b5b6b7b8b9babbbcbdbebf", reading(2024, 5, 17, 23, 59, 59, 998),
      "::@:_~:/-:+]:+::-.:_~:++:+~:+::-@:.::./.@]_+=.@:./..+-.:/..-.:-__~_/-_~-:_:.._::=._.:_."},
     // "HID\VID_045E&PID_07A5" at a multiplier of 100000, carried as 34464
-    {"4849445c5649445f303435452650494" "45f30374135", reading(2147, 3, 1, 0, 0, 0, 999),
+    {"4849445c5649445f303435452650494"
+     "45f30374135",
+     reading(2147, 3, 1, 0, 0, 0, 999),
      "::@:_~://:++:./://:/::..:+/:_]:+=:-+::._@/.]._==.@-_=+:-+.]-:_/.+/__@_=:.@~:._:__./]_:=.~::_=_/~:.=:.+"},
     // the same text at a multiplier of -104793, carried as 26279
-    {"4849445c5649445f303435452650494" "45f30374135", reading(1601, 1, 1, 0, 0, 0, 0),
+    {"4849445c5649445f303435452650494"
+     "45f30374135",
+     reading(1601, 1, 1, 0, 0, 0, 0),
      ":+::_]:-]:+::._:/::-.:_=:+-:_~:+=:/+:+]_@+.]__~]._@_//:_/_=.:/:_~]:_._-/..-_]-_--.~/_++_=]_--.+@_+-.]-"},
     // "PCI\VEN_8086&DEV_15B8" loses a body byte at this reading
-    {"5043495c56454e5f3830383626444556" "5f31354238", reading(2024, 5, 17, 13, 45, 30, 123), nullptr},
+    {"5043495c56454e5f3830383626444556"
+     "5f31354238",
+     reading(2024, 5, 17, 13, 45, 30, 123), nullptr},
     // "USB\VID_046D&PID_C52B" likewise
     {"5553425c5649445f30343644265049445f43353242", reading(2024, 5, 17, 0, 0, 0, 0), nullptr},
 };
@@ -287,8 +291,8 @@ TEST(Writer, RoundTripEveryLength)
     for (size_t n = 0; n <= kMaxText; ++n)
         for (int round = 0; round < 40; ++round) {
             const std::string text = valdrin_test::random_text(rng, n);
-            scripted_clock clock{reading(1893 + rng() % 254, 1 + rng() % 12, 1 + rng() % 28, rng() % 24,
-                                         rng() % 60, rng() % 60, rng() % 1000)};
+            scripted_clock clock{reading(1893 + rng() % 254, 1 + rng() % 12, 1 + rng() % 28, rng() % 24, rng() % 60,
+                                         rng() % 60, rng() % 1000)};
             char out[kMaxCode + 1];
             const ptrdiff_t len = encrypt_code(text, out, clock.source());
             ASSERT_EQ(len, static_cast<ptrdiff_t>(39 + 3 * n)) << "length " << n;
@@ -617,8 +621,7 @@ std::string generated_code(std::mt19937_64 &rng, made kind)
             code = code.substr(0, kHeaderDigits) + random_symbols(rng, 3 * triplets_now);
         }
         break;
-    default:
-        break;
+    default: break;
     }
     return code;
 }
@@ -650,8 +653,7 @@ TEST(Readers, OnePassAgreesWithGeneral)
         const size_t g = read_general(code, general);
         ASSERT_EQ(std::string(general, g), std::string(one_pass, static_cast<size_t>(n))) << code;
         ASSERT_EQ(c, n) << code;
-        ASSERT_EQ(std::string(stepwise, static_cast<size_t>(c)), std::string(one_pass, static_cast<size_t>(n)))
-            << code;
+        ASSERT_EQ(std::string(stepwise, static_cast<size_t>(c)), std::string(one_pass, static_cast<size_t>(n))) << code;
         ASSERT_EQ(header, stepwise_header) << code;
     }
     // Each kind but the fresh symbols reaches codes the reader accepts, and

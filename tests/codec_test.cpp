@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The digit and symbol codecs: known answers in both directions where the
 // conversion has an inverse, the quirks of the decoders, capacity, and round
 // trips over generated inputs.
@@ -35,10 +36,10 @@ constexpr pad_row kPadRows[] = {
     {0, 3, "000"},
     {45, 5, "00045"},
     {123, 3, "123"},
-    {1234, 3, "1234"},   // never cut to the width
+    {1234, 3, "1234"}, // never cut to the width
     {42, 0, "42"},
     {0, 0, "0"},
-    {-5, 3, "0-5"},      // zeros go in front of the text, minus sign included
+    {-5, 3, "0-5"}, // zeros go in front of the text, minus sign included
     {-5, 2, "-5"},
     {-5, 1, "-5"},
     {-12345, 7, "0-12345"},
@@ -91,11 +92,30 @@ struct decimal_row {
 };
 
 constexpr decimal_row kDecimalRows[] = {
-    {"379", 379},       {"00045", 45},    {"02816", 2816}, {"", 0},       {"abc", 0},
-    {"0-5", 0},         {"-5", -5},       {"+7", 7},       {"-", 0},      {"+", 0},
-    {" 12", 12},        {"\t\n\v\f\r9", 9}, {"12a", 12},   {"--1", 0},    {"+-1", 0},
-    {"- 1", 0},         {"1 2", 1},       {"-00", 0},      {"99999", 99999}, {"-9999", -9999},
-    {"\xff" "1", 0},    {"123456789", 123456789},
+    {"379", 379},
+    {"00045", 45},
+    {"02816", 2816},
+    {"", 0},
+    {"abc", 0},
+    {"0-5", 0},
+    {"-5", -5},
+    {"+7", 7},
+    {"-", 0},
+    {"+", 0},
+    {" 12", 12},
+    {"\t\n\v\f\r9", 9},
+    {"12a", 12},
+    {"--1", 0},
+    {"+-1", 0},
+    {"- 1", 0},
+    {"1 2", 1},
+    {"-00", 0},
+    {"99999", 99999},
+    {"-9999", -9999},
+    {"\xff"
+     "1",
+     0},
+    {"123456789", 123456789},
 };
 
 TEST(ReadDecimal, Table)
@@ -114,24 +134,24 @@ struct triplet_row {
 
 constexpr triplet_row kTripletRows[] = {
     {"41", "065", true},
-    {"01ff", "001255", true},     // 0xFF is 255, never negative
+    {"01ff", "001255", true}, // 0xFF is 255, never negative
     {"414243", "065066067", true},
     {"", "", true},
     {"4142", "065000066", false}, // a group of 0 contributes nothing
     {"", "000", false},
-    {"", "256", false},           // multiples of 256 contribute nothing
+    {"", "256", false}, // multiples of 256 contribute nothing
     {"", "512", false},
     {"", "768", false},
     {"01", "257", false},
-    {"2c", "300", false},         // values above 255 give their low 8 bits
+    {"2c", "300", false}, // values above 255 give their low 8 bits
     {"e7", "999", false},
-    {"", "0650", false},          // a length that is not a multiple of 3 discards everything
+    {"", "0650", false}, // a length that is not a multiple of 3 discards everything
     {"", "06", false},
     {"", "0650660", false},
-    {"f4", "-12", false},         // a negative group gives its low 8 bits
-    {"0c", " 12", false},         // the standard conversion skips white space, takes a sign
+    {"f4", "-12", false}, // a negative group gives its low 8 bits
+    {"0c", " 12", false}, // the standard conversion skips white space, takes a sign
     {"0c", "+12", false},
-    {"01", "1a2", false},         // and stops at the first other character
+    {"01", "1a2", false}, // and stops at the first other character
     {"", "abc", false},
     {"", "-00", false},
     {"41", "065___", false},

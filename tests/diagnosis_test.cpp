@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the checked reader finds fault: the field and the symbols that
 // diagnose_code names for every kind of code no writer makes.
 #include <gtest/gtest.h>
@@ -67,29 +68,28 @@ std::vector<fault_row> fault_rows()
         {"38 symbols", code.substr(0, 38), code_error::length, code_field::none, 0, 0},
         {"one symbol past a triplet", code + sym, code_error::length, code_field::body, code.size(), 1},
         {"two symbols past a triplet", code + sym + sym, code_error::length, code_field::body, code.size(), 2},
-        {"the last symbol cut", code.substr(0, code.size() - 1), code_error::length, code_field::body,
-         code.size() - 3, 2},
+        {"the last symbol cut", code.substr(0, code.size() - 1), code_error::length, code_field::body, code.size() - 3,
+         2},
         {"259 symbols", std::string(259, kAlphabet[1]), code_error::length, code_field::body, 258, 1},
         {"300 symbols", std::string(300, kAlphabet[1]), code_error::length, code_field::body, 258, 42},
         {"'#' in the key field", std::string(code).replace(4, 1, "#"), code_error::symbol, code_field::key, 4, 1},
         {"'#' in the multiplier field", std::string(code).replace(9, 1, "#"), code_error::symbol,
          code_field::multiplier, 9, 1},
-        {"a space in the addend field", std::string(code).replace(38, 1, " "), code_error::symbol,
-         code_field::addend, 38, 1},
-        {"byte 0xFF in the body", std::string(code).replace(40, 1, "\xff"), code_error::symbol, code_field::body,
-         40, 1},
+        {"a space in the addend field", std::string(code).replace(38, 1, " "), code_error::symbol, code_field::addend,
+         38, 1},
+        {"byte 0xFF in the body", std::string(code).replace(40, 1, "\xff"), code_error::symbol, code_field::body, 40,
+         1},
         {"the first foreign character counts", std::string(code).replace(50, 1, "a").replace(10, 1, "b"),
          code_error::symbol, code_field::multiplier, 10, 1},
         {"key triplet 000", with_triplet(code, 3, 0), code_error::header, code_field::key, 3, 3},
         {"multiplier triplet 999", with_triplet(code, 12, 999), code_error::header, code_field::multiplier, 12, 3},
         {"addend triplet 256", with_triplet(code, 36, 256), code_error::header, code_field::addend, 36, 3},
         {"body triplet 000", with_triplet(code, 42, 0), code_error::body, code_field::body, 42, 3},
-        {"body triplet 300 after a header fault", with_triplet(with_triplet(code, 0, 0), 42, 300),
-         code_error::header, code_field::key, 0, 3},
-        {"key 100: digits, out of range", built("abc", {100, 48976, 24839}), code_error::header,
-         code_field::key, 0, 9},
-        {"addend 2815: digits, out of range", built("abc", {379, 48976, 2815}), code_error::header,
-         code_field::addend, 24, 15},
+        {"body triplet 300 after a header fault", with_triplet(with_triplet(code, 0, 0), 42, 300), code_error::header,
+         code_field::key, 0, 3},
+        {"key 100: digits, out of range", built("abc", {100, 48976, 24839}), code_error::header, code_field::key, 0, 9},
+        {"addend 2815: digits, out of range", built("abc", {379, 48976, 2815}), code_error::header, code_field::addend,
+         24, 15},
     };
     // The last body triplet set to the keystream byte of its position, so
     // that it deciphers to zero: the one value that drops a byte there.
@@ -98,13 +98,13 @@ std::vector<fault_row> fault_rows()
         const std::string c = with_triplet(code, last, v);
         char text[kMaxText + 1];
         if (read_code(c, text) == 11)
-            rows.push_back({"a body triplet that deciphers to a zero byte", c, code_error::body, code_field::body,
-                            last, 3});
+            rows.push_back(
+                {"a body triplet that deciphers to a zero byte", c, code_error::body, code_field::body, last, 3});
     }
     return rows;
 }
 
-class Diagnosis : public ::testing::TestWithParam<fault_row> {};
+class Diagnosis : public ::testing::TestWithParam<fault_row> { };
 
 TEST_P(Diagnosis, NamesTheFieldAndSymbols)
 {
@@ -127,8 +127,13 @@ TEST(Diagnosis, NeverBlamesWhatCameBefore)
     for (int round = 0; round < 20; ++round) {
         const std::string text = valdrin_test::random_text(rng, 1 + rng() % 20);
         char out[kMaxCode + 1];
-        utc_reading t{2024, 5, 17, static_cast<uint16_t>(rng() % 24), static_cast<uint16_t>(rng() % 60),
-                      static_cast<uint16_t>(rng() % 60), static_cast<uint16_t>(rng() % 1000)};
+        utc_reading t{2024,
+                      5,
+                      17,
+                      static_cast<uint16_t>(rng() % 24),
+                      static_cast<uint16_t>(rng() % 60),
+                      static_cast<uint16_t>(rng() % 60),
+                      static_cast<uint16_t>(rng() % 1000)};
         if (attempt_code(text, code_params(t), out) < 0)
             continue;
         const std::string code = out;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the code vector file from the library:
 //   make_vectors > tests/vectors.txt
 // Each text is encrypted with valdrin_encrypt_at at its reading; when the
@@ -61,20 +62,24 @@ int main()
         {"", {2024, 5, 17, 0, 0, 0, 0}, "the empty text at the first reading of a day, addend 2816"},
         {"", {2024, 5, 17, 23, 59, 59, 999}, "the empty text at the last reading of a day, addend 46328"},
         {"PCI\\VEN_8086&DEV_15B8&SUBSYS_86721043&REV_00", {2024, 5, 17, 13, 45, 30, 123}, "a PCI device"},
-        {"PCI\\VEN_10DE&DEV_2684&SUBSYS_16F310DE&REV_A1\\4&2B3B1F5&0&0008", {2024, 5, 17, 9, 30, 0, 0},
+        {"PCI\\VEN_10DE&DEV_2684&SUBSYS_16F310DE&REV_A1\\4&2B3B1F5&0&0008",
+         {2024, 5, 17, 9, 30, 0, 0},
          "a PCI device instance path"},
         {"USB\\VID_046D&PID_C52B&MI_00\\7&1A2B3C4D&0&0000", {2024, 5, 17, 13, 45, 30, 123}, "a USB interface"},
         {"USB\\VID_0781&PID_5581\\4C530001230627117453", {2025, 1, 1, 0, 0, 0, 0}, "a USB device with a serial"},
         {"ACPI\\PNP0A08\\0", {2024, 2, 29, 12, 0, 0, 500}, "an ACPI device on a leap day"},
         {"ACPI\\PNP0303\\4&1d401fb5&0", {2024, 5, 17, 0, 5, 0, 300}, "an ACPI device, addend 3600, written 03600"},
-        {"HID\\VID_045E&PID_07A5&MI_01&COL01\\8&2f8a1d72&0&0000", {2024, 5, 17, 0, 0, 1, 0},
+        {"HID\\VID_045E&PID_07A5&MI_01&COL01\\8&2f8a1d72&0&0000",
+         {2024, 5, 17, 0, 0, 1, 0},
          "a HID collection, addend below 10000"},
-        {"HDAUDIO\\FUNC_01&VEN_10EC&DEV_0892&SUBSYS_1458A0C3&REV_1003", {2024, 5, 17, 18, 0, 0, 777},
+        {"HDAUDIO\\FUNC_01&VEN_10EC&DEV_0892&SUBSYS_1458A0C3&REV_1003",
+         {2024, 5, 17, 18, 0, 0, 777},
          "an audio function"},
         {"ROOT\\LEGACY_BEEP\\0000", {2024, 5, 17, 13, 45, 30, 124}, "a root-enumerated device"},
         {"SCSI\\Disk&Ven_Samsung&Prod_SSD_970_EVO\\4&1a2b3c4d&0&000000", {2024, 5, 17, 6, 7, 8, 9}, "a disk"},
         {"STORAGE\\Volume\\{7a8b9c0d-1e2f-3a4b-5c6d-7e8f9a0b1c2d}#0000000000100000",
-         {2024, 5, 17, 21, 12, 43, 654}, "a volume"},
+         {2024, 5, 17, 21, 12, 43, 654},
+         "a volume"},
         {pad73, {2024, 5, 17, 13, 45, 30, 123}, "73 characters, the longest text: 258 symbols"},
         {bytes_from(0x80, 73), {2024, 5, 17, 13, 45, 30, 600}, "bytes 0x80 to 0xC8"},
         {bytes_from(0xC9, 55), {2024, 5, 17, 13, 45, 30, 900}, "bytes 0xC9 to 0xFF"},
@@ -87,15 +92,26 @@ int main()
         {"PCI\\VEN_8086&DEV_15B8", {2024, 12, 31, 13, 45, 30, 44}, "31 December, millisecond 44"},
         {"PCI\\VEN_8086&DEV_15B8", {2025, 1, 1, 13, 45, 30, 300}, "1 January, millisecond 300: the same code"},
         {"PCI\\VEN_8086&DEV_15B8", {2024, 5, 17, 12, 50, 30, 800}, "12:50"},
-        {"PCI\\VEN_8086&DEV_15B8", {2024, 5, 17, 13, 27, 30, 800}, "13:27, 23 minutes counted as an hour: the same code"},
+        {"PCI\\VEN_8086&DEV_15B8",
+         {2024, 5, 17, 13, 27, 30, 800},
+         "13:27, 23 minutes counted as an hour: the same code"},
         {"ACPI\\PNP0A08", {1892, 2, 4, 0, 0, 0, 0}, "multiplier 0, the earliest day carried exactly"},
         {"ACPI\\PNP0A08", {2147, 2, 28, 23, 59, 59, 999}, "multiplier 99997"},
         {"ACPI\\PNP0A08", {2147, 3, 1, 0, 0, 0, 999}, "multiplier 100000, carried modulo 65536"},
         {"ACPI\\PNP0A08", {1601, 1, 1, 0, 0, 0, 0}, "the earliest reading, multiplier -104793"},
         {"ACPI\\PNP0A08", {30827, 12, 31, 23, 59, 59, 999}, "the latest reading, multiplier 10425100"},
-        {"\x01" "ACPI", {2024, 5, 17, 13, 45, 30, 511}, "first byte 1, from the last millisecond of its band"},
-        {"\x02" "ACPI", {2024, 5, 17, 13, 45, 30, 767}, "first byte 2, from the last millisecond of its band"},
-        {"\x03" "ACPI", {2024, 5, 17, 13, 45, 30, 767}, "first byte 3, just below its band"},
+        {"\x01"
+         "ACPI",
+         {2024, 5, 17, 13, 45, 30, 511},
+         "first byte 1, from the last millisecond of its band"},
+        {"\x02"
+         "ACPI",
+         {2024, 5, 17, 13, 45, 30, 767},
+         "first byte 2, from the last millisecond of its band"},
+        {"\x03"
+         "ACPI",
+         {2024, 5, 17, 13, 45, 30, 767},
+         "first byte 3, just below its band"},
     };
 
     std::printf("%s",
@@ -122,8 +138,8 @@ int main()
                 "#     text too when the status is VALDRIN_OK.\n"
                 "\n");
     static const char kCodes[] = {VALDRIN_ALPHABET_CODES, '\0'};
-    std::printf("settings\t%s\t%d\t%d\t%d\n\n", escape(kCodes).c_str(), VALDRIN_MASTER_KEY,
-                VALDRIN_MASTER_MULTIPLIER, VALDRIN_MASTER_ADDEND);
+    std::printf("settings\t%s\t%d\t%d\t%d\n\n", escape(kCodes).c_str(), VALDRIN_MASTER_KEY, VALDRIN_MASTER_MULTIPLIER,
+                VALDRIN_MASTER_ADDEND);
 
     std::vector<std::string> codes;
     for (const input &in : inputs) {
@@ -138,8 +154,7 @@ int main()
             std::printf("# not carried: %s\nrefuse\t%s\t%s\t%s\n", in.why, escape(in.text).c_str(),
                         format_reading(t).c_str(), status_name(n));
             if (++t.millisecond == 1000) {
-                std::fprintf(stderr, "%s: not carried in the rest of the second; pick another reading\n",
-                             in.why);
+                std::fprintf(stderr, "%s: not carried in the rest of the second; pick another reading\n", in.why);
                 return 1;
             }
         }
@@ -181,8 +196,8 @@ int main()
                 status_name(valdrin_encrypt_at(long74.c_str(), &t0, code, sizeof code)));
 
     std::printf("\n");
-    const std::string &pci = codes[3];    // a PCI device
-    const std::string &serial = codes[6]; // a USB device, another reading
+    const std::string &pci = codes[3];      // a PCI device
+    const std::string &serial = codes[6];   // a USB device, another reading
     const std::string &longest = codes[14]; // the same reading as pci
     if (pci.compare(0, 39, longest, 0, 39) != 0 || pci.compare(0, 39, serial, 0, 39) == 0) {
         std::fprintf(stderr, "the codes picked for the swaps do not share their header as they should\n");

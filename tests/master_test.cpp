@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The master parameters: no key field ever loses a byte, so the writer never
 // has to retry on account of the code key. The default parameters also keep
 // every multiplier text 0..99999 and every addend text 2816..46328 whole.

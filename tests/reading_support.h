@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A reading as the failure messages of the tests print it.
 #pragma once
 
@@ -12,8 +13,7 @@ inline std::string describe(const valdrin::utc_reading &r)
 {
     char s[48];
     std::snprintf(s, sizeof s, "%04u-%02u-%02uT%02u:%02u:%02u.%03uZ", unsigned{r.year}, unsigned{r.month},
-                  unsigned{r.day}, unsigned{r.hour}, unsigned{r.minute}, unsigned{r.second},
-                  unsigned{r.millisecond});
+                  unsigned{r.day}, unsigned{r.hour}, unsigned{r.minute}, unsigned{r.second}, unsigned{r.millisecond});
     return s;
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Clock readings: the calendar the library takes, and the inverse of the
 // clock rule.
 #include <gtest/gtest.h>
@@ -134,10 +135,10 @@ void expect_inverse(const utc_reading &t)
 TEST(Readings, ComeBackFromTheirParameters)
 {
     const utc_reading fixed[] = {
-        {2150, 6, 1, 12, 0, 0, 300},  {1880, 6, 1, 12, 0, 0, 900}, {1892, 2, 3, 23, 59, 59, 999},
-        {1892, 2, 3, 0, 0, 0, 999},   {2147, 3, 1, 0, 0, 0, 0},    {1601, 1, 1, 0, 0, 0, 0},
+        {2150, 6, 1, 12, 0, 0, 300},      {1880, 6, 1, 12, 0, 0, 900},    {1892, 2, 3, 23, 59, 59, 999},
+        {1892, 2, 3, 0, 0, 0, 999},       {2147, 3, 1, 0, 0, 0, 0},       {1601, 1, 1, 0, 0, 0, 0},
         {30827, 12, 31, 23, 59, 59, 999}, {2024, 5, 17, 13, 45, 30, 123}, {2024, 2, 29, 23, 59, 59, 0},
-        {2169, 11, 14, 0, 0, 0, 0},   {1892, 2, 4, 0, 0, 0, 0},
+        {2169, 11, 14, 0, 0, 0, 0},       {1892, 2, 4, 0, 0, 0, 0},
     };
     for (const utc_reading &t : fixed)
         expect_inverse(t);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The feedback stream cipher: known answers in both directions, the
 // equivalence of parameters equal in their low 16 bits, lost zero bytes, and
 // what each direction does to the rest of its output buffer.
@@ -33,8 +34,8 @@ constexpr stream_vector kVectors[] = {
     // key 0x12340042: bits 8-15 zero, so the first byte passes through unchanged
     {305397826, 48976, 24839, "5043495c56454e", "503f4bf2319e89", both},
     // the code parameters of 17 May 2024 13:45:30.123; the 32-bit running key is negative at 12 positions
-    {379, 48976, 24839, "5553425c5649445f30343644265049445f43353242",
-     "543123e0fa4621958db353593fd03a876790d2a8fb", both},
+    {379, 48976, 24839, "5553425c5649445f30343644265049445f43353242", "543123e0fa4621958db353593fd03a876790d2a8fb",
+     both},
     // the row before with every member moved by a multiple of 2^16 (+7, -3, -2 times)
     {459131, -147632, -106233, "5553425c5649445f30343644265049445f43353242",
      "543123e0fa4621958db353593fd03a876790d2a8fb", both},
@@ -47,8 +48,8 @@ constexpr stream_vector kVectors[] = {
     {2147483647, 2147483647, 2147483647, "4849445c5649445f30343545265049445f30374135",
      "b7b644a3a9b6bba0cfcbcabad9afb6bba0cfc8beca", both},
     // the low 16 bits of the row before, 0xffff each: the same output
-    {65535, 65535, 65535, "4849445c5649445f30343545265049445f30374135",
-     "b7b644a3a9b6bba0cfcbcabad9afb6bba0cfc8beca", both},
+    {65535, 65535, 65535, "4849445c5649445f30343545265049445f30374135", "b7b644a3a9b6bba0cfcbcabad9afb6bba0cfc8beca",
+     both},
     // bytes 0x80 to 0xFF under the code parameters of 17 May 2024 23:59:59.999, none lost
     {999, 55796, 46328,
      "808182838485868788898a8b8c8d8e8f909192939495969798999a9b9c9d9e9fa0a1a2a3a4a5a6a7a8a9aaabacadaeaf"
@@ -88,8 +89,8 @@ std::vector<stream_vector> rows_holding(direction unwanted)
     return out;
 }
 
-class StreamEncrypt : public testing::TestWithParam<stream_vector> {};
-class StreamDecrypt : public testing::TestWithParam<stream_vector> {};
+class StreamEncrypt : public testing::TestWithParam<stream_vector> { };
+class StreamDecrypt : public testing::TestWithParam<stream_vector> { };
 
 TEST_P(StreamEncrypt, Known)
 {
@@ -115,10 +116,7 @@ TEST_P(StreamDecrypt, Known)
 
 // Rows whose encryption lost a byte have no decryption that gives them back,
 // and a plain text with a zero byte has no encryption.
-std::string row_name(const testing::TestParamInfo<stream_vector> &info)
-{
-    return "row" + std::to_string(info.index);
-}
+std::string row_name(const testing::TestParamInfo<stream_vector> &info) { return "row" + std::to_string(info.index); }
 INSTANTIATE_TEST_SUITE_P(Vectors, StreamEncrypt, testing::ValuesIn(rows_holding(decrypt)), row_name);
 INSTANTIATE_TEST_SUITE_P(Vectors, StreamDecrypt, testing::ValuesIn(rows_holding(encrypt)), row_name);
 
@@ -168,8 +166,7 @@ TEST(Stream, RoundTrip)
     VALDRIN_SEEDED_RNG(rng);
     int whole = 0, shortened = 0;
     for (int round = 0; round < 20000; ++round) {
-        const cipher_params p{static_cast<int32_t>(rng()), static_cast<int32_t>(rng()),
-                              static_cast<int32_t>(rng())};
+        const cipher_params p{static_cast<int32_t>(rng()), static_cast<int32_t>(rng()), static_cast<int32_t>(rng())};
         const std::string text = valdrin_test::random_text(rng, rng() % 260);
         char cipher[300], plain[300];
         const ptrdiff_t n = stream_encrypt(text, cipher, sizeof cipher, p);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Small helpers shared by the tests: hex strings, guard-filled buffers and
 // the seeded generator behind every property test.
 #pragma once
@@ -48,10 +49,10 @@ inline uint64_t test_seed()
     return seed;
 }
 
-#define VALDRIN_SEEDED_RNG(rng)                                                              \
-    const uint64_t rng##_seed = ::valdrin_test::test_seed();                                 \
-    SCOPED_TRACE("VALDRIN_SEED=" + std::to_string(rng##_seed));                              \
-    std::mt19937_64 rng(rng##_seed)
+#define VALDRIN_SEEDED_RNG(rng)                               \
+  const uint64_t rng##_seed = ::valdrin_test::test_seed();    \
+  SCOPED_TRACE("VALDRIN_SEED=" + std::to_string(rng##_seed)); \
+  std::mt19937_64 rng(rng##_seed)
 
 // A text of n bytes drawn from lo..hi (never 0). n has the generator's type,
 // so that rng() % k passes without a narrowing where size_t has 32 bits.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sixteen threads at once through every call: nothing is shared and
 // writable, so each sees exactly the answers it would see alone.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "vectors.h"
 
 #include <cstdio>
@@ -90,8 +91,8 @@ bool unescape(std::string_view field, std::string *bytes)
 std::string format_reading(const valdrin_time &t)
 {
     char out[64];
-    std::snprintf(out, sizeof out, "%04u-%02u-%02uT%02u:%02u:%02u.%03uZ", t.year, t.month, t.day, t.hour,
-                  t.minute, t.second, t.millisecond);
+    std::snprintf(out, sizeof out, "%04u-%02u-%02uT%02u:%02u:%02u.%03uZ", t.year, t.month, t.day, t.hour, t.minute,
+                  t.second, t.millisecond);
     return out;
 }
 
@@ -107,17 +108,13 @@ bool parse_reading(std::string_view s, valdrin_time *t)
 
 namespace {
 constexpr const char *kStatusNames[] = {
-    "VALDRIN_OK",           "VALDRIN_E_NULL",   "VALDRIN_E_TEXT_LENGTH", "VALDRIN_E_BUFFER",
-    "VALDRIN_E_CODE_LENGTH", "VALDRIN_E_SYMBOL", "VALDRIN_E_HEADER",      "VALDRIN_E_BODY",
-    "VALDRIN_E_CLOCK",      "VALDRIN_E_NOT_CARRIED",
+    "VALDRIN_OK",       "VALDRIN_E_NULL",   "VALDRIN_E_TEXT_LENGTH", "VALDRIN_E_BUFFER", "VALDRIN_E_CODE_LENGTH",
+    "VALDRIN_E_SYMBOL", "VALDRIN_E_HEADER", "VALDRIN_E_BODY",        "VALDRIN_E_CLOCK",  "VALDRIN_E_NOT_CARRIED",
 };
 constexpr int kStatusCount = static_cast<int>(sizeof kStatusNames / sizeof kStatusNames[0]);
 } // namespace
 
-const char *status_name(int status)
-{
-    return status <= 0 && -status < kStatusCount ? kStatusNames[-status] : "?";
-}
+const char *status_name(int status) { return status <= 0 && -status < kStatusCount ? kStatusNames[-status] : "?"; }
 
 int status_value(std::string_view name)
 {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The line format of tests/vectors.txt, shared by the generator and the test.
 // See the header of vectors.txt for the format.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The committed code vectors, checked both ways through the shared library,
 // and the line format they are written in.
 #include <gtest/gtest.h>
@@ -198,9 +199,9 @@ TEST(VectorFormat, Reading)
     ASSERT_TRUE(parse_reading("2024-05-17T00:00:00.1000Z", &t));
     EXPECT_EQ(t.millisecond, 1000);
     EXPECT_EQ(format_reading(t), "2024-05-17T00:00:00.1000Z");
-    for (const char *bad : {"", "2024-05-17", "2024-05-17T13:45:30.123", "2024-5-17T13:45:30.123Z",
-                            "2024-05-17 13:45:30.123Z", "2024-05-17T13:45:30.12Z", "99999-01-01T00:00:00.000Z",
-                            "2024-05-17T13:45:30.123Zx"})
+    for (const char *bad :
+         {"", "2024-05-17", "2024-05-17T13:45:30.123", "2024-5-17T13:45:30.123Z", "2024-05-17 13:45:30.123Z",
+          "2024-05-17T13:45:30.12Z", "99999-01-01T00:00:00.000Z", "2024-05-17T13:45:30.123Zx"})
         EXPECT_FALSE(parse_reading(bad, &t)) << bad;
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "trace.h"
 
 #include <cstdio>
@@ -31,10 +32,7 @@ struct keep_error {
     ~keep_error() { SetLastError(saved); }
 };
 
-trace_receiver find_receiver()
-{
-    return FindWindowA(kTraceClass, kTraceTitle);
-}
+trace_receiver find_receiver() { return FindWindowA(kTraceClass, kTraceTitle); }
 
 // A live viewer has processed the message when this returns; a hung one
 // costs at most the time-out, and one that has not answered for a while
@@ -42,8 +40,8 @@ trace_receiver find_receiver()
 void send_record(trace_receiver to, trace_record &record)
 {
     DWORD_PTR result = 0;
-    SendMessageTimeoutA(to, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&record),
-                        SMTO_BLOCK | SMTO_ABORTIFHUNG, kTraceTimeoutMs, &result);
+    SendMessageTimeoutA(to, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&record), SMTO_BLOCK | SMTO_ABORTIFHUNG,
+                        kTraceTimeoutMs, &result);
 }
 
 #else

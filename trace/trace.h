@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The trace channel: one-way diagnostic text lines to a trace viewer, a
 // separate program whose top-level window has the class "TMainFrame" and the
 // title "TRACE Window".

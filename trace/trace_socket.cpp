@@ -1,18 +1,19 @@
+// SPDX-License-Identifier: MIT
 #include "trace_socket.h"
 
 #ifndef _WIN32
 
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#  include <sys/socket.h>
+#  include <sys/stat.h>
+#  include <unistd.h>
 
-#include <cerrno>
-#include <climits>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#  include <cerrno>
+#  include <climits>
+#  include <cstdio>
+#  include <cstdlib>
+#  include <cstring>
 
-#include "trace.h"
+#  include "trace.h"
 
 namespace valdrin {
 namespace {
@@ -23,16 +24,15 @@ void window_name(char *out, size_t out_size)
 {
     std::snprintf(out, out_size, "%s-%s", kTraceClass, kTraceTitle);
     for (char *c = out; *c != '\0'; ++c) {
-        const bool keep = (*c >= 'A' && *c <= 'Z') || (*c >= 'a' && *c <= 'z') ||
-                          (*c >= '0' && *c <= '9') || *c == ' ' || *c == '-' || *c == '_' || *c == '.';
+        const bool keep = (*c >= 'A' && *c <= 'Z') || (*c >= 'a' && *c <= 'z') || (*c >= '0' && *c <= '9') ||
+                          *c == ' ' || *c == '-' || *c == '_' || *c == '.';
         if (!keep)
             *c = '_';
     }
 }
 
 // Writes the formatted path into out; false when it does not fit.
-template <typename... Args>
-bool path_into(char (&out)[kTracePathSize], const char *format, Args... args)
+template <typename... Args> bool path_into(char (&out)[kTracePathSize], const char *format, Args... args)
 {
     const int n = std::snprintf(out, sizeof out, format, args...);
     return n >= 0 && static_cast<size_t>(n) < sizeof out;
@@ -84,8 +84,7 @@ const char *locate_trace(trace_location &where)
     if (!tidy_path(tidy, runtime))
         return "XDG_RUNTIME_DIR is too long for a socket address";
     runtime = tidy;
-    if (!path_into(where.runtime_dir, "%s", runtime) ||
-        !path_into(where.dir, "%s/valdrin-trace", runtime) ||
+    if (!path_into(where.runtime_dir, "%s", runtime) || !path_into(where.dir, "%s/valdrin-trace", runtime) ||
         !path_into(where.socket, "%s/%s.sock", where.dir, name) ||
         !path_into(where.lock, "%s/%s.lock", where.dir, name))
         return "XDG_RUNTIME_DIR is too long for a socket address";

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the trace viewer listens on systems without window messages: a Unix
 // datagram socket that stands for the viewer's window,
 //   $XDG_RUNTIME_DIR/valdrin-trace/TMainFrame-TRACE Window.sock
@@ -10,9 +11,9 @@
 
 #ifndef _WIN32
 
-#include <sys/un.h>
+#  include <sys/un.h>
 
-#include <cstddef>
+#  include <cstddef>
 
 namespace valdrin {
 

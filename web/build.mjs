@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // node build.mjs page.html page.css page.js PACKAGE_DIR valdrin.html
 //
 // The offline page as one file: the npm package's module and its inlined

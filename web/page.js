@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page's behaviour. `valdrin` is the npm package's interface, bundled
 // into the page with the WebAssembly module; every decision about a code
 // (its text, its times, its faults) is the library's.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A project that installed the packed tarball uses it by its name.
 import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';

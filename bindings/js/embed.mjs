@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // node embed.mjs valdrin.wasm wasm.js: the module as base64 text in an ES
 // module, so that the package and the page need no file beside them.
 import { readFileSync, writeFileSync } from 'node:fs';

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /** Status values of the library; they never change. */
 export declare const Status: Readonly<{
   OK: 0;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // valdrin for JavaScript: the library itself, compiled to WebAssembly from
 // the same sources as libvaldrin, behind a small interface. Every rule of the
 // format runs inside the module; this file only moves bytes in and out.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # pack_test.sh PACKAGE SCRATCH CONSUMER: npm pack of the assembled package,
 # the tarball's contents, and the tarball installed into a fresh project
 # (offline: a local tarball with no dependencies needs no registry), where

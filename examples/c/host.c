@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* A C host that finds valdrin through pkg-config: it encrypts a device ID,
  * decrypts the code again and checks that the two agree.
  *

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A C++ host that finds valdrin through find_package: it encrypts a device
 // ID, decrypts the code again, and shows what the code's header carries.
 #include <valdrin.h>
@@ -45,8 +46,8 @@ int main(int argc, char **argv)
         }
         valdrin_params params;
         check(valdrin_inspect(code.c_str(), &params), "inspect");
-        std::printf("id:   %s\ncode: %s\nkey %d, multiplier %d, addend %d\n", id.c_str(), code.c_str(),
-                    params.key, params.multiplier, params.addend);
+        std::printf("id:   %s\ncode: %s\nkey %d, multiplier %d, addend %d\n", id.c_str(), code.c_str(), params.key,
+                    params.multiplier, params.addend);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "host: %s\n", e.what());
         return 1;

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Native build and unit tests (the package and Python tests run in their own
 # stages, on the same tree).
 source "$(dirname "$0")/common.bash"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # VALDRIN.dll, the tools and the unit tests cross-built with MinGW-w64 for
 # 32-bit and for 64-bit Windows and run under Wine, each with a prefix private
 # to its build folder (build/win32, build/win64); VALDRIN.lib of each through

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The fuzz preset (clang, AddressSanitizer, UndefinedBehaviorSanitizer): the
 # corpus replays and the rejects, then a short libFuzzer run of each target
 # with a fixed seed and a fixed number of runs, so that a run finds the same

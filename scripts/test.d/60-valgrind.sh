@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # valgrind's memcheck over a batch of the command-line tool (encrypt, decrypt
 # and inspect over a few hundred lines, decrypt over the committed rejects)
 # and over the corpus replay programs, the out-of-contract table and the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Packages: the install tree, both example hosts, add_subdirectory, the C-only
 # hosts, the RUNPATH checks and the Debian packages in a scratch root with
 # lintian (ctest -L package), with the offline page when emscripten can build

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The Python binding, built and installed with pip without network access:
 # - the binding's own test (label python): a fresh venv, its tests against
 #   the built library and the shared vectors;

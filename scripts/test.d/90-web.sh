@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The WebAssembly build (preset wasm, Debian's emscripten): the npm package's
 # tests under Node, its packed tarball used from a scratch project, the
 # offline page in headless Chromium (screenshots in build/wasm/web/shots),

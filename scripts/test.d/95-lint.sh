@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The habits, checked; the last stage, so that a finding never hides a
 # failing test. Every list comes from git ls-files, so new files are checked
 # as soon as they are tracked:

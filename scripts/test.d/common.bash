@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Sourced by every stage (not a stage itself: test.sh runs the *.sh files).
 #
 #   need_preset NAME [CMAKE_ARGUMENT...]

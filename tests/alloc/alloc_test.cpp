@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Replaces malloc and its relatives and operator new, and counts what is
 // allocated while an exported call runs on this thread. Every exported call,
 // on good and bad arguments, must count zero.
@@ -216,13 +217,13 @@ TEST(NoAllocation, Rejections)
     };
     const rejection cases[] = {
         {"encrypt NULL", VALDRIN_E_NULL, [&] { return valdrin_encrypt(nullptr, out, sizeof out); }},
-        {"encrypt too long", VALDRIN_E_TEXT_LENGTH, [&] { return valdrin_encrypt(long_text.c_str(), out, sizeof out); }},
+        {"encrypt too long", VALDRIN_E_TEXT_LENGTH,
+         [&] { return valdrin_encrypt(long_text.c_str(), out, sizeof out); }},
         {"encrypt small buffer", VALDRIN_E_BUFFER, [&] { return valdrin_encrypt("PCI", out, 10); }},
         {"encrypt_at 29 February 2023", VALDRIN_E_CLOCK,
          [&] { return valdrin_encrypt_at("PCI", &bad_time, out, sizeof out); }},
         {"encrypt_at NULL time", VALDRIN_E_NULL, [&] { return valdrin_encrypt_at("PCI", nullptr, out, sizeof out); }},
-        {"decrypt foreign symbol", VALDRIN_E_SYMBOL,
-         [&] { return valdrin_decrypt(foreign.c_str(), out, sizeof out); }},
+        {"decrypt foreign symbol", VALDRIN_E_SYMBOL, [&] { return valdrin_decrypt(foreign.c_str(), out, sizeof out); }},
         {"decrypt wrong length", VALDRIN_E_CODE_LENGTH,
          [&] { return valdrin_decrypt(short_code.c_str(), out, sizeof out); }},
         {"decrypt bad header", VALDRIN_E_HEADER, [&] { return valdrin_decrypt(bad_header.c_str(), out, sizeof out); }},

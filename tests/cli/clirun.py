@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Running the valdrin tool through a command prefix (empty natively, wine
 for valdrin.exe), shared by the case runner and the batch round trip."""
 

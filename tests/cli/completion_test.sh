@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # completion_test.sh DIR: the bash completion offers the commands and each
 # command's options; the zsh completion parses and loads (when zsh is there).
 set -euo pipefail

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Seeded generator of device enumeration IDs as bytes, for batch tests."""
 
 import random

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Batch round trip: generated device IDs through 'valdrin encrypt |
 valdrin decrypt', one pipeline, must come back byte for byte and in order.
 

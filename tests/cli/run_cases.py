@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Runs the valdrin tool's test cases: the table in cases.txt, checks built
 from the shared vector file, and streaming checks on a pipe.
 

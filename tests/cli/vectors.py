@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Reads the shared vector file, tests/vectors.txt (its header describes the
 format): rows of TAB-separated fields, the kind first, under a 'settings'
 row that names the build settings they hold for."""

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The writer under scripted clocks: clocks that stand still, jump back,
 // cross midnight and the ends of months and years, and read every year from
 // 1601 to 30827. For each, encrypt_code must end with a code string that the
@@ -42,9 +43,12 @@ utc_reading reading_of(ms_time t)
     const auto date = floor<days>(t);
     const year_month_day ymd{date};
     const hh_mm_ss<milliseconds> hms{t - date};
-    return {static_cast<uint16_t>(static_cast<int>(ymd.year())), static_cast<uint16_t>(static_cast<unsigned>(ymd.month())),
-            static_cast<uint16_t>(static_cast<unsigned>(ymd.day())), static_cast<uint16_t>(hms.hours().count()),
-            static_cast<uint16_t>(hms.minutes().count()), static_cast<uint16_t>(hms.seconds().count()),
+    return {static_cast<uint16_t>(static_cast<int>(ymd.year())),
+            static_cast<uint16_t>(static_cast<unsigned>(ymd.month())),
+            static_cast<uint16_t>(static_cast<unsigned>(ymd.day())),
+            static_cast<uint16_t>(hms.hours().count()),
+            static_cast<uint16_t>(hms.minutes().count()),
+            static_cast<uint16_t>(hms.seconds().count()),
             static_cast<uint16_t>(hms.subseconds().count())};
 }
 
@@ -160,12 +164,11 @@ struct fault_case {
 std::vector<fault_case> fault_cases()
 {
     std::vector<fault_case> cases;
-    cases.push_back({"stands_still",
-                     kLostBelow512,
-                     script{}.stand(at(2024, 5, 17, 13, 45, 30, 123), 5000).tick(at(2024, 5, 17, 13, 45, 30, 124), 2000),
-                     2024, 5, 17});
-    cases.push_back({"stands_still_at_each_step",
-                     kLostBelow512,
+    cases.push_back(
+        {"stands_still", kLostBelow512,
+         script{}.stand(at(2024, 5, 17, 13, 45, 30, 123), 5000).tick(at(2024, 5, 17, 13, 45, 30, 124), 2000), 2024, 5,
+         17});
+    cases.push_back({"stands_still_at_each_step", kLostBelow512,
                      [] {
                          script s;
                          for (int ms = 0; ms < 1000; ms += 10)
@@ -173,8 +176,7 @@ std::vector<fault_case> fault_cases()
                          return s;
                      }(),
                      2024, 5, 17});
-    cases.push_back({"jumps_backwards",
-                     kLostBelow512,
+    cases.push_back({"jumps_backwards", kLostBelow512,
                      script{}
                          .tick(at(2024, 5, 17, 13, 45, 30, 0), 300)
                          .tick(at(2024, 5, 17, 13, 45, 29, 0), 300)
@@ -185,8 +187,7 @@ std::vector<fault_case> fault_cases()
                          .tick(at(1601, 1, 1, 0, 0, 0, 0), 300)
                          .tick(at(2000, 1, 1, 0, 0, 0, 400), 2000),
                      2000, 1, 1});
-    cases.push_back({"jumps_back_and_forth",
-                     kLostBelow512,
+    cases.push_back({"jumps_back_and_forth", kLostBelow512,
                      [] {
                          script s;
                          for (int i = 0; i < 200; ++i)
@@ -195,10 +196,8 @@ std::vector<fault_case> fault_cases()
                          return s;
                      }(),
                      2024, 5, 17});
-    cases.push_back({"crosses_midnight",
-                     kLostFrom768,
-                     script{}.tick(at(2024, 5, 17, 23, 59, 59, 990), 2000),
-                     2024, 5, 18});
+    cases.push_back(
+        {"crosses_midnight", kLostFrom768, script{}.tick(at(2024, 5, 17, 23, 59, 59, 990), 2000), 2024, 5, 18});
     struct boundary {
         int y;
         unsigned m, d;
@@ -206,11 +205,11 @@ std::vector<fault_case> fault_cases()
         unsigned next_m, next_d;
     };
     const boundary ends[] = {
-        {2023, 1, 31, 2023, 2, 1},   {2023, 2, 28, 2023, 3, 1},   {2024, 2, 28, 2024, 2, 29},
-        {2024, 2, 29, 2024, 3, 1},   {2100, 2, 28, 2100, 3, 1},   {2000, 2, 29, 2000, 3, 1},
-        {2023, 4, 30, 2023, 5, 1},   {2023, 6, 30, 2023, 7, 1},   {2023, 9, 30, 2023, 10, 1},
-        {2023, 11, 30, 2023, 12, 1}, {2023, 12, 31, 2024, 1, 1},  {1999, 12, 31, 2000, 1, 1},
-        {1891, 12, 31, 1892, 1, 1},  {2146, 12, 31, 2147, 1, 1},  {2147, 2, 28, 2147, 3, 1},
+        {2023, 1, 31, 2023, 2, 1},    {2023, 2, 28, 2023, 3, 1},  {2024, 2, 28, 2024, 2, 29},
+        {2024, 2, 29, 2024, 3, 1},    {2100, 2, 28, 2100, 3, 1},  {2000, 2, 29, 2000, 3, 1},
+        {2023, 4, 30, 2023, 5, 1},    {2023, 6, 30, 2023, 7, 1},  {2023, 9, 30, 2023, 10, 1},
+        {2023, 11, 30, 2023, 12, 1},  {2023, 12, 31, 2024, 1, 1}, {1999, 12, 31, 2000, 1, 1},
+        {1891, 12, 31, 1892, 1, 1},   {2146, 12, 31, 2147, 1, 1}, {2147, 2, 28, 2147, 3, 1},
         {2169, 11, 13, 2169, 11, 14}, {1601, 12, 31, 1602, 1, 1}, {30826, 12, 31, 30827, 1, 1},
     };
     for (const boundary &b : ends) {
@@ -220,12 +219,9 @@ std::vector<fault_case> fault_cases()
     return cases;
 }
 
-void PrintTo(const fault_case &c, std::ostream *os)
-{
-    *os << c.name << ", " << c.readings.size() << " readings";
-}
+void PrintTo(const fault_case &c, std::ostream *os) { *os << c.name << ", " << c.readings.size() << " readings"; }
 
-class ClockFault : public ::testing::TestWithParam<fault_case> {};
+class ClockFault : public ::testing::TestWithParam<fault_case> { };
 
 TEST_P(ClockFault, EndsWithACodeThatReadsBack)
 {
@@ -317,12 +313,14 @@ std::vector<stuck_case> stuck_cases()
     return cases;
 }
 
-class ClockStuck : public ::testing::TestWithParam<stuck_case> {};
+class ClockStuck : public ::testing::TestWithParam<stuck_case> { };
 
 TEST_P(ClockStuck, WriterGoesOnFromItsLastReading)
 {
     const script &s = GetParam().readings;
-    for (const std::string &text : {std::string("\x01" "abc"), kLostBelow512}) {
+    for (const std::string &text : {std::string("\x01"
+                                                "abc"),
+                                    kLostBelow512}) {
         const outcome o = write_with(text, s, 1);
         ASSERT_EQ(o.length, static_cast<ptrdiff_t>(kHeaderDigits + 3 * text.size()));
         EXPECT_LE(o.reads, static_cast<size_t>(kPatienceMs) + 2) << "the writer waited past its patience";
@@ -345,10 +343,19 @@ INSTANTIATE_TEST_SUITE_P(Clocks, ClockStuck, ::testing::ValuesIn(stuck_cases()),
 // millisecond, that carries the text; the same code as one attempt there.
 TEST(EncryptFrom, FirstCarryingReading)
 {
-    const std::string texts[] = {"", "abc", "\x01" "abc", "\x02" "abc", "\x03" "abc", kDevice, kLostFrom768};
-    const ms_time starts[] = {at(2024, 5, 17, 13, 45, 30, 0),     at(2024, 5, 17, 23, 59, 59, 990),
-                              at(1601, 1, 1),                     at(1892, 2, 3, 23, 59, 59, 999),
-                              at(2150, 6, 1, 12, 0, 0, 300),      at(30827, 12, 31, 23, 59, 0, 0)};
+    const std::string texts[] = {"",
+                                 "abc",
+                                 "\x01"
+                                 "abc",
+                                 "\x02"
+                                 "abc",
+                                 "\x03"
+                                 "abc",
+                                 kDevice,
+                                 kLostFrom768};
+    const ms_time starts[] = {
+        at(2024, 5, 17, 13, 45, 30, 0),  at(2024, 5, 17, 23, 59, 59, 990), at(1601, 1, 1),
+        at(1892, 2, 3, 23, 59, 59, 999), at(2150, 6, 1, 12, 0, 0, 300),    at(30827, 12, 31, 23, 59, 0, 0)};
     for (const std::string &text : texts)
         for (const ms_time start : starts) {
             const utc_reading from = reading_of(start);
@@ -375,8 +382,7 @@ TEST(EncryptFrom, EndsWithTheCalendar)
     const utc_reading last = kLastReading; // key 999: a first byte of 3 is lost
     guarded out(kMaxCode + 1);
     utc_reading used = kFirstReading;
-    EXPECT_EQ(encrypt_from(kLostFrom768, last, &used, out.data()),
-              static_cast<ptrdiff_t>(encrypt_error::not_carried));
+    EXPECT_EQ(encrypt_from(kLostFrom768, last, &used, out.data()), static_cast<ptrdiff_t>(encrypt_error::not_carried));
     EXPECT_EQ(used, kFirstReading);
     EXPECT_TRUE(out.untouched_from(0));
 }

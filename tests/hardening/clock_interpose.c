@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* A UTC clock that misbehaves, put in front of the C library's: the
  * executable defines clock_gettime, so the shared library's calls reach this
  * one. VALDRIN_TEST_CLOCK picks the fault:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The exported writers under a platform clock that never brings a reading
 // that carries the text: see clock_interpose.c. "\x01abc" loses its first
 // byte at every millisecond below 512, so without the writer's patience each
@@ -12,7 +13,11 @@
 
 namespace {
 
-const char *const kTexts[] = {"\x01" "abc", "\x01" "PCI\\VEN_8086&DEV_15B8&SUBSYS_86721043&REV_00"};
+const char *const kTexts[] = {
+    "\x01"
+    "abc",
+    "\x01"
+    "PCI\\VEN_8086&DEV_15B8&SUBSYS_86721043&REV_00"};
 
 TEST(FaultyClock, EncryptEnds)
 {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Inputs outside the legacy contract, each against both the legacy pair and
 // the checked interface, through the shared library.
 //
@@ -115,7 +116,7 @@ struct text_case {
 // Named, not dumped byte by byte with its padding.
 void PrintTo(const text_case &c, std::ostream *os) { *os << c.name; }
 
-class LongText : public ::testing::TestWithParam<text_case> {};
+class LongText : public ::testing::TestWithParam<text_case> { };
 
 TEST_P(LongText, LegacyGivesNullAndWritesNothing)
 {
@@ -190,8 +191,8 @@ std::vector<code_case> code_cases()
     const std::string s259 = repeat(longest, 259);
     cases.push_back({"symbols_259", s259, VALDRIN_E_CODE_LENGTH, s259, true});
 
-    const std::pair<const char *, char> foreign[] = {
-        {"letter", 'A'}, {"digit", '7'}, {"space", ' '}, {"newline", '\n'}, {"high", '\x80'}, {"ff", '\xff'}};
+    const std::pair<const char *, char> foreign[] = {{"letter", 'A'},   {"digit", '7'},   {"space", ' '},
+                                                     {"newline", '\n'}, {"high", '\x80'}, {"ff", '\xff'}};
     const std::pair<const char *, size_t> where[] = {
         {"start", 0}, {"middle", code.size() / 2}, {"end", code.size() - 1}};
     for (const auto &[what, c] : foreign) {
@@ -214,7 +215,7 @@ std::vector<code_case> code_cases()
 
 void PrintTo(const code_case &c, std::ostream *os) { *os << c.name; }
 
-class OutOfContractCode : public ::testing::TestWithParam<code_case> {};
+class OutOfContractCode : public ::testing::TestWithParam<code_case> { };
 
 TEST_P(OutOfContractCode, LegacyReadsAsDocumented)
 {

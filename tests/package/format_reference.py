@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """A writer and both readers of valdrin code strings, written from
 docs/format.md alone, with no use of the library.
 

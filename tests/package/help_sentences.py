@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """help_sentences.py PAGE HELP_FILE: every sentence of the prose sections of
 valdrin --help appears, word for word, in the rendered manual page PAGE."""
 

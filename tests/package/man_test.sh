@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # man_test.sh render PAGE...     each page renders with no warning
 # man_test.sh help PAGE TOOL     PAGE names every command, option and exit status of
 #                                TOOL --help, and holds every sentence of its prose

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # package_test.sh BINARY_DIR SOURCE_DIR WORK_DIR TOOLS CASE
 # The install tree, the two example hosts, add_subdirectory and the Debian
 # package, each checked the way a user meets it. WORK_DIR holds the install

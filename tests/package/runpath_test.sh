@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # shellcheck disable=SC2016 # $ORIGIN is the loader's, never the shell's
 # runpath_test.sh [--skip SUBDIR] DIR...   checks every ELF file below each DIR
 #                                          (SUBDIR: a path below DIR left out)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # zip_test.sh ARCH BINARY_DIR SOURCE_DIR WORK_DIR WINE_RUN TOOLCHAIN_FILE
 # The Windows zip of a win32 or win64 build: cpack -G ZIP, its contents, and,
 # unpacked on its own, its valdrin.exe, a C host linked against its import

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The trace channel against an in-process receiver bound where the viewer
 // listens: the exact datagrams sent, and when nothing may be sent.
 #include <gtest/gtest.h>
@@ -122,7 +123,8 @@ TEST(TraceChannel, GeneratedTextsArriveCutAndPadded)
         for (size_t j = 0; j < length; ++j) {
             text.push_back(static_cast<char>(1 + rng() % 255));
             // Mostly 1..255, now and then a character above that ends it.
-            const unsigned w = rng() % 64 == 0 ? 256 + static_cast<unsigned>(rng() % 0xfe00) : 1 + static_cast<unsigned>(rng() % 255);
+            const unsigned w = rng() % 64 == 0 ? 256 + static_cast<unsigned>(rng() % 0xfe00)
+                                               : 1 + static_cast<unsigned>(rng() % 255);
             wide.push_back(static_cast<wchar_t>(w));
             wide_ended = wide_ended || w > 255;
             if (!wide_ended)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "child.h"
 
 #include <stdexcept>
@@ -96,8 +97,8 @@ child::child(const std::string &program, const std::vector<std::string> &args, b
     start.hStdOutput = out_write;
     start.hStdError = err_write;
     PROCESS_INFORMATION info{};
-    const BOOL started = CreateProcessA(program.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                        nullptr, &start, &info);
+    const BOOL started = CreateProcessA(program.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                                        &start, &info);
     const DWORD error = GetLastError();
     CloseHandle(out_write);
     CloseHandle(err_write);
@@ -221,10 +222,7 @@ child::~child()
 
 #endif
 
-bool child::running()
-{
-    return !wait_exit(milliseconds(0)).has_value();
-}
+bool child::running() { return !wait_exit(milliseconds(0)).has_value(); }
 
 std::optional<exit_status> child::wait(milliseconds limit)
 {

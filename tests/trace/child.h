@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A program run as a separate process, its standard output and standard
 // error collected as they arrive.
 #pragma once
@@ -17,8 +18,8 @@ namespace trace_test {
 using std::chrono::milliseconds;
 
 struct exit_status {
-    int code = -1;   // the exit code, when it exited
-    int signal = 0;  // the signal that ended it (POSIX), else 0
+    int code = -1;  // the exit code, when it exited
+    int signal = 0; // the signal that ended it (POSIX), else 0
 };
 
 class child {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A private $XDG_RUNTIME_DIR for one test: a fresh directory of mode 0700,
 // set in the environment while the object lives, then removed with all it
 // holds.
@@ -5,12 +6,12 @@
 
 #ifndef _WIN32
 
-#include <gtest/gtest.h>
+#  include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <optional>
-#include <string>
+#  include <cstdlib>
+#  include <filesystem>
+#  include <optional>
+#  include <string>
 
 namespace trace_test {
 

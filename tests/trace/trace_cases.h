@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The trace channel's cases, shared by the receiver tests and the viewer
 // tests: what each call sends, and the bytes that must arrive.
 #pragma once
@@ -84,7 +85,10 @@ inline std::vector<trace_case> trace_cases()
         {"wide device ID", wide(widen(device)), device},
         {"wide cut before its first character above 255", wide(L"ab\x0100z"), "ab"},
         {"wide 255 then 256", wide(L"x\x00ff\x0100y"), "x\xff"},
-        {"wide first character above 255: empty", wide(L"\x263a" L"abc"), ""},
+        {"wide first character above 255: empty",
+         wide(L"\x263a"
+              L"abc"),
+         ""},
         {"wide characters 128..255 are those bytes", wide(high_wide), high_bytes},
         {"wide characters 1..255: 255 arrive", wide(widen(all_bytes)), all_bytes},
         {"wide 300 characters: 255 arrive", wide(widen(letters(300))), letters(255)},

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The trace channel end to end: valdrin-trace runs as a separate process and
 // this program sends it the channel's cases through the real platform path
 // (FindWindowA and SendMessageTimeoutA on Windows, the runtime directory's
@@ -180,8 +181,14 @@ TEST_F(TraceViewer, AnswersHelpVersionAndUsageErrors)
         {{"--help"}, 0, "usage: valdrin-trace [--raw]\n", ""},
         {{"-h"}, 0, "usage: valdrin-trace [--raw]\n", ""},
         {{"--raw", "--version"}, 0, "valdrin-trace " VALDRIN_TEST_VERSION "\n", ""},
-        {{"--bogus"}, 2, "", "valdrin-trace: unknown option '--bogus'\nTry 'valdrin-trace --help' for more information.\n"},
-        {{"extra"}, 2, "", "valdrin-trace: unexpected argument 'extra'\nTry 'valdrin-trace --help' for more information.\n"},
+        {{"--bogus"},
+         2,
+         "",
+         "valdrin-trace: unknown option '--bogus'\nTry 'valdrin-trace --help' for more information.\n"},
+        {{"extra"},
+         2,
+         "",
+         "valdrin-trace: unexpected argument 'extra'\nTry 'valdrin-trace --help' for more information.\n"},
     };
     for (const usage &u : cases) {
         SCOPED_TRACE(u.args[0]);
@@ -397,9 +404,9 @@ TEST_F(TraceViewer, ShowsHostileDatagramsAsOneEscapedLine)
         std::string expected;
         for (const datagram &d : datagrams) {
             SCOPED_TRACE(d.name);
-            ASSERT_EQ(sendto(fd, d.bytes.data(), d.bytes.size(), 0, reinterpret_cast<const sockaddr *>(&addr),
-                             sizeof addr),
-                      static_cast<ssize_t>(d.bytes.size()))
+            ASSERT_EQ(
+                sendto(fd, d.bytes.data(), d.bytes.size(), 0, reinterpret_cast<const sockaddr *>(&addr), sizeof addr),
+                static_cast<ssize_t>(d.bytes.size()))
                 << std::strerror(errno);
             expected += raw ? std::to_string(d.bytes.size()) + " " + hex(d.bytes) + "\n" : d.text + "\n";
             ASSERT_TRUE(v.wait_out(expected.size(), kPatience)) << "so far: " << v.out() << "\nstderr: " << v.err();
@@ -435,8 +442,7 @@ TEST_F(TraceViewer, RefusesARuntimeDirectoryReachedThroughALink)
     ASSERT_EQ(symlink(parent.c_str(), (other.path() + "/up").c_str()), 0);
     ASSERT_EQ(mkdir((dir_.path() + "/sub").c_str(), 0700), 0);
     const std::vector<std::string> paths = {
-        link, link + "/", link + "/.", link + "//", link + "/./", other.path() + "/up/" + name,
-        dir_.path() + "/sub/..",
+        link, link + "/", link + "/.", link + "//", link + "/./", other.path() + "/up/" + name, dir_.path() + "/sub/..",
     };
     for (const std::string &path : paths) {
         SCOPED_TRACE(path);

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # with-display.sh PROGRAM [ARGUMENT...]
 # Runs PROGRAM with an X display for Wine's windows: the one in DISPLAY, or,
 # when there is none, a virtual one (xvfb-run) for this run only.

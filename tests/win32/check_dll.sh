@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # check_dll.sh ARCH DLL EXPORTS IMPORTS [--drop NAME | --add LINE | --import NAME]
 # Reads DLL's headers with objdump -p and checks that it is a DLL for ARCH
 # (win32: PE32 for i386; win64: PE32+ for x86-64) whose export directory

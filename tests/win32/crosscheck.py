@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Codes made by VALDRIN.dll decode in the Linux libvaldrin.so, and the reverse.
 
   crosscheck.py --wine-run WINE_RUN --build-dir DIR --host HOST_EXE \\

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A Windows host of VALDRIN.dll, as the library's hosts use it: loaded with
 // LoadLibraryA, its calls looked up by ordinal and by name, nothing linked.
 //
@@ -36,17 +37,16 @@ using decrypt_fn = int (*)(const char *, char *, size_t);
 #if defined(__i386__)
 // The member call convention on a plain function pointer. g++ applies it and,
 // under -Wpedantic, notes that the type is no class's member.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wattributes"
+#  pragma GCC diagnostic push
+#  pragma GCC diagnostic ignored "-Wattributes"
 using assign_fn = void *(__attribute__((thiscall)) *)(void *self, const void *other);
-#pragma GCC diagnostic pop
+#  pragma GCC diagnostic pop
 #else
 // x86-64 has one convention: `this` is the first argument, in RCX.
 using assign_fn = void *(*)(void *self, const void *other);
 #endif
 
-template <class F>
-F as(FARPROC p)
+template <class F> F as(FARPROC p)
 {
     // Through the one function type that casts to every other without a
     // warning; the DLL's table says what each entry really is.
@@ -67,15 +67,9 @@ HMODULE load_dll()
     return module;
 }
 
-FARPROC by_ordinal(WORD ordinal)
-{
-    return GetProcAddress(load_dll(), MAKEINTRESOURCEA(ordinal));
-}
+FARPROC by_ordinal(WORD ordinal) { return GetProcAddress(load_dll(), MAKEINTRESOURCEA(ordinal)); }
 
-FARPROC by_name(const char *name)
-{
-    return GetProcAddress(load_dll(), name);
-}
+FARPROC by_name(const char *name) { return GetProcAddress(load_dll(), name); }
 
 class Dll : public ::testing::Test {
 protected:
@@ -91,10 +85,12 @@ struct export_row {
 };
 
 constexpr export_row kExports[] = {
-    {1, kAssignName},          {2, "cl_decrypt"},      {3, "cl_encrypt"},
-    {4, "valdrin_decrypt"},    {5, "valdrin_encrypt"}, {6, "valdrin_encrypt_at"},
-    {7, "valdrin_inspect"},    {8, "valdrin_strerror"},  {9, "valdrin_readings"},
-    {10, "valdrin_encrypt_from"}, {11, "valdrin_check"},  {12, "valdrin_version"},
+    {1, kAssignName},        {2, "cl_decrypt"},
+    {3, "cl_encrypt"},       {4, "valdrin_decrypt"},
+    {5, "valdrin_encrypt"},  {6, "valdrin_encrypt_at"},
+    {7, "valdrin_inspect"},  {8, "valdrin_strerror"},
+    {9, "valdrin_readings"}, {10, "valdrin_encrypt_from"},
+    {11, "valdrin_check"},   {12, "valdrin_version"},
 };
 constexpr WORD kLastOrdinal = 12;
 
@@ -114,9 +110,9 @@ TEST_F(Dll, ExportsNothingElse)
     EXPECT_EQ(by_ordinal(0), nullptr);
     // Neither the entry callback nor the member under the compiler's own name,
     // nor the other architecture's decorated name.
-    for (const char *name : {"DllMain", "DllMain@12", "_DllMain@12", "_ZN8CVALDRINaSERKS_",
-                             "__ZN8CVALDRINaSERKS_", "_cl_encrypt", "read_utc_clock",
-                             "??4CVALDRIN@@QAEAAV0@ABV0@@Z", "??4CVALDRIN@@QEAAAEAV0@AEBV0@@Z"})
+    for (const char *name :
+         {"DllMain", "DllMain@12", "_DllMain@12", "_ZN8CVALDRINaSERKS_", "__ZN8CVALDRINaSERKS_", "_cl_encrypt",
+          "read_utc_clock", "??4CVALDRIN@@QAEAAV0@ABV0@@Z", "??4CVALDRIN@@QEAAAEAV0@AEBV0@@Z"})
         if (std::strcmp(name, kAssignName) != 0) {
             EXPECT_EQ(by_name(name), nullptr) << name;
         }
@@ -173,15 +169,16 @@ void *call_member(FARPROC fn, void *self, const void *other, long *unpopped)
     long left;
     void *ecx = self;
     void *saved;
-    __asm__ volatile("movl %%esp, %[saved]\n\t"
-                     "pushl %[other]\n\t"
-                     "call *%[fn]\n\t"
-                     "movl %[saved], %%edx\n\t"
-                     "subl %%esp, %%edx\n\t"
-                     "movl %[saved], %%esp"
-                     : "=a"(result), "=d"(left), "+c"(ecx), [saved] "=&S"(saved)
-                     : [other] "r"(other), [fn] "r"(fn)
-                     : "memory", "cc");
+    __asm__ volatile(
+        "movl %%esp, %[saved]\n\t"
+        "pushl %[other]\n\t"
+        "call *%[fn]\n\t"
+        "movl %[saved], %%edx\n\t"
+        "subl %%esp, %%edx\n\t"
+        "movl %[saved], %%esp"
+        : "=a"(result), "=d"(left), "+c"(ecx), [saved] "=&S"(saved)
+        : [other] "r"(other), [fn] "r"(fn)
+        : "memory", "cc");
     *unpopped = left;
     return result;
 }
@@ -312,12 +309,8 @@ TEST_F(Version, StringsInUsEnglish)
     const struct {
         const char *name, *value;
     } strings[] = {
-        {"FileVersion", "1, 0, 1, 2"},
-        {"ProductVersion", "1, 0, 0, 2"},
-        {"FileDescription", "VALDRIN"},
-        {"InternalName", "VALDRIN"},
-        {"OriginalFilename", "VALDRIN.dll"},
-        {"Comments", "Encrypt the Device Enum ID"},
+        {"FileVersion", "1, 0, 1, 2"}, {"ProductVersion", "1, 0, 0, 2"},    {"FileDescription", "VALDRIN"},
+        {"InternalName", "VALDRIN"},   {"OriginalFilename", "VALDRIN.dll"}, {"Comments", "Encrypt the Device Enum ID"},
     };
     for (const auto &s : strings) {
         const std::string path = block + std::string(s.name);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A MinGW host linked the ordinary way, against the import library
 // libvaldrin.dll.a and the public header: every call, the class's copy
 // assignment included, must resolve to VALDRIN.dll.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A host as Visual C++ builds it: compiled for the MSVC ABI (clang-cl) and
 // linked by lld-link against VALDRIN.lib and nothing else but kernel32, so
 // every call below goes through the names that import library gives, ordinal
@@ -12,8 +13,8 @@
 
 extern "C" {
 __declspec(dllimport) void *__stdcall GetStdHandle(unsigned long which);
-__declspec(dllimport) int __stdcall WriteFile(void *file, const void *data, unsigned long size,
-                                              unsigned long *written, void *overlapped);
+__declspec(dllimport) int __stdcall WriteFile(void *file, const void *data, unsigned long size, unsigned long *written,
+                                              void *overlapped);
 __declspec(dllimport) __declspec(noreturn) void __stdcall ExitProcess(unsigned int status);
 }
 
@@ -73,8 +74,8 @@ void check(bool ok, const char *what)
 
 bool same_time(const valdrin_time &a, const valdrin_time &b)
 {
-    return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour &&
-           a.minute == b.minute && a.second == b.second && a.millisecond == b.millisecond;
+    return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour && a.minute == b.minute &&
+           a.second == b.second && a.millisecond == b.millisecond;
 }
 
 void run()

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # msvc_host.sh ARCH BUILD_DIR SOURCE_DIR WORK_DIR
 # Builds msvc_host.cpp as Visual C++ would, for the MSVC ABI of ARCH (win32:
 # i686, win64: x86-64), with clang-cl and lld-link against BUILD_DIR's

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # same_interface.sh EXPORTS_WIN32 EXPORTS_LINUX
 # The DLL and the shared library export the same C calls: the names of the
 # two committed export lists agree, the copy assignment aside, which each

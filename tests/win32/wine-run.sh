@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # wine-run.sh [--text] BUILD_DIR PROGRAM [ARGUMENT...]
 # Runs a Windows program under Wine, in a prefix private to BUILD_DIR
 # (BUILD_DIR/wine-prefix, made on first use), with BUILD_DIR on the DLL search

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # bash completion for valdrin and valdrin-trace: commands and options.
 # Installed as completions/valdrin and completions/valdrin-trace, where
 # bash-completion loads a command's completion on first use.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Searches master parameters for the header cipher.
 //
 // A header field loses a byte wherever a character of its text equals its
@@ -40,8 +41,8 @@ bool key_field_lossless(cipher_params master)
 
 int32_t multiplier_base(int year, int month, int day)
 {
-    return code_params({static_cast<uint16_t>(year), static_cast<uint16_t>(month),
-                        static_cast<uint16_t>(day), 0, 0, 0, 256})
+    return code_params(
+               {static_cast<uint16_t>(year), static_cast<uint16_t>(month), static_cast<uint16_t>(day), 0, 0, 0, 256})
                .multiplier -
            11 * 256;
 }
@@ -53,8 +54,8 @@ double loss_share(cipher_params master, int year)
     std::vector<int32_t> day_base;
     for (int m = 1; m <= 12; ++m)
         for (int d = 1; d <= 31; ++d)
-            if (calendar_valid({static_cast<uint16_t>(year), static_cast<uint16_t>(m), static_cast<uint16_t>(d), 0,
-                                0, 0, 0}))
+            if (calendar_valid(
+                    {static_cast<uint16_t>(year), static_cast<uint16_t>(m), static_cast<uint16_t>(d), 0, 0, 0, 0}))
                 day_base.push_back(multiplier_base(year, m, d));
     // Seconds of the day by their addend contribution (hour * 1380 + ...).
     std::vector<int> seconds(23 * 1380 + 59 * 60 + 60, 0);
@@ -105,16 +106,17 @@ uint64_t next_random(uint64_t &state)
 
 void report(cipher_params m, int year)
 {
-    std::printf("key %d multiplier %d addend %d: key field lossless: %s; "
-                "multiplier or addend field loses a byte at %.5f%% of the readings of %d\n",
-                m.key, m.multiplier, m.addend, key_field_lossless(m) ? "yes" : "no",
-                100 * loss_share(m, year), year);
+    std::printf(
+        "key %d multiplier %d addend %d: key field lossless: %s; "
+        "multiplier or addend field loses a byte at %.5f%% of the readings of %d\n",
+        m.key, m.multiplier, m.addend, key_field_lossless(m) ? "yes" : "no", 100 * loss_share(m, year), year);
 }
 
 int usage()
 {
-    std::fprintf(stderr, "usage: find_master [--year Y] [--tries N] [--seed S]\n"
-                         "       find_master --check KEY MULTIPLIER ADDEND [--year Y]\n");
+    std::fprintf(stderr,
+                 "usage: find_master [--year Y] [--tries N] [--seed S]\n"
+                 "       find_master --check KEY MULTIPLIER ADDEND [--year Y]\n");
     return 2;
 }
 
@@ -148,8 +150,8 @@ int main(int argc, char **argv)
         report(given, year);
         return 0;
     }
-    std::printf("searching %ld random triples, seed %llu, year %d\n", tries,
-                static_cast<unsigned long long>(seed), year);
+    std::printf("searching %ld random triples, seed %llu, year %d\n", tries, static_cast<unsigned long long>(seed),
+                year);
     uint64_t state = seed;
     cipher_params best{};
     long best_score = -1;

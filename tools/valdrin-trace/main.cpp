@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // valdrin-trace: the trace viewer.
 #include <cerrno>
 #include <cstdarg>

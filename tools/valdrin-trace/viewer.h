@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The trace viewer: receives the trace channel's messages and prints them.
 #pragma once
 

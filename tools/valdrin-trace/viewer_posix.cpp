@@ -1,22 +1,23 @@
+// SPDX-License-Identifier: MIT
 // The viewer's side of the trace socket: take the name, print what arrives,
 // remove the socket when stopped.
 #include "viewer.h"
 
 #ifndef _WIN32
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/file.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#  include <fcntl.h>
+#  include <poll.h>
+#  include <signal.h>
+#  include <sys/file.h>
+#  include <sys/socket.h>
+#  include <sys/stat.h>
+#  include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
-#include <vector>
+#  include <cerrno>
+#  include <cstring>
+#  include <vector>
 
-#include "trace_socket.h"
+#  include "trace_socket.h"
 
 namespace valdrin_trace {
 
@@ -26,10 +27,7 @@ namespace {
 
 volatile sig_atomic_t g_stop_signal = 0;
 
-void on_stop(int sig)
-{
-    g_stop_signal = sig;
-}
+void on_stop(int sig) { g_stop_signal = sig; }
 
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
@@ -91,8 +89,7 @@ int take_name(const trace_location &where)
         }
         int cause;
         switch (who_answers(where.socket, &cause)) {
-        case peer::none:
-            break;
+        case peer::none: break;
         case peer::viewer:
             complain("another trace viewer is already running on '%s'", where.socket);
             close(lock);
@@ -202,7 +199,7 @@ int run_viewer(view how)
     for (int sig : kStopSignals)
         sigaddset(&stop_set, sig);
     sigprocmask(SIG_BLOCK, &stop_set, &wait_mask);
-    struct sigaction act{};
+    struct sigaction act { };
     act.sa_handler = on_stop;
     sigemptyset(&act.sa_mask);
     for (int sig : kStopSignals)

@@ -1,18 +1,19 @@
+// SPDX-License-Identifier: MIT
 // The viewer's window: hidden, top-level, class "TMainFrame", title "TRACE
 // Window", printing every WM_COPYDATA it is sent.
 #include "viewer.h"
 
 #ifdef _WIN32
 
-#include <fcntl.h>
-#include <io.h>
-#include <windows.h>
+#  include <fcntl.h>
+#  include <io.h>
+#  include <windows.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#  include <cerrno>
+#  include <cstdio>
+#  include <cstring>
 
-#include "trace.h"
+#  include "trace.h"
 
 namespace valdrin_trace {
 
@@ -41,14 +42,9 @@ LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lp
         }
         return TRUE;
     }
-    case WM_CLOSE:
-        DestroyWindow(window);
-        return 0;
-    case WM_DESTROY:
-        PostQuitMessage(g_status);
-        return 0;
-    default:
-        return DefWindowProcA(window, message, wparam, lparam);
+    case WM_CLOSE: DestroyWindow(window); return 0;
+    case WM_DESTROY: PostQuitMessage(g_status); return 0;
+    default: return DefWindowProcA(window, message, wparam, lparam);
     }
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "commands.h"
 
 #include <cstdio>
@@ -175,8 +176,8 @@ bool items::encrypt(const line &item)
 {
     // First the length: a line too long to keep has no bytes to look at.
     if (item.length > VALDRIN_TEXT_MAX)
-        return reject(VALDRIN_E_TEXT_LENGTH, cat("a text has at most ", num(VALDRIN_TEXT_MAX),
-                                                 " bytes; this one has ", num(item.length)));
+        return reject(VALDRIN_E_TEXT_LENGTH,
+                      cat("a text has at most ", num(VALDRIN_TEXT_MAX), " bytes; this one has ", num(item.length)));
     // Ended in place; a zero byte inside is no part of a C string.
     char *text = item.data;
     text[item.size] = '\0';
@@ -275,8 +276,9 @@ bool items::decrypt(const line &item)
                              num(static_cast<unsigned long long>(static_cast<const char *>(lf) - text) + 1),
                              "), which a result line cannot show; --json shows it exactly"));
     if (!t.empty() && t.back() == '\r')
-        return reject(0, "the text ends in a carriage return, which a reader of lines drops; --json shows it "
-                         "exactly");
+        return reject(0,
+                      "the text ends in a carriage return, which a reader of lines drops; --json shows it "
+                      "exactly");
     result_.append(t);
     return true;
 }

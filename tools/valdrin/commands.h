@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The three commands over their items: operands, or the lines of standard
 // input. Each item gets one result, in order: a result line, or with --json
 // one JSON object a line. In plain output a rejected item gets an empty line
@@ -55,7 +56,7 @@ private:
     output out_{1};
     std::string head_, result_;
     std::string error_;
-    int status_ = 0;     // 0 when the library gave no status
+    int status_ = 0; // 0 when the library gave no status
     valdrin_diagnosis diagnosis_{};
     std::vector<valdrin_time> readings_;
     bool any_rejected_ = false;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "explain.h"
 
 #include "text.h"
@@ -77,18 +78,15 @@ std::string explain_code(std::string_view code, const valdrin_diagnosis &d)
         if (field == nullptr)
             break;
         if (d.length == 3)
-            return cat(span(d.position, d.length), " of the header's ", field,
-                       " field are not a digit a writer makes");
-        return cat("the header's ", field, " field (", span(d.position, d.length),
-                   ") holds a value no writer makes");
+            return cat(span(d.position, d.length), " of the header's ", field, " field are not a digit a writer makes");
+        return cat("the header's ", field, " field (", span(d.position, d.length), ") holds a value no writer makes");
     case VALDRIN_E_BODY:
         if (d.position > static_cast<int>(kHeaderSymbols))
             return cat("text byte ",
                        num(static_cast<unsigned long long>(d.position - static_cast<int>(kHeaderSymbols) - 1) / 3 + 1),
                        " (", span(d.position, d.length), ") is not one a writer makes");
         break;
-    default:
-        break;
+    default: break;
     }
     return valdrin_strerror(d.status);
 }

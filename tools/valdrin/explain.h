@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What is wrong with a code string the library rejected, in a user's words,
 // from the library's own diagnosis (valdrin_check): the length, the first
 // character outside the alphabet, the header field or the text byte that no

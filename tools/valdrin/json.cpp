@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "json.h"
 
 #include <charconv>
@@ -14,7 +15,7 @@ namespace {
 // Lookup tables: a batch of a million texts spends most of its tool time in
 // these two loops, and a table lookup per byte halves it.
 struct tables {
-    bool plain[256];     // printable ASCII other than quote and backslash
+    bool plain[256]; // printable ASCII other than quote and backslash
     char hex[256][2];
     constexpr tables() : plain(), hex()
     {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pieces of the tool's JSON Lines output, written straight into the
 // output buffer: strict JSON, one object a line.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Standard input as lines and standard output as one buffer, for batches of
 // a million items: a line is handed out as a view into the read buffer, and
 // output goes out in large blocks. Before every read of the input, the output
@@ -21,7 +22,7 @@ bool write_all(int fd, const char *data, size_t size);
 
 class output {
 public:
-    explicit output(int fd) : fd_(fd), buf_(new char[kCapacity]) {}
+    explicit output(int fd) : fd_(fd), buf_(new char[kCapacity]) { }
     output(const output &) = delete;
     output &operator=(const output &) = delete;
 
@@ -61,10 +62,7 @@ struct line {
 class line_reader {
 public:
     // flush_first, when not null, is flushed before every read.
-    line_reader(int fd, output *flush_first)
-        : fd_(fd), flush_first_(flush_first), buf_(new char[kMaxLine + 1])
-    {
-    }
+    line_reader(int fd, output *flush_first) : fd_(fd), flush_first_(flush_first), buf_(new char[kMaxLine + 1]) { }
     line_reader(const line_reader &) = delete;
     line_reader &operator=(const line_reader &) = delete;
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // valdrin: the command-line tool over the library's public interface.
 #include <cerrno>
 #include <cstdio>
@@ -126,8 +127,8 @@ int main(int argc, char **argv)
     if (is_help(first) || first == "help") {
         if (first == "help" && argc > 2) {
             if (!find_command(argv[2], &cmd))
-                return usage_error(
-                    cat("no help for '", argv[2], "'; the commands are encrypt, decrypt and inspect"), nullptr);
+                return usage_error(cat("no help for '", argv[2], "'; the commands are encrypt, decrypt and inspect"),
+                                   nullptr);
             return print(command_help(cmd));
         }
         return print(kHelp);
@@ -138,6 +139,5 @@ int main(int argc, char **argv)
         return run_command(argv[1], cmd, argc - 2, argv + 2);
     if (first.starts_with("-"))
         return usage_error(cat("unknown option '", first, "'"), nullptr);
-    return usage_error(cat("unknown command '", first, "'; the commands are encrypt, decrypt and inspect"),
-                       nullptr);
+    return usage_error(cat("unknown command '", first, "'; the commands are encrypt, decrypt and inspect"), nullptr);
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Messages joined from pieces by appending, which also keeps g++ 12's
 // -Wrestrict false alarm on "literal" + std::string away.
 #pragma once
@@ -7,8 +8,7 @@
 
 namespace valdrin_cli {
 
-template <class... Parts>
-std::string cat(const Parts &...parts)
+template <class... Parts> std::string cat(const Parts &...parts)
 {
     std::string s;
     (s.append(std::string_view(parts)), ...);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "times.h"
 
 #include <chrono>
@@ -49,10 +50,7 @@ bool is_calendar_time(const valdrin_time &t)
     return date.ok() && t.hour <= 23 && t.minute <= 59 && t.second <= 59 && t.millisecond <= 999;
 }
 
-bool in_calendar_range(const valdrin_time &t)
-{
-    return !before(t, kFirstCalendar) && !before(kLastCalendar, t);
-}
+bool in_calendar_range(const valdrin_time &t) { return !before(t, kFirstCalendar) && !before(kLastCalendar, t); }
 
 bool parse_utc(std::string_view s, valdrin_time *t)
 {
@@ -104,8 +102,8 @@ bool parse_utc(std::string_view s, valdrin_time *t)
     // The reading is the local time less its offset; a date before year 1
     // or past what the calendar types hold is no reading.
     using namespace std::chrono;
-    const sys_days date{year_month_day{std::chrono::year(local.year), std::chrono::month(local.month),
-                                       std::chrono::day(local.day)}};
+    const sys_days date{
+        year_month_day{std::chrono::year(local.year), std::chrono::month(local.month), std::chrono::day(local.day)}};
     const sys_time<milliseconds> utc = date + hours(local.hour) + minutes(local.minute) + seconds(local.second) +
                                        milliseconds(local.millisecond) - minutes(offset_minutes);
     return utc_from_ms(utc.time_since_epoch().count(), t);

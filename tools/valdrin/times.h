@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // UTC readings as text, and the system clock's reading. Calendar arithmetic
 // is the C++20 <chrono> civil calendar's; which readings give which code
 // parameters is the library's (valdrin_readings).

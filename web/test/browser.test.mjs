@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The offline page in the system's Chromium, headless, driven through the
 // DevTools protocol, opened from a file:// URL with the network off.
 //

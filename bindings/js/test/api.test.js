@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The interface's contract: argument types, the errors, and round trips over
 // generated texts and times.
 import assert from 'node:assert/strict';

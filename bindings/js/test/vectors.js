@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shared code vectors (tests/vectors.txt, copied beside this file by the
 // build), the rows for this build's settings.
 import { readFileSync } from 'node:fs';

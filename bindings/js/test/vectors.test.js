@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The package against the shared code vectors, each row both ways.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';

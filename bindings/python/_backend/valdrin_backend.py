@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """A build backend for the valdrin binding that needs only the standard library.
 
 The binding is one pure-Python package that loads libvaldrin at run time. A

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Tests of the Python binding against a built or installed libvaldrin.
 
     VALDRIN_LIBRARY=build/default/libvaldrin.so.1 PYTHONPATH=bindings/python \

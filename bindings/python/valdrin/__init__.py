@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """valdrin: device enumeration identifiers to code strings and back.
 
 A binding of libvaldrin (VALDRIN.dll on Windows) through ctypes, with no
