@@ -106,20 +106,43 @@ int items::run_stdin()
     return any_rejected_ ? 1 : 0;
 }
 
+namespace {
+
+// The longest object of a decoded text but for the kind of item ("line",
+// "argument"): {"kind":N,"ok":true with N of the most digits, then the text
+// with every byte escaped as \u00XX, and its hex.
+constexpr size_t literal(std::string_view s) { return s.size(); }
+constexpr size_t kTextObjectMax = literal("{\"\":") + kNumberMax + literal(",\"ok\":false") + literal(",\"text\":") +
+                                  json_string_max(VALDRIN_TEXT_MAX) + literal(",\"text_hex\":\"") +
+                                  2 * VALDRIN_TEXT_MAX + literal("\"}\n");
+static_assert(kTextObjectMax <= output::kCapacity / 2, "room for the object and the kind of item");
+
+} // namespace
+
 void items::finish(bool ok, const char *kind, unsigned long long number)
 {
     if (!ok)
         any_rejected_ = true;
+    const std::string_view text(text_, text_size_);
     if (s_.json) {
         // {"line":N,"ok":true,...} or {"line":N,"ok":false,"status":S,"error":"...",...}
-        std::string &o = result_;
-        head_.assign("{\"");
-        head_ += kind;
-        head_ += "\":";
-        append_number(head_, static_cast<long long>(number));
-        head_ += ok ? ",\"ok\":true" : ",\"ok\":false";
-        out_.append(head_);
+        char *p = out_.room(kTextObjectMax + std::strlen(kind));
+        p = put(p, "{\"");
+        p = put(p, kind);
+        p = put(p, "\":");
+        p = put_number(p, static_cast<long long>(number));
+        p = put(p, ok ? ",\"ok\":true" : ",\"ok\":false");
+        if (ok && decoded_) {
+            p = put(p, ",\"text\":");
+            p = put_json_string(p, text);
+            p = put(p, ",\"text_hex\":\"");
+            p = put_hex(p, text);
+            out_.commit(put(p, "\"}\n"));
+            return;
+        }
+        out_.commit(p);
         if (!ok) {
+            std::string &o = result_;
             o.clear();
             o += ",\"status\":";
             if (status_ != 0)
@@ -137,12 +160,12 @@ void items::finish(bool ok, const char *kind, unsigned long long number)
                 append_number(o, diagnosis_.length);
             }
         }
-        out_.append(o);
+        out_.append(result_);
         out_.append("}\n");
         return;
     }
     if (ok)
-        out_.append(result_);
+        out_.append(decoded_ ? text : std::string_view(result_));
     out_.put('\n');
     if (ok)
         return;
@@ -155,6 +178,7 @@ void items::finish(bool ok, const char *kind, unsigned long long number)
 bool items::process(const line &item)
 {
     result_.clear();
+    decoded_ = false;
     status_ = 0;
     diagnosis_ = {};
     switch (s_.cmd) {
@@ -255,31 +279,24 @@ bool items::decrypt(const line &item)
     const char *code = take_code(item, &size);
     if (code == nullptr)
         return false;
-    char text[VALDRIN_TEXT_MAX + 1];
-    const int n = valdrin_decrypt(code, text, sizeof text);
+    const int n = valdrin_decrypt(code, text_, sizeof text_);
     // A zero byte inside the code ends the library's view of it early.
     if (n < 0 || VALDRIN_CODE_SIZE(n) - 1 != size)
         return reject_code(code, size);
-    const std::string_view t(text, static_cast<size_t>(n));
-    if (s_.json) {
-        result_ += ",\"text\":";
-        append_json_string(result_, t);
-        result_ += ",\"text_hex\":\"";
-        append_hex(result_, t);
-        result_.push_back('"');
-        return true;
-    }
+    text_size_ = static_cast<size_t>(n);
+    decoded_ = true;
+    if (s_.json)
+        return true; // any text: the JSON string carries it exactly
     // A result line shows a text exactly only when it holds no line feed and
     // does not end in a carriage return, which a reader of CRLF lines drops.
-    if (const void *lf = std::memchr(text, '\n', t.size()))
+    if (const void *lf = std::memchr(text_, '\n', text_size_))
         return reject(0, cat("the text holds a line feed (byte ",
-                             num(static_cast<unsigned long long>(static_cast<const char *>(lf) - text) + 1),
+                             num(static_cast<unsigned long long>(static_cast<const char *>(lf) - text_) + 1),
                              "), which a result line cannot show; --json shows it exactly"));
-    if (!t.empty() && t.back() == '\r')
+    if (text_size_ > 0 && text_[text_size_ - 1] == '\r')
         return reject(0,
                       "the text ends in a carriage return, which a reader of lines drops; --json shows it "
                       "exactly");
-    result_.append(t);
     return true;
 }
 

@@ -34,10 +34,11 @@ public:
 
 private:
     // One item: its result goes to result_ (the text line, or the JSON
-    // members after "ok"). On rejection, returns false with the reason in
-    // error_, the library's status in status_ and, for a code, the library's
-    // diagnosis in diagnosis_. item.data[item.size] may be written: operands
-    // end with their zero, lines are in the read buffer.
+    // members after "ok"), a decoded text to text_. On rejection, returns
+    // false with the reason in error_, the library's status in status_ and,
+    // for a code, the library's diagnosis in diagnosis_. item.data[item.size]
+    // may be written: operands end with their zero, lines are in the read
+    // buffer.
     bool process(const line &item);
     bool encrypt(const line &item);
     bool decrypt(const line &item);
@@ -54,7 +55,12 @@ private:
 
     const settings &s_;
     output out_{1};
-    std::string head_, result_;
+    // A decoded text is kept here and written straight into the output:
+    // the batch of a million codes spends its tool time on these lines.
+    char text_[VALDRIN_TEXT_MAX + 1];
+    size_t text_size_ = 0;
+    bool decoded_ = false; // the result is text_, not result_
+    std::string result_;
     std::string error_;
     int status_ = 0; // 0 when the library gave no status
     valdrin_diagnosis diagnosis_{};

@@ -2,15 +2,13 @@
 #include "json.h"
 
 #include <charconv>
+#include <cstring>
+#include <limits>
 
 namespace valdrin_cli {
 namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
-
-} // namespace
-
-namespace {
 
 // Lookup tables: a batch of a million texts spends most of its tool time in
 // these two loops, and a table lookup per byte halves it.
@@ -28,67 +26,70 @@ struct tables {
 };
 constexpr tables kTables;
 
-bool plain(unsigned char c) { return kTables.plain[c]; }
-
 } // namespace
 
-void append_json_string(std::string &out, std::string_view bytes)
+char *put_json_string(char *p, std::string_view bytes)
 {
-    out.push_back('"');
-    for (size_t i = 0; i < bytes.size();) {
-        // Runs of characters that stand for themselves go in at once: a
-        // device ID is one run, or a few around its backslashes.
+    *p++ = '"';
+    const char *b = bytes.data();
+    const size_t n = bytes.size();
+    for (size_t i = 0; i < n; ++i) {
+        // Runs of characters that stand for themselves are found first and
+        // copied at once, so that the scan only reads. A device ID is one
+        // run, or a few around its backslashes.
         size_t run = i;
-        while (run < bytes.size() && plain(static_cast<unsigned char>(bytes[run])))
+        while (run < n && kTables.plain[static_cast<unsigned char>(b[run])])
             ++run;
-        out.append(bytes.data() + i, run - i);
-        if (run == bytes.size())
+        p = put(p, {b + i, run - i});
+        if (run == n)
             break;
-        i = run + 1;
-        const auto c = static_cast<unsigned char>(bytes[run]);
-        const char ch = bytes[run];
+        i = run;
+        const auto c = static_cast<unsigned char>(b[i]);
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
+        case '"': p = put(p, "\\\""); break;
+        case '\\': p = put(p, "\\\\"); break;
+        case '\n': p = put(p, "\\n"); break;
+        case '\r': p = put(p, "\\r"); break;
+        case '\t': p = put(p, "\\t"); break;
         default:
             if (c < 0x20 || c == 0x7f) {
-                out += "\\u00";
-                out.push_back(kHex[c >> 4]);
-                out.push_back(kHex[c & 15]);
-            } else if (c >= 0x80) {
-                out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-                out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-            } else {
-                out.push_back(ch);
+                p = put(p, "\\u00");
+                *p++ = kHex[c >> 4];
+                *p++ = kHex[c & 15];
+            } else { // c >= 0x80: the rest of ASCII is plain or escaped above
+                *p++ = static_cast<char>(0xC0 | (c >> 6));
+                *p++ = static_cast<char>(0x80 | (c & 0x3F));
             }
         }
     }
-    out.push_back('"');
+    *p++ = '"';
+    return p;
 }
 
-void append_hex(std::string &out, std::string_view bytes)
+void append_json_string(std::string &out, std::string_view bytes)
 {
-    char buf[256];
-    while (!bytes.empty()) {
-        const size_t n = bytes.size() < sizeof buf / 2 ? bytes.size() : sizeof buf / 2;
-        for (size_t i = 0; i < n; ++i) {
-            const char *pair = kTables.hex[static_cast<unsigned char>(bytes[i])];
-            buf[2 * i] = pair[0];
-            buf[2 * i + 1] = pair[1];
-        }
-        out.append(buf, 2 * n);
-        bytes.remove_prefix(n);
-    }
+    const size_t at = out.size();
+    out.resize(at + json_string_max(bytes.size()));
+    out.resize(static_cast<size_t>(put_json_string(out.data() + at, bytes) - out.data()));
 }
+
+char *put_hex(char *p, std::string_view bytes)
+{
+    for (const char ch : bytes) {
+        std::memcpy(p, kTables.hex[static_cast<unsigned char>(ch)], 2);
+        p += 2;
+    }
+    return p;
+}
+
+static_assert(kNumberMax >= std::numeric_limits<long long>::digits10 + 2, "a sign and every digit");
+
+char *put_number(char *p, long long v) { return std::to_chars(p, p + kNumberMax, v).ptr; }
 
 void append_number(std::string &out, long long v)
 {
-    char buf[24];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    out.append(buf, static_cast<size_t>(r.ptr - buf));
+    char buf[kNumberMax];
+    out.append(buf, static_cast<size_t>(put_number(buf, v) - buf));
 }
 
 } // namespace valdrin_cli

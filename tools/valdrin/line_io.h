@@ -26,7 +26,18 @@ public:
     output(const output &) = delete;
     output &operator=(const output &) = delete;
 
+    static constexpr size_t kCapacity = 128 * 1024;
+
     void append(std::string_view s);
+    // Room for n bytes at the end of the buffer, n at most kCapacity: write
+    // there, then hand the end of what was written to commit.
+    char *room(size_t n)
+    {
+        if (n > kCapacity - used_)
+            flush();
+        return buf_.get() + used_;
+    }
+    void commit(const char *end) { used_ = static_cast<size_t>(end - buf_.get()); }
     void put(char c)
     {
         if (used_ == kCapacity)
@@ -41,7 +52,6 @@ public:
 
 private:
     void fail();
-    static constexpr size_t kCapacity = 128 * 1024;
     int fd_;
     size_t used_ = 0;
     bool failed_ = false;
