@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "json.h"
 
+#include <bit>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -26,6 +28,58 @@ struct tables {
 };
 constexpr tables kTables;
 
+// Eight bytes at once: the high bit of each byte of the result is set
+// where w holds a byte that does not stand for itself in a JSON string
+// (anything but printable ASCII other than quote and backslash), and every
+// other bit is clear. zero_bytes marks exactly the zero bytes of its
+// argument: adding 0x7f to the low seven bits carries into the high bit
+// unless they are all clear.
+constexpr uint64_t kOnes = 0x0101010101010101;
+constexpr uint64_t kHigh = kOnes * 0x80;
+constexpr uint64_t zero_bytes(uint64_t x) { return ~(((x & ~kHigh) + ~kHigh) | x | ~kHigh); }
+constexpr uint64_t special_bytes(uint64_t w)
+{
+    return (w & kHigh) | zero_bytes(w & (kOnes * 0xE0)) | zero_bytes(w ^ (kOnes * '"')) |
+           zero_bytes(w ^ (kOnes * '\\')) | zero_bytes(w ^ (kOnes * 0x7f));
+}
+static_assert(special_bytes(0x4142434445464748) == 0 && special_bytes(0x20217e7d5b5d2f30) == 0);
+static_assert(special_bytes(0x41425c4445221f48) == 0x0000800000808000);
+static_assert(special_bytes(0x7fc3008045464780) == 0x8080808000000080);
+
+// The place in memory of the first byte special_bytes marks.
+inline size_t first_marked(uint64_t marks)
+{
+    if constexpr (std::endian::native == std::endian::little)
+        return static_cast<size_t>(std::countr_zero(marks)) / 8;
+    else
+        return static_cast<size_t>(std::countl_zero(marks)) / 8;
+}
+
+char *put_json_char(char *p, unsigned char c)
+{
+    if (kTables.plain[c]) {
+        *p++ = static_cast<char>(c);
+        return p;
+    }
+    switch (c) {
+    case '"': return put(p, "\\\"");
+    case '\\': return put(p, "\\\\");
+    case '\n': return put(p, "\\n");
+    case '\r': return put(p, "\\r");
+    case '\t': return put(p, "\\t");
+    default:
+        if (c < 0x20 || c == 0x7f) {
+            p = put(p, "\\u00");
+            *p++ = kHex[c >> 4];
+            *p++ = kHex[c & 15];
+        } else { // c >= 0x80: the rest of ASCII is plain or escaped above
+            *p++ = static_cast<char>(0xC0 | (c >> 6));
+            *p++ = static_cast<char>(0x80 | (c & 0x3F));
+        }
+        return p;
+    }
+}
+
 } // namespace
 
 char *put_json_string(char *p, std::string_view bytes)
@@ -33,35 +87,27 @@ char *put_json_string(char *p, std::string_view bytes)
     *p++ = '"';
     const char *b = bytes.data();
     const size_t n = bytes.size();
-    for (size_t i = 0; i < n; ++i) {
-        // Runs of characters that stand for themselves are found first and
-        // copied at once, so that the scan only reads. A device ID is one
-        // run, or a few around its backslashes.
-        size_t run = i;
-        while (run < n && kTables.plain[static_cast<unsigned char>(b[run])])
-            ++run;
-        p = put(p, {b + i, run - i});
-        if (run == n)
-            break;
-        i = run;
-        const auto c = static_cast<unsigned char>(b[i]);
-        switch (c) {
-        case '"': p = put(p, "\\\""); break;
-        case '\\': p = put(p, "\\\\"); break;
-        case '\n': p = put(p, "\\n"); break;
-        case '\r': p = put(p, "\\r"); break;
-        case '\t': p = put(p, "\\t"); break;
-        default:
-            if (c < 0x20 || c == 0x7f) {
-                p = put(p, "\\u00");
-                *p++ = kHex[c >> 4];
-                *p++ = kHex[c & 15];
-            } else { // c >= 0x80: the rest of ASCII is plain or escaped above
-                *p++ = static_cast<char>(0xC0 | (c >> 6));
-                *p++ = static_cast<char>(0x80 | (c & 0x3F));
-            }
+    size_t i = 0;
+    // Eight bytes a step: they are copied as they stand, and the output
+    // moves on to the first that does not stand for itself, which is
+    // escaped; then on from the byte after it. Writing eight bytes from p
+    // stays within the bound, since eight or more bytes remain.
+    while (n - i >= 8) {
+        uint64_t w;
+        std::memcpy(&w, b + i, 8);
+        std::memcpy(p, &w, 8);
+        const uint64_t marks = special_bytes(w);
+        if (marks == 0) {
+            p += 8;
+            i += 8;
+            continue;
         }
+        const size_t k = first_marked(marks);
+        p = put_json_char(p + k, static_cast<unsigned char>(b[i + k]));
+        i += k + 1;
     }
+    for (; i < n; ++i)
+        p = put_json_char(p, static_cast<unsigned char>(b[i]));
     *p++ = '"';
     return p;
 }
