@@ -386,7 +386,7 @@ struct key_block {
         sums += lanes_up<2>(sums) * m2;
         sums += lanes_up<4>(sums) * m4;
         const lanes keys = powers * *r + lanes_up<1>(sums);
-        *r = static_cast<uint16_t>(*r * m8 + sums[7]);
+        *r = static_cast<uint16_t>(uint32_t{*r} * m8 + sums[7]); // unsigned: no int overflow
         return __builtin_convertvector(cipher ^ (keys >> 8), lane_bytes);
     }
 };
