@@ -34,8 +34,11 @@ const lib = instance.exports;
 memory = lib.memory;
 lib._initialize?.();
 
-// Every input in the memory once, zero-terminated, before anything is timed.
+// Every input in the memory once, zero-terminated, before anything is timed;
+// the memory grows first to hold them all.
 let next = lib.__heap_base.value;
+const needed = next + 264 + 16 + [...codes, ...ids].reduce((n, s) => n + s.length + 1, 0);
+if (needed > memory.buffer.byteLength) memory.grow(Math.ceil((needed - memory.buffer.byteLength) / 65536));
 const take = (n) => { const at = next; next += n; return at; };
 const out = take(264);
 const time = take(16);
