@@ -93,25 +93,27 @@ const char *locate_trace(trace_location &where)
 
 const char *private_dir_problem(const char *path, int *cause)
 {
-    int unused;
-    int &error = cause != nullptr ? *cause : unused;
-    error = 0;
+    if (cause != nullptr)
+        *cause = 0;
+    // The system's reason, for a check that could not be made.
+    const auto unchecked = [cause] {
+        if (cause != nullptr)
+            *cause = errno;
+        return "cannot be checked";
+    };
     // A symbolic link anywhere on the way makes the real path differ; so
     // does "..". A path that cannot be resolved cannot be trusted either.
     char real[PATH_MAX];
     if (realpath(path, real) == nullptr) {
         if (errno == ENOENT)
             return "does not exist";
-        error = errno;
-        return "cannot be checked";
+        return unchecked();
     }
     if (std::strcmp(real, path) != 0)
         return "is reached through a symbolic link or '..' (it is not its own real path)";
     struct stat st;
-    if (lstat(path, &st) != 0) {
-        error = errno;
-        return "cannot be checked";
-    }
+    if (lstat(path, &st) != 0)
+        return unchecked();
     if (!S_ISDIR(st.st_mode))
         return "is not a directory";
     if (st.st_uid != geteuid())

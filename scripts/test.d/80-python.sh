@@ -104,7 +104,7 @@ for pair in win32:pei-i386:i686 win_amd64:pei-x86-64:x86_64; do
     continue
   fi
   mkdir -p "$work/$tag" && (cd "$work/$tag" && python3 -m zipfile -e "$wheel" .)
-  $triple-w64-mingw32-objdump -f "$work/$tag/valdrin/VALDRIN.dll" | grep -q "file format $format" ||
+  "$triple"-w64-mingw32-objdump -f "$work/$tag/valdrin/VALDRIN.dll" | grep -q "file format $format" ||
     { echo "FAIL: the $tag wheel's VALDRIN.dll is not $format" >&2; exit 1; }
   grep -qx "Tag: py3-none-$tag" "$work/$tag/valdrin-1.0.1.2.dist-info/WHEEL" ||
     { echo "FAIL: the $tag wheel's WHEEL file" >&2; exit 1; }

@@ -14,5 +14,6 @@ done
 [ -d web/test/node_modules/playwright-core ] || { echo "90-web: no web/test/node_modules; scripts/setup.sh web runs npm ci there" >&2; exit 1; }
 need_preset wasm
 ctest --preset wasm -j "$jobs"
-echo "screenshots: $(ls build/wasm/web/shots/*.png | tr '\n' ' ')"
+shots=(build/wasm/web/shots/*.png)
+echo "screenshots: ${shots[*]}"
 scripts/bench-wasm.sh --smoke

@@ -24,6 +24,7 @@ offers() {
     fi
 }
 
+# shellcheck source=tools/completion/valdrin.bash
 source "$dir/valdrin.bash"
 offers 'encrypt decrypt inspect help --help -h --version' valdrin ''
 offers 'decrypt' valdrin de

@@ -36,8 +36,9 @@ done
 if [ -n "${VALDRIN_WEB_PAGE:-}" ]; then
   cmp -s "$root/valdrin.html" "$VALDRIN_WEB_PAGE" || fail "the zip lacks the offline page valdrin.html"
 fi
-grep -q '^NAME' "$root/man/valdrin.1.txt" && grep -q 'valdrin_encrypt' "$root/man/valdrin.3.txt" ||
+if ! grep -q '^NAME' "$root/man/valdrin.1.txt" || ! grep -q 'valdrin_encrypt' "$root/man/valdrin.3.txt"; then
   fail "the manual pages as text lack their content"
+fi
 if grep -q $'\b' "$root/man/valdrin.1.txt" "$root/man/valdrin.3.txt"; then
   fail "the manual pages as text hold overstrikes"
 fi
@@ -73,7 +74,7 @@ out_host=$(run "$root/bin/cpp-host.exe" "$id") || fail "the CMake-built host fai
 code=$(sed -n 's/^code: //p' <<<"$out_host")
 [ "$(run "$root/bin/valdrin.exe" decrypt -- "$code")" = "$id" ] || fail "the CMake-built host's code does not decrypt"
 echo "a MinGW host built with the CMake package of the zip:"
-sed 's/^/  /' <<<"$out_host"
+while IFS= read -r l; do echo "  $l"; done <<<"$out_host"
 
 # What the package gives Visual C++: the configuration read with MSVC set
 # (as CMake sets it for cl and clang-cl) names VALDRIN.lib; without it, the
@@ -91,10 +92,11 @@ foreach(_c IN LISTS _configs)
   message(STATUS "implib ${_c}: ${_implib}")
 endforeach()
 EOF
-[ $arch = win64 ] && size=8 || size=4
+size=4
+[ "$arch" = win64 ] && size=8
 for msvc in 1 0; do
   cmake -S "$out/offer" -B "$out/offer/build-$msvc" -DCMAKE_PREFIX_PATH="$root" -DCMAKE_FIND_ROOT_PATH="$root" \
-    -DSIZEOF_VOID_P=$size -DAS_MSVC=$msvc >"$out/offer/$msvc.log" 2>&1 ||
+    -DSIZEOF_VOID_P="$size" -DAS_MSVC="$msvc" >"$out/offer/$msvc.log" 2>&1 ||
     { cat "$out/offer/$msvc.log" >&2; fail "reading the CMake package"; }
 done
 grep -q 'implib RELEASE: .*/lib/VALDRIN\.lib$' "$out/offer/1.log" || { cat "$out/offer/1.log" >&2; fail "MSVC is not offered VALDRIN.lib"; }

@@ -108,6 +108,7 @@ fi
 if wineserver -p600 </dev/null >/dev/null 2>&1 8>&- 9>&-; then
   echo "$display" >"$session_display"
   wine cmd /c exit </dev/null >/dev/null 2>&1 8>&- 9>&- || true
+  # shellcheck disable=SC2016 # the keeper's script expands its own variables
   WINE_RUN_LOCK="$dir/wine-prefix.lock" WINE_RUN_ACTIVE=$active WINE_RUN_STAMP=$stamp \
     setsid bash -c '
       exec 8>"$WINE_RUN_ACTIVE" 9>"$WINE_RUN_LOCK"

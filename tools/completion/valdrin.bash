@@ -9,7 +9,7 @@ _valdrin()
     local commands='encrypt decrypt inspect help'
     COMPREPLY=()
     if ((COMP_CWORD == 1)); then
-        COMPREPLY=($(compgen -W "$commands --help -h --version" -- "$cur"))
+        mapfile -t COMPREPLY < <(compgen -W "$commands --help -h --version" -- "$cur")
         return
     fi
     local command=${COMP_WORDS[1]} i
@@ -19,18 +19,18 @@ _valdrin()
     done
     case $command in
     help)
-        ((COMP_CWORD == 2)) && COMPREPLY=($(compgen -W 'encrypt decrypt inspect' -- "$cur"))
+        ((COMP_CWORD == 2)) && mapfile -t COMPREPLY < <(compgen -W 'encrypt decrypt inspect' -- "$cur")
         ;;
     encrypt)
         if [[ $prev == --at ]]; then
             # The present reading, as a form to edit.
-            COMPREPLY=($(date -u +%Y-%m-%dT%H:%M:%S.000Z 2>/dev/null))
+            mapfile -t COMPREPLY < <(date -u +%Y-%m-%dT%H:%M:%S.000Z 2>/dev/null)
         elif [[ $cur == -* ]]; then
-            COMPREPLY=($(compgen -W '--at --json --help --' -- "$cur"))
+            mapfile -t COMPREPLY < <(compgen -W '--at --json --help --' -- "$cur")
         fi
         ;;
     decrypt | inspect)
-        [[ $cur == -* ]] && COMPREPLY=($(compgen -W '--json --help --' -- "$cur"))
+        [[ $cur == -* ]] && mapfile -t COMPREPLY < <(compgen -W '--json --help --' -- "$cur")
         ;;
     esac
     return 0
@@ -39,7 +39,7 @@ _valdrin()
 _valdrin_trace()
 {
     local cur=${COMP_WORDS[COMP_CWORD]}
-    COMPREPLY=($(compgen -W '--raw --help -h --version' -- "$cur"))
+    mapfile -t COMPREPLY < <(compgen -W '--raw --help -h --version' -- "$cur")
 }
 
 complete -F _valdrin valdrin

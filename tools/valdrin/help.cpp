@@ -152,9 +152,10 @@ const std::string_view kHelp =
 
 std::string_view command_help(command c)
 {
-#define COMMAND_HELP(synopsis, body)                                                                           \
-  "Usage: " synopsis "\n" body "\n" JSON_OUTPUT "\n" ITEMS "\n" ERRORS "\nSee 'valdrin --help' for the whole " \
-                                                                       "manual.\n"
+#define COMMAND_HELP(synopsis, body)                                   \
+  "Usage: " synopsis "\n" body "\n" JSON_OUTPUT "\n" ITEMS "\n" ERRORS \
+  "\nSee 'valdrin --help' for the whole "                              \
+  "manual.\n"
     switch (c) {
     case command::encrypt: return COMMAND_HELP(SYNOPSIS_ENCRYPT, ENCRYPT_BODY);
     case command::decrypt: return COMMAND_HELP(SYNOPSIS_DECRYPT, DECRYPT_BODY);
