@@ -152,8 +152,16 @@ int VALDRIN_CALL valdrin_decrypt(const char *code, char *out, size_t out_size)
 {
     if (code == nullptr || out == nullptr)
         return VALDRIN_E_NULL;
+    // check_code writes its text only when it accepts the code, so a buffer
+    // that holds any text takes it directly; a smaller one waits for the
+    // length.
+    const std::string_view s(code, strnlen(code, kMaxCode + 1));
+    if (out_size > kMaxText) {
+        const ptrdiff_t n = check_code(s, out, nullptr);
+        return n < 0 ? status_of(static_cast<code_error>(n)) : static_cast<int>(n);
+    }
     char text[kMaxText + 1];
-    const ptrdiff_t n = check_code({code, strnlen(code, kMaxCode + 1)}, text, nullptr);
+    const ptrdiff_t n = check_code(s, text, nullptr);
     if (n < 0)
         return status_of(static_cast<code_error>(n));
     if (out_size <= static_cast<size_t>(n))
@@ -210,9 +218,9 @@ char *VALDRIN_CALL cl_decrypt(const char *code, char *out)
 {
     if (code == nullptr || out == nullptr)
         return nullptr;
-    char text[kMaxText + 1];
-    const size_t n = read_code({code, strnlen(code, kMaxCodeInput + 1)}, text);
-    std::memcpy(out, text, n + 1);
+    // read_code writes nothing past the text's terminator, and reads the
+    // whole code before it writes, so out takes the text directly.
+    read_code({code, strnlen(code, kMaxCodeInput + 1)}, out);
     return out;
 }
 

@@ -6,12 +6,17 @@
 
 #include "codec.h"
 
-// x86-64 has SSE2 everywhere, and SSSE3 is looked for at run time.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#  define VALDRIN_SIMD 1
-#  include <tmmintrin.h>
-#else
-#  define VALDRIN_SIMD 0
+// x86-64 has SSE2 everywhere, and SSSE3 and AVX2 are looked for at run time.
+// -DVALDRIN_SIMD=0 builds the portable code alone.
+#if !defined(VALDRIN_SIMD)
+#  if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#    define VALDRIN_SIMD 1
+#  else
+#    define VALDRIN_SIMD 0
+#  endif
+#endif
+#if VALDRIN_SIMD
+#  include <immintrin.h>
 #endif
 
 namespace valdrin {
@@ -311,6 +316,82 @@ template <int Skip>
     }
     return !bad.any();
 }
+
+// four_groups in each 128-bit half of an AVX2 register, the low half from
+// low + SkipLow and the high half from high + SkipHigh (16 symbols are read
+// from each), with the same faults gathered in twice the width.
+struct wide_faults {
+    __m256i symbols, sums; // set to zero by the caller, which has AVX2
+    [[gnu::target("avx2")]] bool any() const
+    {
+        const __m256i faults = _mm256_or_si256(symbols, _mm256_andnot_si256(_mm256_set1_epi32(255), sums));
+        return !_mm256_testz_si256(faults, faults);
+    }
+};
+
+// A 16-byte table in both halves.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i both(const uint8_t *t)
+{
+    return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(t)));
+}
+
+template <int SkipLow, int SkipHigh>
+[[gnu::target("avx2"), gnu::always_inline]] inline uint64_t eight_wide(const unsigned char *low,
+                                                                       const unsigned char *high, wide_faults *bad)
+{
+    static_assert((SkipLow == 0 || SkipLow == 4) && (SkipHigh == 0 || SkipHigh == 4));
+    constexpr char a = SkipLow, b = SkipHigh;
+    const __m256i v = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(low))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i *>(high)), 1);
+    const __m256i nibble = _mm256_set1_epi8(15);
+    const __m256i slot = _mm256_xor_si256(
+        _mm256_and_si256(v, nibble),
+        _mm256_shuffle_epi8(both(kNibbleSlots.high), _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble)));
+    bad->symbols = _mm256_or_si256(bad->symbols,
+                                   _mm256_xor_si256(_mm256_shuffle_epi8(both(kNibbleSlots.symbol), slot), v));
+    const __m256i spread = _mm256_shuffle_epi8(_mm256_shuffle_epi8(both(kNibbleSlots.digit), slot),
+                                               _mm256_setr_epi8(a, a + 1, a + 2, -1, a + 3, a + 4, a + 5, -1, a + 6,
+                                                                a + 7, a + 8, -1, a + 9, a + 10, a + 11, -1, b, b + 1,
+                                                                b + 2, -1, b + 3, b + 4, b + 5, -1, b + 6, b + 7, b + 8,
+                                                                -1, b + 9, b + 10, b + 11, -1));
+    const __m256i weights = _mm256_setr_epi8(100, 10, 1, 0, 100, 10, 1, 0, 100, 10, 1, 0, 100, 10, 1, 0, 100, 10, 1, 0,
+                                             100, 10, 1, 0, 100, 10, 1, 0, 100, 10, 1, 0);
+    const __m256i sums = _mm256_madd_epi16(_mm256_maddubs_epi16(spread, weights), _mm256_set1_epi16(1));
+    bad->sums = _mm256_or_si256(bad->sums, _mm256_or_si256(sums, _mm256_sub_epi32(sums, _mm256_set1_epi32(1))));
+    // The low byte of each sum to the first four bytes of its half, then the
+    // halves side by side.
+    const __m256i packed = _mm256_shuffle_epi8(sums, _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                                                      -1, -1, -1, 0, 4, 8, 12, -1, -1, -1, -1, -1, -1,
+                                                                      -1, -1, -1, -1, -1, -1));
+    return static_cast<uint64_t>(
+        _mm_cvtsi128_si64(_mm_unpacklo_epi32(_mm256_castsi256_si128(packed), _mm256_extracti128_si256(packed, 1))));
+}
+
+// read_groups as groups_by_four does it, eight groups a step, from the same
+// loads and into the same stores.
+[[gnu::target("avx2")]] bool groups_by_eight(std::string_view code, uint8_t *c, uint8_t *head)
+{
+    const auto *s = reinterpret_cast<const unsigned char *>(code.data());
+    const size_t size = code.size();
+    wide_faults bad{_mm256_setzero_si256(), _mm256_setzero_si256()};
+    const uint64_t front = eight_wide<0, 4>(s, s + 8, &bad);      // groups 0 to 7
+    const uint64_t back = eight_wide<4, 4>(s + 20, s + 23, &bad); // 8 to 11, 9 to 12
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(head),
+                     _mm_set_epi64x(static_cast<long long>((back & 0xffff'ffff) | (back >> 56) << 32),
+                                    static_cast<long long>(front)));
+    const size_t groups = size / 3;
+    size_t g = kHeaderDigits / 3;
+    for (; g + kBlock < groups; g += kBlock) {
+        const uint64_t block = eight_wide<0, 4>(s + 3 * g, s + 3 * g + 8, &bad);
+        std::memcpy(c + g, &block, kBlock);
+    }
+    if (g < groups) { // 1 to 8 groups are left
+        const uint64_t block = eight_wide<0, 4>(s + size - 24, s + size - 16, &bad) >> 8 * (kBlock - (groups - g));
+        std::memcpy(c + g, &block, kBlock);
+    }
+    return !bad.any();
+}
 #endif
 
 // Every group of code to its cipher byte in c, and the header's cipher
@@ -421,12 +502,43 @@ template <size_t Width>
 }
 #endif
 
-// The body's n cipher bytes c (followed by kBlock readable bytes) deciphered
-// into text, with its terminating zero; false when a text byte is 0.
-bool decipher_body(const uint8_t *c, size_t n, cipher_params p, char *text)
+#if VALDRIN_SIMD
+// The n bytes of a text and its terminating zero, from blocks of kBlock
+// bytes that hold them and end in zeros, into text. Every load is one whole
+// block as decipher_body stored it, so it is forwarded from that store; the
+// last store ends at the terminator and overlaps the one before, and nothing
+// after the terminator is written.
+[[gnu::always_inline]] inline void put_text(const uint8_t *blocks, size_t n, char *text)
+{
+    const size_t whole = (n + 1) / kBlock; // blocks copied as they stand
+    uint64_t prev = 0, last = 0;
+    for (size_t b = 0; b < whole; ++b) {
+        std::memcpy(&prev, blocks + kBlock * b, kBlock);
+        std::memcpy(text + kBlock * b, &prev, kBlock);
+    }
+    const size_t tail = (n + 1) % kBlock;
+    if (tail == 0)
+        return;
+    std::memcpy(&last, blocks + kBlock * whole, kBlock);
+    if (whole == 0) { // a text of at most 6 bytes
+        std::memcpy(text, &last, tail);
+        return;
+    }
+    // The kBlock bytes that end at the terminator, from the last two blocks.
+    const uint64_t end = prev >> 8 * tail | last << 8 * (kBlock - tail);
+    std::memcpy(text + n + 1 - kBlock, &end, kBlock);
+}
+#endif
+
+// The body's n cipher bytes c (followed by kBlock readable and writable
+// bytes) deciphered into text, with its terminating zero; false when a text
+// byte is 0, and then text is left as it was. c is overwritten.
+[[gnu::always_inline]] inline bool decipher_body(uint8_t *c, size_t n, cipher_params p, char *text)
 {
     const key_step step(p);
 #if VALDRIN_SIMD
+    // The text goes over the cipher bytes, block by block, and into text
+    // only once no byte is 0.
     const key_block block(step);
     auto r = static_cast<uint16_t>(first_key(p));
     size_t i = 0;
@@ -436,51 +548,56 @@ bool decipher_body(const uint8_t *c, size_t n, cipher_params p, char *text)
         std::memcpy(&bytes, c + i, kBlock);
         const lane_bytes plain = block.decipher(bytes, &r);
         zeros |= reinterpret_cast<lane_bytes>(plain == 0);
-        std::memcpy(text + i, &plain, kBlock);
+        std::memcpy(c + i, &plain, kBlock);
     }
-    if (i < n) { // text holds only n + 1 bytes
-        std::memcpy(&bytes, c + i, kBlock);
-        const lane_bytes plain = block.decipher(bytes, &r);
-        const lane_bytes lane{0, 1, 2, 3, 4, 5, 6, 7};
-        zeros |= reinterpret_cast<lane_bytes>(plain == 0) &
-                 reinterpret_cast<lane_bytes>(lane < static_cast<uint8_t>(n - i));
-        std::memcpy(text + i, &plain, n - i);
-    }
-    text[n] = '\0';
+    // The last block, 0 to 7 bytes of text and zeros after them.
+    std::memcpy(&bytes, c + i, kBlock);
+    const lane_bytes lane{0, 1, 2, 3, 4, 5, 6, 7};
+    const lane_bytes in_text = reinterpret_cast<lane_bytes>(lane < static_cast<uint8_t>(n - i));
+    const lane_bytes plain = block.decipher(bytes, &r) & in_text;
+    zeros |= reinterpret_cast<lane_bytes>(plain == 0) & in_text;
+    std::memcpy(c + i, &plain, kBlock);
     uint64_t any;
     std::memcpy(&any, &zeros, sizeof any);
-    return any == 0;
+    if (any != 0)
+        return false;
+    put_text(c, n, text);
+    return true;
 #else
     // Two bytes a step: the second byte's key comes off the chain, and the
-    // chain itself takes one advance of two bytes.
+    // chain itself takes one advance of two bytes. The text goes over the
+    // cipher bytes, which are read before they are overwritten.
     const key_advance<2> two(step);
     uint32_t r = first_key(p);
+    auto *plain = reinterpret_cast<char *>(c);
     size_t i = 0;
     for (; i + 2 <= n; i += 2) {
         const uint32_t pair[2] = {c[i], c[i + 1]};
-        text[i] = static_cast<char>(pair[0] ^ keystream_byte(r));
-        text[i + 1] = static_cast<char>(pair[1] ^ keystream_byte(step(r, pair[0])));
+        plain[i] = static_cast<char>(pair[0] ^ keystream_byte(r));
+        plain[i + 1] = static_cast<char>(pair[1] ^ keystream_byte(step(r, pair[0])));
         r = two(r, two.bytes_term(pair));
     }
     if (i < n)
-        text[i] = static_cast<char>(c[i] ^ keystream_byte(r));
+        plain[i] = static_cast<char>(c[i] ^ keystream_byte(r));
+    if (std::memchr(plain, 0, n) != nullptr)
+        return false;
+    std::memcpy(text, plain, n);
     text[n] = '\0';
-    return std::memchr(text, 0, n) == nullptr;
+    return true;
 #endif
 }
 
-} // namespace
-
-// What a writer makes, read in one pass: every group a triplet 001..255,
-// every header text its width of decimal digits with its value in range, no
-// zero text byte. text may hold anything after a -1.
-ptrdiff_t read_written(std::string_view code, char *text, cipher_params *header)
+// The pass of read_written, with Groups for read_groups. It is built twice:
+// as it stands, and for AVX2, where the groups are read eight at a time and
+// the compiler's code for the key stream is shorter.
+template <bool (*Groups)(std::string_view, uint8_t *, uint8_t *)>
+[[gnu::always_inline]] inline ptrdiff_t read_in_one_pass(std::string_view code, char *text, cipher_params *header)
 {
     if (code.size() < kHeaderDigits || code.size() > kMaxCode || (code.size() - kHeaderDigits) % 3 != 0)
         return -1;
     cipher_bytes c;
     uint8_t head[kHeaderBlock];
-    bool bad = !read_groups(code, c, head);
+    bool bad = !Groups(code, c, head);
     // Each header field starts afresh from the master key; the three running
     // keys are independent, so their chains overlap.
 #if VALDRIN_SIMD
@@ -500,6 +617,27 @@ ptrdiff_t read_written(std::string_view code, char *text, cipher_params *header)
         return -1;
     *header = params;
     return static_cast<ptrdiff_t>(n);
+}
+
+#if VALDRIN_SIMD
+[[gnu::target("avx2")]] ptrdiff_t read_wide(std::string_view code, char *text, cipher_params *header)
+{
+    return read_in_one_pass<groups_by_eight>(code, text, header);
+}
+#endif
+
+} // namespace
+
+// What a writer makes, read in one pass: every group a triplet 001..255,
+// every header text its width of decimal digits with its value in range, no
+// zero text byte. text is written only when the code is read.
+ptrdiff_t read_written(std::string_view code, char *text, cipher_params *header)
+{
+#if VALDRIN_SIMD
+    if (kNibbleSlots.found && __builtin_cpu_supports("avx2"))
+        return read_wide(code, text, header);
+#endif
+    return read_in_one_pass<read_groups>(code, text, header);
 }
 
 size_t read_general(std::string_view code, char *text)
@@ -540,8 +678,14 @@ ptrdiff_t check_code(std::string_view code, char *text, cipher_params *header)
             return n;
         }
     }
+    // Rejected in one pass: the diagnosis finds the fault, into a text of
+    // its own so that text stays as it was.
+    char diagnosed[kMaxText + 1];
     code_fault fault;
-    return diagnose_code(code, text, header, &fault, text != nullptr);
+    const ptrdiff_t n = diagnose_code(code, text != nullptr ? diagnosed : nullptr, header, &fault, text != nullptr);
+    if (n >= 0 && text != nullptr)
+        std::memcpy(text, diagnosed, static_cast<size_t>(n) + 1);
+    return n;
 }
 
 namespace {

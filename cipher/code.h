@@ -60,13 +60,17 @@ enum class code_error : int {
 // The legacy reading, which validates nothing: a code of 39 to 259
 // characters decodes to some text; any other length gives the empty text; a
 // character outside the alphabet reads as digit 0. text holds kMaxText + 1
-// bytes. Returns the text length.
+// bytes; nothing after the text's terminator is written, and the code is
+// read whole before text is written, so the two may share a buffer. Returns
+// the text length.
 size_t read_code(std::string_view code, char *text);
 
 // The checked reading: rejects whatever no writer makes, and otherwise gives
 // exactly what read_code gives. With text null, only the length, the symbols
 // and the header are checked and deciphered. header, when not null, receives
-// the code parameters. Returns the text length or a negative code_error.
+// the code parameters. text is written only when the code is accepted, with
+// the text and its terminator and nothing after, once the code has been read.
+// Returns the text length or a negative code_error.
 ptrdiff_t check_code(std::string_view code, char *text, cipher_params *header);
 
 // Where the checked reading finds fault: the first thing no writer makes,
@@ -94,7 +98,7 @@ ptrdiff_t diagnose_code(std::string_view code, char *text, cipher_params *header
 // read_written reads what a writer makes in one pass and returns -1 for
 // anything else; read_general follows the codec routines for any code of 39
 // to kMaxCodeInput symbols and validates nothing. text holds kMaxText + 1
-// bytes.
+// bytes; read_written writes it only when it returns a length.
 ptrdiff_t read_written(std::string_view code, char *text, cipher_params *header);
 size_t read_general(std::string_view code, char *text);
 

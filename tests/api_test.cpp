@@ -142,6 +142,20 @@ TEST(Api, RefusedCodes)
             EXPECT_EQ(p.key, -1) << r.why;
         }
         EXPECT_EQ(valdrin_test::to_hex(legacy_decrypt(r.code)), r.text) << r.why;
+
+        // The legacy reader writes its text and terminator and nothing after,
+        // also where the checked reading gives up partway through the body.
+        guarded legacy(VALDRIN_TEXT_MAX + 1);
+        ASSERT_EQ(cl_decrypt(r.code, legacy.data()), legacy.data());
+        EXPECT_TRUE(legacy.untouched_from(std::strlen(legacy.data()) + 1)) << r.why;
+        // A refused code in the buffer meant for its text stays as it was.
+        if (r.status != VALDRIN_OK) {
+            char shared[VALDRIN_CODE_MAX + 1];
+            ASSERT_LT(std::strlen(r.code), sizeof shared);
+            std::memcpy(shared, r.code, std::strlen(r.code) + 1);
+            EXPECT_EQ(valdrin_decrypt(shared, shared, sizeof shared), r.status) << r.why;
+            EXPECT_STREQ(shared, r.code) << r.why;
+        }
     }
 }
 
