@@ -12,23 +12,12 @@
 #include <string>
 #include <string_view>
 
+#include "../support.h"
 #include "json.h"
 
 using namespace valdrin_cli;
 
 namespace {
-
-unsigned seed()
-{
-    static const unsigned s = [] {
-        const char *env = std::getenv("VALDRIN_SEED");
-        const unsigned v = env != nullptr ? static_cast<unsigned>(std::strtoul(env, nullptr, 10))
-                                          : std::random_device{}();
-        std::printf("seed %u (repeat with VALDRIN_SEED=%u)\n", v, v);
-        return v;
-    }();
-    return s;
-}
 
 int hex_digit(char c)
 {
@@ -132,12 +121,13 @@ TEST(Json, GeneratedTextsComeBack)
 {
     // Texts of every length up to 80, mostly plain with a few of each kind
     // that needs care (quote, backslash, control, DEL, high bytes).
-    std::mt19937 rng(seed());
+    VALDRIN_SEEDED_RNG(rng);
     const std::string tricky = std::string("\"\\\x00\x01\x1f\x7f\x80\xbf\xc0\xff\n\r\t ", 14);
     for (int round = 0; round < 20000; ++round) {
-        std::string text(rng() % 81, ' ');
+        std::string text(static_cast<size_t>(rng() % 81), ' ');
         for (char &ch : text)
-            ch = rng() % 8 == 0 ? tricky[rng() % tricky.size()] : static_cast<char>(0x20 + rng() % 0x5f);
+            ch = rng() % 8 == 0 ? tricky[static_cast<size_t>(rng() % tricky.size())]
+                                : static_cast<char>(0x20 + rng() % 0x5f);
         const std::string json = write(text);
         ASSERT_EQ(read_json_string(json), text) << json;
     }

@@ -13,6 +13,7 @@
 
 #include "times.h"
 #include "valdrin.h"
+#include "../support.h"
 
 using namespace valdrin_cli;
 
@@ -23,25 +24,9 @@ static auto key_of(const valdrin_time &t)
 }
 inline bool operator==(const valdrin_time &a, const valdrin_time &b) { return key_of(a) == key_of(b); }
 
-namespace {
-
-unsigned seed()
-{
-    static const unsigned s = [] {
-        const char *env = std::getenv("VALDRIN_SEED");
-        const unsigned v = env != nullptr ? static_cast<unsigned>(std::strtoul(env, nullptr, 10))
-                                          : std::random_device{}();
-        std::printf("seed %u (repeat with VALDRIN_SEED=%u)\n", v, v);
-        return v;
-    }();
-    return s;
-}
-
-} // namespace
-
 TEST(UtcText, RoundTripsEveryField)
 {
-    std::mt19937 rng(seed());
+    VALDRIN_SEEDED_RNG(rng);
     for (int i = 0; i < 10000; ++i) {
         const valdrin_time t{static_cast<unsigned short>(rng() % 10000),  static_cast<unsigned short>(1 + rng() % 12),
                              static_cast<unsigned short>(1 + rng() % 28), static_cast<unsigned short>(rng() % 24),
