@@ -316,15 +316,22 @@ bool items::inspect(const line &item)
         count = valdrin_readings(&p, readings_.data(), readings_.size());
     }
     const size_t n = count > 0 ? static_cast<size_t>(count) : 0;
+    // The parameters and the text's length: a JSON member each, or the words
+    // before each number in the text line.
+    const struct {
+        const char *member, *words;
+        long long value;
+    } numbers[] = {{"key", "key ", p.key},
+                   {"multiplier", ", multiplier ", p.multiplier},
+                   {"addend", ", addend ", p.addend},
+                   {"text_length", ", text of ", text_length}};
     if (s_.json) {
-        result_ += ",\"key\":";
-        append_number(result_, p.key);
-        result_ += ",\"multiplier\":";
-        append_number(result_, p.multiplier);
-        result_ += ",\"addend\":";
-        append_number(result_, p.addend);
-        result_ += ",\"text_length\":";
-        append_number(result_, text_length);
+        for (const auto &v : numbers) {
+            result_ += ",\"";
+            result_ += v.member;
+            result_ += "\":";
+            append_number(result_, v.value);
+        }
         result_ += ",\"readings\":[";
         for (size_t i = 0; i < n; ++i) {
             result_ += i == 0 ? "\"" : ",\"";
@@ -334,14 +341,10 @@ bool items::inspect(const line &item)
         result_ += "]";
         return true;
     }
-    result_ += "key ";
-    append_number(result_, p.key);
-    result_ += ", multiplier ";
-    append_number(result_, p.multiplier);
-    result_ += ", addend ";
-    append_number(result_, p.addend);
-    result_ += ", text of ";
-    append_number(result_, text_length);
+    for (const auto &v : numbers) {
+        result_ += v.words;
+        append_number(result_, v.value);
+    }
     result_ += text_length == 1 ? " byte; made at " : " bytes; made at ";
     if (n == 0)
         result_ += "no clock reading";
