@@ -127,13 +127,32 @@ flock -s 8
 touch "$stamp"
 exec 9>&-
 
+# A program Wine could not start, which a loaded machine meets now and then,
+# is started again, at most twice: launched.py tells it by Wine's words on
+# standard output before any output of the program. Only where standard
+# output is a pipe (ctest, the test scripts), so that a program writing to a
+# file, a device or a closed descriptor meets it as it is.
+launched="$(dirname "${BASH_SOURCE[0]}")/launched.py"
 set +e
-if [ $text = 1 ]; then
-  wine "$@" 8>&- | sed -u 's/\r$//'
-  status=${PIPESTATUS[0]}
-else
-  wine "$@" 8>&-
-  status=$?
-fi
+pipe=0
+[ -p /dev/stdout ] && pipe=1
+for attempt in 1 2 3; do
+  # The last attempt passes everything through, Wine's words too.
+  check=("$launched")
+  [ $pipe = 1 ] && [ $attempt -lt 3 ] || check+=(--pass)
+  if [ $pipe = 0 ] && [ $text = 0 ]; then
+    wine "$@" 8>&-
+    status=$?
+    break
+  elif [ $text = 1 ]; then
+    wine "$@" 8>&- | python3 "${check[@]}" | sed -u 's/\r$//'
+  else
+    wine "$@" 8>&- | python3 "${check[@]}"
+  fi
+  statuses=("${PIPESTATUS[@]}")
+  status=${statuses[0]}
+  [ "${statuses[1]}" = 99 ] || break
+  echo "wine-run.sh: Wine could not start $1 (attempt $attempt)" >&2
+done
 touch "$stamp"
 exit "$status"
