@@ -8,8 +8,9 @@ namespace {
 
 // The enumerators a host meets most, as the text before the first backslash.
 constexpr std::string_view kEnumerators[] = {
-    "PCI", "USB", "HID", "ACPI", "HDAUDIO", "USBSTOR", "SWD", "ROOT", "SCSI", "STORAGE", "DISPLAY", "BTHENUM", "BTHLE",
-    "MONITOR", "UMB", "SD", "IDE", "HTREE", "NVME", "INTELAUDIO", "BTHLEDEVICE", "WPDBUSENUMROOT", "UEFI"};
+    "PCI",  "USB",     "HID",     "ACPI",       "HDAUDIO",     "USBSTOR",        "SWD", "ROOT",
+    "SCSI", "STORAGE", "DISPLAY", "BTHENUM",    "BTHLE",       "MONITOR",        "UMB", "SD",
+    "IDE",  "HTREE",   "NVME",    "INTELAUDIO", "BTHLEDEVICE", "WPDBUSENUMROOT", "UEFI"};
 
 // KEY_ fields with hexadecimal values, and how many digits a value has (0:
 // any number).
@@ -18,7 +19,7 @@ struct key_field {
     size_t digits, or_digits;
 };
 constexpr key_field kKeys[] = {
-    {"VEN", 4, 0}, {"DEV", 4, 0}, {"SUBSYS", 8, 0}, {"REV", 2, 4}, {"VID", 4, 0}, {"PID", 4, 0},
+    {"VEN", 4, 0}, {"DEV", 4, 0}, {"SUBSYS", 8, 0}, {"REV", 2, 4},   {"VID", 4, 0},      {"PID", 4, 0},
     {"MI", 2, 0},  {"CC", 4, 6},  {"FUNC", 2, 0},   {"CLASS", 2, 0}, {"SUBCLASS", 2, 0}, {"PROT", 2, 0},
 };
 

@@ -345,7 +345,8 @@ void register_suggest()
                 std::string typo = code;
                 const size_t p = 39 + pick.below(219);
                 typo[p] = "_.:+-/=@~]"[(static_cast<size_t>(std::strchr("_.:+-/=@~]", typo[p]) - "_.:+-/=@~]") + 1 +
-                                        pick.below(9)) % 10];
+                                        pick.below(9)) %
+                                       10];
                 char text_out[VALDRIN_TEXT_MAX + 1];
                 if (valdrin_decrypt(typo.c_str(), text_out, sizeof text_out) < 0 || valdrin_suspect(text_out) != 0) {
                     r.replaced.push_back(typo);
@@ -362,12 +363,15 @@ void register_suggest()
         valdrin_suggestion s[8];
         benchmark::DoNotOptimize(valdrin_suggest(code.c_str(), s, std::size(s)));
     };
-    benchmark::RegisterBenchmark("suggest/258_replaced", [=](benchmark::State &s) { over(s, in.replaced, suggest); })
-        ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("suggest/258_added", [=](benchmark::State &s) { over(s, in.added, suggest); })
-        ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("suggest/258_dropped", [=](benchmark::State &s) { over(s, in.dropped, suggest); })
-        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("suggest/258_replaced", [=](benchmark::State &s) {
+        over(s, in.replaced, suggest);
+    })->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("suggest/258_added", [=](benchmark::State &s) {
+        over(s, in.added, suggest);
+    })->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("suggest/258_dropped", [=](benchmark::State &s) {
+        over(s, in.dropped, suggest);
+    })->Unit(benchmark::kMicrosecond);
 }
 
 void register_attempt()

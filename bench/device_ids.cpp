@@ -91,10 +91,7 @@ std::string guid(rng &r, bool lower)
     return g;
 }
 
-std::string instance(rng &r)
-{
-    return std::to_string(3 + r.below(6)) + "&" + hex(r, 8) + "&0&" + hex(r, 4);
-}
+std::string instance(rng &r) { return std::to_string(3 + r.below(6)) + "&" + hex(r, 8) + "&0&" + hex(r, 4); }
 
 std::string hdaudio(rng &r)
 {
@@ -115,8 +112,8 @@ std::string usbstor(rng &r)
     s += "&VEN_";
     s += pick(r, {"SANDISK", "KINGSTON", "GENERIC", "SAMSUNG", "WD", "SEAGATE", "VERBATIM", "TOSHIBA"});
     s += "&PROD_";
-    s += pick(r, {"CRUZER_BLADE", "DATATRAVELER_3.0", "FLASH_DISK", "MASS_STORAGE", "ULTRA", "ELEMENTS_25A2",
-                  "EXPANSION"});
+    s += pick(
+        r, {"CRUZER_BLADE", "DATATRAVELER_3.0", "FLASH_DISK", "MASS_STORAGE", "ULTRA", "ELEMENTS_25A2", "EXPANSION"});
     s += "&REV_";
     s += pick(r, {"1.00", "PMAP", "0.00", "1.26", "8.07", "0001"});
     s += "\\" + hex(r, 12 + 2 * static_cast<int>(r.below(5))) + "&0";
@@ -129,8 +126,9 @@ std::string swd(rng &r)
     case 0: return "SWD\\MMDEVAPI\\{0.0." + std::to_string(r.below(2)) + ".00000000}." + guid(r, true);
     case 1: return std::string("SWD\\") + pick(r, {"PRINTENUM", "RADIO", "DRIVERENUM"}) + "\\" + guid(r, false);
     case 2:
-        return std::string("SWD\\") + pick(r, {"MSRRAS\\MS_NDISWANIP", "MSRRAS\\MS_PPTPMINIPORT", "MSRRAS\\MS_SSTPMINIPORT",
-                                              "IP_TUNNEL_VBUS\\IP_TUNNEL_DEVICE_ROOT", "SOFTWARECOMPONENT"});
+        return std::string("SWD\\") +
+               pick(r, {"MSRRAS\\MS_NDISWANIP", "MSRRAS\\MS_PPTPMINIPORT", "MSRRAS\\MS_SSTPMINIPORT",
+                        "IP_TUNNEL_VBUS\\IP_TUNNEL_DEVICE_ROOT", "SOFTWARECOMPONENT"});
     default: return "SWD\\DAFUPNPPROVIDER\\UUID:" + guid(r, true).substr(1, 36);
     }
 }

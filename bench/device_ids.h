@@ -29,7 +29,7 @@ private:
 std::vector<std::string> device_ids(size_t count, uint64_t seed = kSeed);
 
 // The enumerators of enumerator_ids, in the order of its kinds.
-inline constexpr const char *kEnumerators[] = {"PCI",  "USB", "HID",  "ACPI",    "HDAUDIO",
+inline constexpr const char *kEnumerators[] = {"PCI",     "USB", "HID",  "ACPI",    "HDAUDIO",
                                                "USBSTOR", "SWD", "ROOT", "DISPLAY", "SCSI"};
 
 // count distinct identifiers of up to 73 characters (the longest text a code

@@ -110,8 +110,8 @@ int main(int argc, char **argv)
     for (size_t i = 0; i < ids.size(); ++i) {
         // Readings spread over years, days and the clock, so that the headers vary.
         valdrin_time at{static_cast<unsigned short>(2020 + i % 8), static_cast<unsigned short>(1 + i % 12),
-                        static_cast<unsigned short>(1 + i % 28),  static_cast<unsigned short>(i % 24),
-                        static_cast<unsigned short>(i * 7 % 60),  static_cast<unsigned short>(i * 13 % 60),
+                        static_cast<unsigned short>(1 + i % 28),   static_cast<unsigned short>(i % 24),
+                        static_cast<unsigned short>(i * 7 % 60),   static_cast<unsigned short>(i * 13 % 60),
                         static_cast<unsigned short>(i * 37 % 1000)};
         char code[VALDRIN_CODE_MAX + 1];
         const int n = valdrin_encrypt_from(ids[i].c_str(), &at, nullptr, code, sizeof code);
@@ -194,7 +194,8 @@ int main(int argc, char **argv)
                 ids.size() / kEnumeratorCount);
     for (const char *e : bench::kEnumerators)
         std::printf(" %s", e);
-    std::printf("\n\n| slip | slips | rejected | suspect | silent | rejected or suspect |\n|---|---:|---:|---:|---:|---:|\n");
+    std::printf(
+        "\n\n| slip | slips | rejected | suspect | silent | rejected or suspect |\n|---|---:|---:|---:|---:|---:|\n");
     tally st; // substitutions and transpositions, the target's share
     for (int k = 0; k < kKinds; ++k) {
         const tally &t = tallies[k];
@@ -212,11 +213,12 @@ int main(int argc, char **argv)
                 st.total, percent(st.rejected, st.total), percent(st.suspect, st.total), percent(st.silent, st.total),
                 percent(st.rejected + st.suspect, st.total));
 
-    std::printf("\n%llu rejected or suspect slips sampled at random; valdrin_suggest listed %.1f codes each on average, "
-                "in %.0f us a call\n\n| slips of | sampled | original among the suggestions | first | in the first three "
-                "|\n|---|---:|---:|---:|---:|\n",
-                all.sampled, all.sampled == 0 ? 0.0 : static_cast<double>(listed) / static_cast<double>(all.sampled),
-                all.sampled == 0 ? 0.0 : 1e6 * seconds / static_cast<double>(all.sampled));
+    std::printf(
+        "\n%llu rejected or suspect slips sampled at random; valdrin_suggest listed %.1f codes each on average, "
+        "in %.0f us a call\n\n| slips of | sampled | original among the suggestions | first | in the first three "
+        "|\n|---|---:|---:|---:|---:|\n",
+        all.sampled, all.sampled == 0 ? 0.0 : static_cast<double>(listed) / static_cast<double>(all.sampled),
+        all.sampled == 0 ? 0.0 : 1e6 * seconds / static_cast<double>(all.sampled));
     const auto row = [](const char *name, const mend_tally &t) {
         std::printf("| %s | %llu | %.2f%% | %.2f%% | %.2f%% |\n", name, t.sampled, percent(t.among, t.sampled),
                     percent(t.first, t.sampled), percent(t.top3, t.sampled));

@@ -48,8 +48,8 @@ TEST(Wording, EveryCodeGivesItsSentence)
         const bool accepted = code.find('\0') == std::string::npos &&
                               valdrin_decrypt(code.c_str(), text, sizeof text) >= 0 && valdrin_suspect(text) == 0;
         EXPECT_EQ(sentence.empty(), accepted) << "line " << r.line;
-        EXPECT_EQ(d.status == VALDRIN_OK, code.find('\0') == std::string::npos &&
-                                              valdrin_decrypt(code.c_str(), text, sizeof text) >= 0)
+        EXPECT_EQ(d.status == VALDRIN_OK,
+                  code.find('\0') == std::string::npos && valdrin_decrypt(code.c_str(), text, sizeof text) >= 0)
             << "line " << r.line;
         ++checked;
     }

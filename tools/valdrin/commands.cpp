@@ -184,7 +184,8 @@ void items::finish(bool ok, const char *kind, unsigned long long number)
     // Results so far go first, so that on a terminal each message follows
     // the line it belongs to; the suggestions end it, best first.
     out_.flush();
-    complain(cat(kind, " ", num(number), ": ", ok ? warning_ : error_, suggestion_words(suggestions_, kSuggestionsShown)));
+    complain(
+        cat(kind, " ", num(number), ": ", ok ? warning_ : error_, suggestion_words(suggestions_, kSuggestionsShown)));
 }
 
 void items::append_trust_members(std::string &o) const

@@ -21,10 +21,10 @@ struct settings {
     command cmd = command::encrypt;
     bool have_at = false; // encrypt: one attempt at this reading
     valdrin_time at{};
-    bool json = false; // one JSON object a line
+    bool json = false;   // one JSON object a line
     bool strict = false; // decrypt: a suspect text is refused
     bool all = false;    // inspect: every reading, not only the likely one and its aliases
-    valdrin_time now{};  // decrypt, inspect: the time the likely reading is judged from
+    valdrin_time now{};  // inspect: the time the likely reading is judged from
 };
 
 class items {

@@ -54,7 +54,8 @@ std::string suggestion_words(const std::vector<valdrin_suggestion> &found, size_
     const size_t n = found.size() < max ? found.size() : max;
     std::string words;
     for (size_t i = 0; i < n; ++i)
-        words += cat(i == 0 ? "; did you mean " : (i + 1 == n ? " or " : ", "), found[i].text, " (", found[i].code, ")");
+        words += cat(i == 0 ? "; did you mean " : (i + 1 == n ? " or " : ", "), found[i].text, " (", found[i].code,
+                     ")");
     return n == 0 ? words : cat(words, "?");
 }
 

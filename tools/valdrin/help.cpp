@@ -5,8 +5,8 @@ namespace valdrin_cli {
 namespace {
 
 #define SYNOPSIS_ENCRYPT "valdrin encrypt [--at TIME] [--json] [--] [TEXT...]\n"
-#define SYNOPSIS_DECRYPT "valdrin decrypt [--json] [--] [CODE...]\n"
-#define SYNOPSIS_INSPECT "valdrin inspect [--json] [--] [CODE...]\n"
+#define SYNOPSIS_DECRYPT "valdrin decrypt [--json] [--strict] [--] [CODE...]\n"
+#define SYNOPSIS_INSPECT "valdrin inspect [--json] [--all] [--now TIME] [--] [CODE...]\n"
 
 #define ENCRYPT_BODY                                                             \
   "    Writes the code string of each TEXT: 39 + 3n symbols for a text of n\n"   \
@@ -30,26 +30,51 @@ namespace {
   "        give a header that tells the time it was made (see inspect).\n"       \
   "        --at=VALUE works too.\n"
 
-#define DECRYPT_BODY                                                            \
-  "    Writes the text of each CODE. White space around a code is ignored;\n"   \
-  "    it is never part of one. A code that no writer makes is rejected:\n"     \
-  "    a wrong length, a character outside the ten code symbols, a header\n"    \
-  "    field or a text byte that no writer produces; the message names the\n"   \
-  "    field and the symbols at fault. A text that holds a line feed or ends\n" \
-  "    in a carriage return cannot be shown exactly as one result line: it\n"   \
-  "    is rejected, and the message names --json, which shows it exactly.\n"
+#define DECRYPT_BODY                                                               \
+  "    Writes the text of each CODE. White space around a code is ignored; it\n"   \
+  "    is never part of one. A code that no writer makes is rejected: a wrong\n"   \
+  "    length, a character outside the ten code symbols, a header field or a\n"    \
+  "    text byte that no writer produces; the message names the field and the\n"   \
+  "    symbols at fault, and ends with up to three codes one typing slip away\n"   \
+  "    that decode to device IDs, best first ('did you mean ACPI\\PNP0A08\n"       \
+  "    (:+=:_~...)?'). A text that no device ID can be (a byte outside\n"          \
+  "    printable ASCII, a space or a comma, more than 200 characters; see\n"       \
+  "    device-id.md) is suspect: it is written as usual, and a warning on\n"       \
+  "    standard error names the item, the text byte at fault and its symbols,\n"   \
+  "    and up to three suggestions; the exit status stays 0.\n"                    \
+  "\n"                                                                             \
+  "    --strict\n"                                                                 \
+  "        Refuses a suspect text as a rejected item: an empty result line, the\n" \
+  "        message, exit status 1.\n"                                              \
+  "\n"                                                                             \
+  "    A text that holds a line feed or ends in a carriage return cannot be\n"     \
+  "    shown exactly as one result line: it is rejected, and the message names\n"  \
+  "    --json, which shows it exactly.\n"
 
-#define INSPECT_BODY                                                            \
-  "    Writes what the header of each CODE carries: the code key, multiplier\n" \
-  "    and addend, the length of the text, and every UTC reading from 1601\n"   \
-  "    to 30827 that gives exactly these parameters, earliest first. A code\n"  \
-  "    read back cannot tell milliseconds m from m + 256, the 31st from the\n"  \
-  "    next month's 1st, or h:m from (h + 1):(m - 23), so several readings\n"   \
-  "    can fit; outside 1892-02-04 to 2147-02-28 a writer carries the\n"        \
-  "    multiplier modulo 65536, so readings about 182 years apart fit too. A\n" \
-  "    code made by a writer always lists the reading it was made at; 'made\n"  \
-  "    at no clock reading' marks a header that is well formed but that no\n"   \
-  "    clock gives.\n"
+#define INSPECT_BODY                                                              \
+  "    Writes what the header of each CODE carries: the code key, multiplier\n"   \
+  "    and addend, the length of the text, and every UTC reading from 1601 to\n"  \
+  "    30827 that gives exactly these parameters, earliest first. A code read\n"  \
+  "    back cannot tell milliseconds m from m + 256, the 31st from the next\n"    \
+  "    month's 1st, or h:m from (h + 1):(m - 23), so several readings can fit;\n" \
+  "    outside 1892-02-04 to 2147-02-28 a writer carries the multiplier modulo\n" \
+  "    65536, so readings about 182 years apart fit too. The line shows the\n"    \
+  "    reading the code was most likely made at first: the latest at or before\n" \
+  "    the current time plus 5 minutes, else the earliest (of milliseconds m\n"   \
+  "    and m + 256 the earlier), then its aliases, every other reading within\n"  \
+  "    two days of it, which the code cannot tell from it: 'made at\n"            \
+  "    2024-05-17T19:35:00.000Z, or 2024-05-17T18:58:00.000Z, ... (the code\n"    \
+  "    cannot tell which)'. 'made at no clock reading' marks a header that is\n"  \
+  "    well formed but that no clock gives. A text that no device ID can be\n"    \
+  "    gets the warning decrypt gives.\n"                                         \
+  "\n"                                                                            \
+  "    --all\n"                                                                   \
+  "        Adds every reading, earliest first ('; every reading: ...'). A code\n" \
+  "        made by a writer always lists the reading it was made at.\n"           \
+  "\n"                                                                            \
+  "    --now TIME\n"                                                              \
+  "        Judges the likely reading from TIME (as --at takes it) instead of\n"   \
+  "        the clock, so that the output is reproducible.\n"
 
 #define JSON_OUTPUT                                                                      \
   "JSON OUTPUT\n"                                                                        \
@@ -59,20 +84,34 @@ namespace {
   "    for its line number on standard input, or \"argument\" for its operand\n"         \
   "    position. The second, \"ok\", is true or false. The members below keep\n"         \
   "    their names and meanings; later versions may add others.\n"                       \
-  "        encrypt: \"code\", the code string, and \"made\", the UTC reading it\n"       \
-  "        was made at, as YYYY-MM-DDTHH:MM:SS.mmmZ.\n"                                  \
+  "        encrypt: \"code\", the code string, and \"made\", the UTC reading it was\n"   \
+  "        made at, as YYYY-MM-DDTHH:MM:SS.mmmZ.\n"                                      \
   "        decrypt: \"text\", the text as a string in which each byte is the\n"          \
-  "        character of the same value (bytes 128 to 255 are U+0080 to\n"                \
-  "        U+00FF), and \"text_hex\", its bytes in hexadecimal.\n"                       \
+  "        character of the same value (bytes 128 to 255 are U+0080 to U+00FF),\n"       \
+  "        and \"text_hex\", its bytes in hexadecimal.\n"                                \
   "        inspect: \"key\", \"multiplier\", \"addend\" and \"text_length\", numbers,\n" \
-  "        and \"readings\", the list of UTC readings, earliest first.\n"                \
+  "        \"readings\", the list of UTC readings, earliest first, and \"likely\",\n"    \
+  "        null when no reading gives the header, else an object with\n"                 \
+  "        \"reading\", the reading the code was most likely made at, and\n"             \
+  "        \"alternatives\", the list of its aliases, earliest first; every\n"           \
+  "        reading in the form of \"readings\".\n"                                       \
+  "        decrypt and inspect: for a text that no device ID can be, \"suspect\",\n"     \
+  "        an object with \"position\", the first byte at fault counting from 1,\n"      \
+  "        and \"byte\", its value; and for a suspect text and for a rejected\n"         \
+  "        code, \"suggestions\", a list (possibly empty) of at most 16 objects,\n"      \
+  "        best first, each with \"code\", \"text\" and \"text_hex\" as above,\n"        \
+  "        \"edit\", how the suggested code differs from the item (\"replace\" a\n"      \
+  "        symbol, \"swap\" it with the next, \"drop\" it, \"add\" one), and\n"          \
+  "        \"position\", the symbol concerned counting from 1 (for \"add\", the new\n"   \
+  "        symbol's place in the suggested code). decrypt gives no \"likely\":\n"        \
+  "        working it out takes hundreds of times as long as decoding.\n"                \
   "    A rejected item's object has \"ok\" false, \"status\", the library's status\n"    \
-  "    value (null where the library is not asked, as for a text that holds\n"           \
-  "    a zero byte), and \"error\", the reason in words. For a code the library\n"       \
+  "    value (null where the library is not asked, as for a text that holds a\n"         \
+  "    zero byte), and \"error\", the reason in words. For a code the library\n"         \
   "    diagnoses, it also has \"field\" (key, multiplier, addend or body),\n"            \
-  "    \"position\", the first symbol at fault counting from 1, and \"length\",\n"       \
-  "    how many symbols are at fault. With --json a rejected item gets no\n"             \
-  "    message on standard error; the exit status is the same.\n"
+  "    \"position\", the first symbol at fault counting from 1, and \"length\", how\n"   \
+  "    many symbols are at fault. With --json a rejected item gets no message\n"         \
+  "    on standard error; the exit status is the same.\n"
 
 #define ITEMS                                                                   \
   "ITEMS\n"                                                                     \
@@ -89,21 +128,25 @@ namespace {
   "\n"                                                                          \
   "    -- ends the options, so that an item that begins with - can be given.\n"
 
-#define ERRORS                                                                    \
-  "ERRORS\n"                                                                      \
-  "    Every message starts with 'valdrin: '. Without --json, a rejected item\n"  \
-  "    gets one message on standard error that names it, by its operand\n"        \
-  "    position or input line number, and says what is wrong:\n"                  \
-  "        valdrin: line 3: a code string has 39 + 3n symbols; this one has 20\n" \
-  "        valdrin: argument 2: '#' is not a code symbol (position 17, in the\n"  \
-  "        multiplier)\n"                                                         \
-  "    Its result line is left empty, so results stay aligned with their\n"       \
-  "    items, and the other items are still processed. A failed read or\n"        \
-  "    write ends the run with a message that gives the system's reason.\n"       \
-  "\n"                                                                            \
-  "EXIT STATUS\n"                                                                 \
-  "    0   every item succeeded\n"                                                \
-  "    1   an item was rejected, or the input or output failed\n"                 \
+#define ERRORS                                                                     \
+  "ERRORS\n"                                                                       \
+  "    Every message starts with 'valdrin: '. Without --json, a rejected item\n"   \
+  "    gets one message on standard error that names it, by its operand\n"         \
+  "    position or input line number, and says what is wrong:\n"                   \
+  "        valdrin: line 3: the code has 20 symbols, too few: its header alone\n"  \
+  "        has 39\n"                                                               \
+  "        valdrin: argument 2: '#' is not a code symbol (position 17, in the\n"   \
+  "        header's multiplier field); did you mean ACPI\\PNP0A08 (:+=:_~...)?\n"  \
+  "    Its result line is left empty, so results stay aligned with their items,\n" \
+  "    and the other items are still processed. The sentence after the item's\n"   \
+  "    name is the library's own (valdrin_explain(3)), the same in every front\n"  \
+  "    end. A failed read or write ends the run with a message that gives the\n"   \
+  "    system's reason.\n"                                                         \
+  "\n"                                                                             \
+  "EXIT STATUS\n"                                                                  \
+  "    0   every item succeeded\n"                                                 \
+  "    1   an item was rejected (with --strict, a suspect text too), or the\n"     \
+  "    input or output failed\n"                                                   \
   "    2   usage error: unknown command or option, a bad --at value\n"
 
 } // namespace
@@ -142,6 +185,8 @@ const std::string_view kHelp =
     "    valdrin decrypt < codes.txt > ids.txt\n"
     "    valdrin encrypt < ids.txt | valdrin decrypt | cmp - ids.txt\n"
     "    valdrin inspect --json -- \"$code\"\n"
+    "    valdrin inspect --now 2024-05-17T19:45:00Z -- \"$code\"\n"
+    "    valdrin decrypt --strict < codes.txt > ids.txt\n"
     "    valdrin decrypt --json < codes.txt | jq -r .text_hex\n"
     "\n"
     "NOTES\n"

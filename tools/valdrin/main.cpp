@@ -56,7 +56,7 @@ bool is_help(std::string_view a) { return a == "--help" || a == "-h"; }
 // Options that take a value as the next word (or after '=').
 bool takes_value(command cmd, std::string_view a)
 {
-    return (cmd == command::encrypt && a == "--at") || (cmd != command::encrypt && a == "--now");
+    return (cmd == command::encrypt && a == "--at") || (cmd == command::inspect && a == "--now");
 }
 
 // The value of the time option at argv[*i] (--at or --now, maybe with
@@ -77,7 +77,8 @@ bool time_option(std::string_view option, int argc, char **argv, int *i, valdrin
         value = a.substr(option.size() + 1);
     }
     if (!parse_utc(value, t)) {
-        *error = cat(option, " takes an ISO 8601 time YYYY-MM-DDTHH:MM:SS with 0 to 3 fractional digits and Z or an "
+        *error = cat(option,
+                     " takes an ISO 8601 time YYYY-MM-DDTHH:MM:SS with 0 to 3 fractional digits and Z or an "
                      "offset +HH:MM or -HH:MM, such as 2024-05-17T13:45:30.123Z; '",
                      value, "' is not one");
         return false;
@@ -122,7 +123,7 @@ int run_command(const char *name, command cmd, int argc, char **argv)
             if (!time_option("--at", argc, argv, &i, &s.at, &error))
                 return usage_error(error, name);
             s.have_at = true;
-        } else if (cmd != command::encrypt && (a == "--now" || a.starts_with("--now="))) {
+        } else if (cmd == command::inspect && (a == "--now" || a.starts_with("--now="))) {
             if (have_now)
                 return usage_error("--now is given twice", name);
             std::string error;
