@@ -31,7 +31,8 @@ std::string edited(std::string_view code, const valdrin_suggestion &s)
     const std::string c(code), to(s.code);
     switch (s.edit) {
     case VALDRIN_EDIT_REPLACE: return p < c.size() ? c.substr(0, p) + to[p] + c.substr(p + 1) : std::string();
-    case VALDRIN_EDIT_SWAP: return p + 1 < c.size() ? c.substr(0, p) + c[p + 1] + c[p] + c.substr(p + 2) : std::string();
+    case VALDRIN_EDIT_SWAP:
+        return p + 1 < c.size() ? c.substr(0, p) + c[p + 1] + c[p] + c.substr(p + 2) : std::string();
     case VALDRIN_EDIT_DROP: return p < c.size() ? c.substr(0, p) + c.substr(p + 1) : std::string();
     case VALDRIN_EDIT_ADD: return p <= c.size() && p < to.size() ? c.substr(0, p) + to[p] + c.substr(p) : std::string();
     default: return std::string();
@@ -102,7 +103,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         valdrin_time now{static_cast<unsigned short>(1601 + (size > 0 ? data[0] * 113 : 0)),
                          static_cast<unsigned short>(1 + (size > 1 ? data[1] % 12 : 0)),
                          static_cast<unsigned short>(1 + (size > 2 ? data[2] % 28 : 0)),
-                         static_cast<unsigned short>(size > 3 ? data[3] % 24 : 0), 0, 0, 0};
+                         static_cast<unsigned short>(size > 3 ? data[3] % 24 : 0),
+                         0,
+                         0,
+                         0};
         valdrin_time r[VALDRIN_LIKELY_MAX];
         const int m = valdrin_likely(&p, &now, r, VALDRIN_LIKELY_MAX);
         FUZZ_CHECK(m >= 0 && m <= VALDRIN_LIKELY_MAX);
