@@ -121,8 +121,8 @@ def main():
     row("  peak memory of the tool", medians(runs, lambda r: r["cli_max_rss_kib"], cli_json), "{:.0f} KiB")
 
     slowest = lambda *rs: max(ns(r) for r in rs) / 1e3
-    row("valdrin_suggest, 258 symbols, slowest slip", medians(runs, slowest, "suggest/258_replaced",
-                                                               "suggest/258_added", "suggest/258_dropped"),
+    suggest = ("suggest/258_replaced", "suggest/258_added", "suggest/258_dropped")
+    row("valdrin_suggest, 258 symbols, slowest slip", medians(runs, slowest, *suggest),
         "{:.0f} us", "<= 1000 us", lambda v: v <= 1000)
 
     for name in ("decrypt/library", "decrypt/legacy", "decrypt/port", "decrypt/aes_evp", "decrypt/aes_ecb",
