@@ -196,6 +196,11 @@ void items::append_trust_members(std::string &o) const
         o += ",\"byte\":";
         append_number(o, suspect_byte_);
         o += "}";
+        // The sentence the warning gives; with --strict it is the error.
+        if (!warning_.empty()) {
+            o += ",\"warning\":";
+            append_json_string(o, warning_);
+        }
     }
     if (!suggested_)
         return;

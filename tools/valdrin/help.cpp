@@ -96,15 +96,17 @@ namespace {
   "        \"alternatives\", the list of its aliases, earliest first; every\n"           \
   "        reading in the form of \"readings\".\n"                                       \
   "        decrypt and inspect: for a text that no device ID can be, \"suspect\",\n"     \
-  "        an object with \"position\", the first byte at fault counting from 1,\n"      \
-  "        and \"byte\", its value; and for a suspect text and for a rejected\n"         \
-  "        code, \"suggestions\", a list (possibly empty) of at most 16 objects,\n"      \
-  "        best first, each with \"code\", \"text\" and \"text_hex\" as above,\n"        \
-  "        \"edit\", how the suggested code differs from the item (\"replace\" a\n"      \
-  "        symbol, \"swap\" it with the next, \"drop\" it, \"add\" one), and\n"          \
-  "        \"position\", the symbol concerned counting from 1 (for \"add\", the new\n"   \
-  "        symbol's place in the suggested code). decrypt gives no \"likely\":\n"        \
-  "        working it out takes hundreds of times as long as decoding.\n"                \
+  "        an object with \"position\", the first byte at fault counting from 1, and\n"  \
+  "        \"byte\", its value, and \"warning\", the warning's sentence (with\n"         \
+  "        --strict it is the \"error\" instead); and for a suspect text and for\n"      \
+  "        a rejected code, \"suggestions\", a list (possibly empty) of at most 16\n"    \
+  "        objects, best first, each with \"code\", \"text\" and \"text_hex\" as\n"      \
+  "        above, \"edit\", how the suggested code differs from the item\n"              \
+  "        (\"replace\" a symbol, \"swap\" it with the next, \"drop\" it, \"add\"\n"     \
+  "        one), and \"position\", the symbol concerned counting from 1 (for\n"          \
+  "        \"add\", the new symbol's place in the suggested code). decrypt gives\n"      \
+  "        no \"likely\": working it out takes hundreds of times as long as\n"           \
+  "        decoding.\n"                                                                  \
   "    A rejected item's object has \"ok\" false, \"status\", the library's status\n"    \
   "    value (null where the library is not asked, as for a text that holds a\n"         \
   "    zero byte), and \"error\", the reason in words. For a code the library\n"         \
