@@ -123,6 +123,27 @@ TEST(Suspect, Table)
     EXPECT_EQ(valdrin_suspect(g.data()), 201);
 }
 
+// The rule is checked eight bytes at a time: every byte value at every place
+// of texts up to three groups long, alone and before a second foreign byte,
+// against the rule byte by byte.
+TEST(Suspect, EveryByteAtEveryPlace)
+{
+    const auto allowed = [](int b) { return b > 0x20 && b < 0x7f && b != ','; };
+    for (size_t n = 1; n <= 24; ++n)
+        for (size_t at = 0; at < n; ++at)
+            for (int b = 1; b < 256; ++b) {
+                std::string text(n, 'A');
+                text[at] = static_cast<char>(b);
+                const int want = allowed(b) ? 0 : static_cast<int>(at) + 1;
+                ASSERT_EQ(valdrin_suspect(text.c_str()), want) << "length " << n << ", byte " << b << " at " << at;
+                if (at + 1 < n) {
+                    text[n - 1] = ' ';
+                    ASSERT_EQ(valdrin_suspect(text.c_str()), want != 0 ? want : static_cast<int>(n))
+                        << "length " << n << ", byte " << b << " at " << at << ", a space last";
+                }
+            }
+}
+
 // Over many device IDs and slips: every suggestion is one edit of the code as
 // it says, decodes to its text, which can be a device ID, and the original is
 // among them; a smaller array gets the first ones of the same list.
