@@ -25,15 +25,18 @@ void complain(std::string_view message)
 }
 
 // Why the first line shows UTF-16 input, or null: a UTF-16 byte-order mark,
-// or a zero in every other byte (ASCII in UTF-16, little or big endian;
-// the zero after a little-endian line feed ends up first on the next line).
+// or ASCII in UTF-16: a zero in every other byte, and a zero at one end of
+// the line, where the other half of a code unit is (a little-endian line
+// ends in the high half of its last unit before the line feed, a big-endian
+// one starts with the high half of its first). A line such as "a", zero,
+// "b" is no UTF-16, only a line with a zero byte.
 const char *utf16_sign(const line &first)
 {
     const auto *b = reinterpret_cast<const unsigned char *>(first.data);
     const size_t n = first.size;
     if (n >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF)))
         return "it starts with a UTF-16 byte-order mark";
-    if (n < 2)
+    if (n < 2 || (b[0] != 0 && b[n - 1] != 0))
         return nullptr;
     bool odd_zero = true, even_zero = true;
     for (size_t i = 0; i < n; ++i)
@@ -43,14 +46,17 @@ const char *utf16_sign(const line &first)
     return nullptr;
 }
 
-// A UTF-8 byte-order mark before the first item is no part of it.
-void skip_utf8_bom(line &first)
+// A UTF-8 byte-order mark before the first item is no part of it; false
+// when it was all the input, which then holds no item.
+bool skip_utf8_bom(line &first)
 {
     if (first.size >= 3 && std::memcmp(first.data, "\xEF\xBB\xBF", 3) == 0) {
         first.data += 3;
         first.size -= 3;
         first.length -= 3;
+        return first.length > 0 || first.ended;
     }
+    return true;
 }
 
 std::string zero_byte_words(const char *data, size_t size)
@@ -92,7 +98,8 @@ int items::run_stdin()
                 complain(cat("standard input is UTF-16 (", why, "); give the items as ASCII or UTF-8 lines"));
                 return 1;
             }
-            skip_utf8_bom(l);
+            if (!skip_utf8_bom(l))
+                break;
         }
         finish(process(l), "line", number);
     }

@@ -119,7 +119,8 @@ void line_reader::take(line &out, size_t size, size_t skip)
 {
     out.data = buf_.get() + begin_;
     begin_ += size + skip;
-    if (size > 0 && out.data[size - 1] == '\r')
+    out.ended = skip > 0;
+    if (out.ended && size > 0 && out.data[size - 1] == '\r')
         --size;
     out.size = out.length = size;
 }
@@ -148,6 +149,7 @@ bool line_reader::next(line &out)
     // Too long to keep: count its bytes up to the LF, dropping them.
     size_t length = kMaxLine;
     char last = buf_[kMaxLine - 1];
+    bool ended = false;
     begin_ = end_ = 0;
     for (;;) {
         if (!fill())
@@ -159,17 +161,19 @@ bool line_reader::next(line &out)
                 last = buf_[k - 1];
             length += k;
             begin_ = k + 1;
+            ended = true;
             break;
         }
         length += end_;
         last = buf_[end_ - 1];
         begin_ = end_ = 0;
     }
-    if (last == '\r')
+    if (ended && last == '\r')
         --length;
     out.data = buf_.get();
     out.size = 0;
     out.length = length;
+    out.ended = ended;
     return true;
 }
 
