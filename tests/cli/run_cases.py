@@ -486,6 +486,84 @@ def json_checks(args, rows):
 
 
 # ---------------------------------------------------------------------------
+# A terminal as standard output: no decoded control byte reaches it
+
+
+def run_on_terminal(args, tool_args):
+    """Runs the tool with standard output on a pseudo-terminal in raw mode
+    (no LF to CR LF), standard error on a pipe; returns (status, what the
+    terminal received, stderr)."""
+    import pty
+    import tty
+    master, slave = pty.openpty()
+    tty.setraw(slave)
+    try:
+        p = subprocess.Popen(clirun.command(args, tool_args), stdin=subprocess.DEVNULL, stdout=slave,
+                             stderr=subprocess.PIPE, env=clirun.environment())
+    finally:
+        os.close(slave)
+    err = []
+    reader = threading.Thread(target=lambda: err.append(p.stderr.read()), daemon=True)
+    reader.start()
+    shown = b""
+    while True:
+        try:
+            chunk = os.read(master, 65536)
+        except OSError:  # EIO: the terminal's last writer has closed it
+            break
+        if not chunk:
+            break
+        shown += chunk
+    os.close(master)
+    status = p.wait(timeout=120)
+    reader.join(timeout=120)
+    return status, shown, err[0] if err else b""
+
+
+# Texts made with encrypt --at 2024-05-17T13:45:30.600Z (the last at
+# .000Z), with what a terminal may show of each: None for a text refused
+# there, with the byte its message names.
+_TERMINAL_TEXTS = [
+    (b"\x1b]0;x\x07\x1b[2J", b":+=:_~:+::+]:+=:-=:.]:-~:+::..://:-::_._:/:-=..]:/__/]_@-:.._/_:/._]-", b"0x1B (byte 1)"),
+    (b"a\tb", b":+=:_~:+::+]:+=:-=:.]:-~:+::..://:-::_._]].]_.:=", b"0x09 (byte 2)"),
+    (b"\x7f", b":+=:_~:+::+]:+=:-=:.]:-~:+::..://:-::_..:/", b"0x7F (byte 1)"),
+    (b"\xc2\x9b", b":+=:_~:+::+]:+=:-=:.]:-~:+::..://:-::_..]:_-]", b"0x9B (byte 2)"),
+    (b"caf\xe9 \xa0\xff", b":+=:_~:+::+]:+=:-=:.]:-~:+::..://:-::_._]@_@.:-+.+=.=-_]+.=.", None),
+    (b"PCI", b":+=:_~:+::+]:+=:-=:.]:-~:+::..://:-::_._~:_+-.:.", None),
+    (b"\x9b", b":+::_]:-]:+~:++:-/:.]::/:+::./:/+:-@:._./-", b"0x9B (byte 1)"),
+]
+
+
+def terminal_checks(args):
+    problems = []
+    codes = [c for _, c, _ in _TERMINAL_TEXTS]
+    # To a pipe, every text exactly.
+    status, out, err = clirun.run(args, [b"decrypt", b"--"] + codes)
+    if status != 0 or err or out != b"".join(t + b"\n" for t, _, _ in _TERMINAL_TEXTS):
+        problems.append("decrypt to a pipe: status %d, %r, %r" % (status, out, err))
+    try:
+        status, shown, err = run_on_terminal(args, [b"decrypt", b"--"] + codes)
+    except OSError as e:
+        return ["no pseudo-terminal: %s" % e]
+    want = b"".join((b"" if byte else t) + b"\n" for t, _, byte in _TERMINAL_TEXTS)
+    if status != 1 or shown != want:
+        problems.append("decrypt to a terminal: status %d, showed %r, expected 1 and %r" % (status, shown, want))
+    messages = err.split(b"\n")[:-1]
+    refused = [(n, byte) for n, (_, _, byte) in enumerate(_TERMINAL_TEXTS, 1) if byte]
+    if len(messages) != len(refused):
+        problems.append("decrypt to a terminal: messages %r" % messages)
+    for m, (n, byte) in zip(messages, refused):
+        if not m.startswith(b"valdrin: argument %d: " % n) or byte not in m or b"--json" not in m:
+            problems.append("decrypt to a terminal: message %r, expected argument %d, byte %s and --json"
+                            % (m, n, byte.decode()))
+    # --json carries each text to the terminal as escapes.
+    status, shown, err = run_on_terminal(args, [b"decrypt", b"--json", b"--"] + codes)
+    if status != 0 or err or any(c < 0x20 and c != 0x0A for c in shown) or shown.count(b"\n") != len(codes):
+        problems.append("decrypt --json to a terminal: status %d, %r, %r" % (status, shown, err))
+    return problems
+
+
+# ---------------------------------------------------------------------------
 # Failing input and output: the system's reason in the message
 
 
@@ -560,6 +638,7 @@ def main():
         for title, problems in (("vectors", vector_checks(args, rows)),
                                 ("streaming", streaming_checks(args, rows)),
                                 ("--json", json_checks(args, rows)),
+                                ("terminal", terminal_checks(args)),
                                 ("input and output failures", io_failure_checks(args))):
             for p in problems:
                 print("FAIL %s: %s" % (title, p))

@@ -304,6 +304,17 @@ bool items::decrypt(const line &item)
         return reject(0,
                       "the text ends in a carriage return, which a reader of lines drops; --json shows it "
                       "exactly");
+    // On a terminal, a control byte (C0, DEL or C1) would act, not show: a
+    // code could retitle or clear the screen of whoever decodes it. To a
+    // pipe or a file the text goes exactly.
+    if (terminal_) {
+        for (size_t i = 0; i < text_size_; ++i) {
+            const auto b = static_cast<unsigned char>(text_[i]);
+            if (b < 0x20 || (b >= 0x7F && b <= 0x9F))
+                return reject(0, cat("the text holds the control byte ", hex_byte(b), " (byte ", num(i + 1),
+                                     "), which would act on the terminal; --json shows it exactly"));
+        }
+    }
     return true;
 }
 

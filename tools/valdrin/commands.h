@@ -26,7 +26,7 @@ struct settings {
 
 class items {
 public:
-    explicit items(const settings &s) : s_(s) { readings_.resize(64); }
+    explicit items(const settings &s) : s_(s), terminal_(output_is_terminal()) { readings_.resize(64); }
 
     // Exit status: 0 when every item succeeded, 1 otherwise.
     int run_operands(char **operands, int count);
@@ -54,6 +54,8 @@ private:
     int write_failed();
 
     const settings &s_;
+    // Plain output on a terminal refuses a decoded text with a control byte.
+    const bool terminal_;
     output out_{1};
     // A decoded text is kept here and written straight into the output:
     // the batch of a million codes spends its tool time on these lines.

@@ -9,6 +9,7 @@
 #ifdef _WIN32
 #  include <fcntl.h>
 #  include <io.h>
+#  include <windows.h>
 #else
 #  include <unistd.h>
 #endif
@@ -41,6 +42,18 @@ void set_binary_mode()
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
+#endif
+}
+
+bool output_is_terminal()
+{
+#ifdef _WIN32
+    // _isatty is true for every character device, NUL included: only a
+    // console has a console mode.
+    DWORD mode;
+    return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+#else
+    return isatty(1) != 0;
 #endif
 }
 

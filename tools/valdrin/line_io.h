@@ -17,6 +17,10 @@ namespace valdrin_cli {
 // no end-of-file at byte 26 on Windows; nothing to do elsewhere.
 void set_binary_mode();
 
+// Whether standard output is a terminal (a console on Windows), where a
+// control byte in a result would act instead of being shown.
+bool output_is_terminal();
+
 // Writes all of data to a file descriptor; false on a write error.
 bool write_all(int fd, const char *data, size_t size);
 
