@@ -581,6 +581,17 @@ def io_failure_checks(args):
         if p.returncode != 1 or not p.stderr.startswith(want) or len(p.stderr.strip()) <= len(want):
             problems.append("%s > /dev/full: status %d, %r, expected 1 and %r with the reason"
                             % (b" ".join(tool_args).decode(), p.returncode, p.stderr, want))
+    # A rejected operand of decrypt or inspect that names a file: the message
+    # says how to read it. Not for encrypt, whose operands are texts.
+    path = os.path.abspath(args.cases).encode()
+    for command in (b"decrypt", b"inspect"):
+        status, out, err = clirun.run(args, [command, path])
+        hint = b" (to read a file, redirect it: < %s)\n" % path
+        if status != 1 or not err.startswith(b"valdrin: argument 1: ") or not err.endswith(hint):
+            problems.append("%s FILE: status %d, %r, expected the hint %r" % (command.decode(), status, err, hint))
+    status, out, err = clirun.run(args, [b"encrypt", b"--at=2024-05-17T13:45:30.600Z", b"--", path])
+    if b"redirect" in err:
+        problems.append("encrypt FILE: %r" % err)
     # A directory as standard input cannot be read.
     directory = os.open(os.path.dirname(os.path.abspath(args.cases)), os.O_RDONLY)
     try:

@@ -70,9 +70,21 @@ std::string zero_byte_words(const char *data, size_t size)
 
 int items::run_operands(char **operands, int count)
 {
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < count && !out_.failed(); ++i) {
+        if (operands[i] == nullptr) { // "-": the lines of standard input, here
+            if (read_stdin() != 0) {
+                out_.flush();
+                return 1;
+            }
+            continue;
+        }
         const size_t size = std::strlen(operands[i]);
-        finish(process({operands[i], size, size}), "argument", static_cast<unsigned long long>(i) + 1);
+        bool ok = process({operands[i], size, size});
+        // A code string is never a file name; someone who gives one meant
+        // the file's lines.
+        if (!ok && s_.cmd != command::encrypt && names_a_file(operands[i]))
+            error_ += cat(" (to read a file, redirect it: < ", operands[i], ")");
+        finish(ok, "argument", static_cast<unsigned long long>(i) + 1);
     }
     out_.flush();
     if (out_.failed())
@@ -87,6 +99,16 @@ int items::write_failed()
 }
 
 int items::run_stdin()
+{
+    if (read_stdin() != 0)
+        return 1;
+    out_.flush();
+    if (out_.failed())
+        return write_failed();
+    return any_rejected_ ? 1 : 0;
+}
+
+int items::read_stdin()
 {
     line_reader in(0, &out_);
     line l;
@@ -108,9 +130,7 @@ int items::run_stdin()
         complain(cat("cannot read standard input after line ", num(number), ": ", std::strerror(in.error())));
         return 1;
     }
-    if (out_.failed())
-        return write_failed();
-    return any_rejected_ ? 1 : 0;
+    return 0;
 }
 
 namespace {

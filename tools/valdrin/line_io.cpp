@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
 #ifdef _WIN32
 #  include <fcntl.h>
 #  include <io.h>
@@ -55,6 +58,12 @@ bool output_is_terminal()
 #else
     return isatty(1) != 0;
 #endif
+}
+
+bool names_a_file(const char *path)
+{
+    struct stat st;
+    return stat(path, &st) == 0 && (st.st_mode & S_IFMT) == S_IFREG;
 }
 
 bool write_all(int fd, const char *data, size_t size)

@@ -21,6 +21,9 @@ void set_binary_mode();
 // control byte in a result would act instead of being shown.
 bool output_is_terminal();
 
+// Whether path names an existing regular file.
+bool names_a_file(const char *path);
+
 // Writes all of data to a file descriptor; false on a write error.
 bool write_all(int fd, const char *data, size_t size);
 
