@@ -94,12 +94,25 @@ if(VALDRIN_BUILD_TOOLS)
   _valdrin_install_tools(${PROJECT_SOURCE_DIR}/tools)
 endif()
 
+# A manual page name for every call the library exports (man valdrin_check,
+# man cl_decrypt, ...): a page of one line that sources valdrin(3). The
+# names come from the committed export list, so a new call gets its page.
+set(_valdrin_exports ${PROJECT_SOURCE_DIR}/boundary/exports.linux.txt)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_valdrin_exports})
+file(STRINGS ${_valdrin_exports} _valdrin_calls REGEX "^(valdrin|cl)_[a-z0-9_]+$")
+set(_valdrin_links)
+foreach(_call IN LISTS _valdrin_calls)
+  set(_link ${PROJECT_BINARY_DIR}/man/links/${_call}.3)
+  file(CONFIGURE OUTPUT ${_link} CONTENT ".so man3/valdrin.3\n" @ONLY)
+  list(APPEND _valdrin_links ${_link})
+endforeach()
+
 if(NOT WIN32)
   # Manual pages compressed as Debian has them: gzip -9n, no name or time in
   # the header, so the same page gives the same bytes.
   find_program(VALDRIN_GZIP gzip REQUIRED)
   set(_valdrin_gz)
-  set(_valdrin_pages ${PROJECT_SOURCE_DIR}/man/valdrin.3)
+  set(_valdrin_pages ${PROJECT_SOURCE_DIR}/man/valdrin.3 ${_valdrin_links})
   if(VALDRIN_BUILD_TOOLS)
     list(APPEND _valdrin_pages ${PROJECT_SOURCE_DIR}/man/valdrin.1 ${PROJECT_SOURCE_DIR}/man/valdrin-trace.1)
   endif()
@@ -233,6 +246,9 @@ if(WIN32)
   endforeach()
   add_custom_target(valdrin_man_texts ALL DEPENDS ${_valdrin_man_texts})
   install(FILES ${_valdrin_man_texts} DESTINATION man)
+  # And valdrin(3) as a page, with a name for every call, for a man that is
+  # given the folder (man -M man valdrin_check).
+  install(FILES ${PROJECT_SOURCE_DIR}/man/valdrin.3 ${_valdrin_links} DESTINATION man/man3)
 else()
   # The package settings are in Debian.cmake.
   set(CPACK_GENERATOR DEB)
