@@ -26,12 +26,12 @@ offers() {
 
 # shellcheck source=tools/completion/valdrin.bash
 source "$dir/valdrin.bash"
-offers 'encrypt decrypt inspect help --help -h --version' valdrin ''
+offers 'encrypt decrypt inspect help --help -h --version -V' valdrin ''
 offers 'decrypt' valdrin de
 offers '--version' valdrin --v
-offers '--at --json --help --' valdrin encrypt -
+offers '--at --json --help -h --' valdrin encrypt -
 offers '--json' valdrin decrypt --j
-offers '--json --help --' valdrin inspect -
+offers '--json --help -h --' valdrin inspect -
 offers 'encrypt' valdrin help en
 offers '' valdrin encrypt -- -
 offers '' valdrin decrypt abc
@@ -54,6 +54,16 @@ if command -v zsh >/dev/null; then
     [[ $out == '_valdrin _valdrin' ]] || { echo "FAIL: zsh binds '$out' to valdrin and valdrin-trace"; failed=1; }
 else
     echo "zsh is not installed: its completion is not checked"
+fi
+
+if command -v fish >/dev/null; then
+    fish --no-execute "$dir/valdrin.fish" || { echo "FAIL: valdrin.fish does not parse"; failed=1; }
+    got=$(fish --no-config -c "source '$dir/valdrin.fish'; complete -C 'valdrin '" | cut -f1 | tr '\n' ' ')
+    [[ $got == *encrypt*decrypt*inspect*help* ]] || { echo "FAIL: fish offers '$got' after valdrin"; failed=1; }
+    got=$(fish --no-config -c "source '$dir/valdrin.fish'; complete -C 'valdrin encrypt --'" | cut -f1 | tr '\n' ' ')
+    [[ $got == *--at*--json*--help* ]] || { echo "FAIL: fish offers '$got' after valdrin encrypt --"; failed=1; }
+else
+    echo "fish is not installed: its completion is not checked"
 fi
 
 [[ $failed == 0 ]] && echo "completion: every check passed"

@@ -9,7 +9,7 @@ _valdrin()
     local commands='encrypt decrypt inspect help'
     COMPREPLY=()
     if ((COMP_CWORD == 1)); then
-        mapfile -t COMPREPLY < <(compgen -W "$commands --help -h --version" -- "$cur")
+        mapfile -t COMPREPLY < <(compgen -W "$commands --help -h --version -V" -- "$cur")
         return
     fi
     local command=${COMP_WORDS[1]} i
@@ -26,11 +26,11 @@ _valdrin()
             # The present reading, as a form to edit.
             mapfile -t COMPREPLY < <(date -u +%Y-%m-%dT%H:%M:%S.000Z 2>/dev/null)
         elif [[ $cur == -* ]]; then
-            mapfile -t COMPREPLY < <(compgen -W '--at --json --help --' -- "$cur")
+            mapfile -t COMPREPLY < <(compgen -W '--at --json --help -h --' -- "$cur")
         fi
         ;;
     decrypt | inspect)
-        [[ $cur == -* ]] && mapfile -t COMPREPLY < <(compgen -W '--json --help --' -- "$cur")
+        [[ $cur == -* ]] && mapfile -t COMPREPLY < <(compgen -W '--json --help -h --' -- "$cur")
         ;;
     esac
     return 0
