@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# completion_test.sh DIR: the bash completion offers the commands and each
-# command's options; the zsh completion parses and loads (when zsh is there).
+# completion_test.sh DIR: the completions written from tools/completion/options.txt
+# into DIR. The bash completion offers the commands and each command's
+# options; the zsh completion parses and loads (when zsh is there), the fish
+# one offers the commands and options (when fish is there).
 set -euo pipefail
 dir=$(cd "$1" && pwd)
 failed=0
@@ -24,18 +26,21 @@ offers() {
     fi
 }
 
-# shellcheck source=tools/completion/valdrin.bash
+if command -v shellcheck >/dev/null; then
+    shellcheck -s bash "$dir/valdrin.bash" || { echo "FAIL: shellcheck on valdrin.bash"; failed=1; }
+fi
+# shellcheck source=/dev/null # written when the build is configured
 source "$dir/valdrin.bash"
-offers 'encrypt decrypt inspect help --help -h --version -V' valdrin ''
+offers 'encrypt decrypt inspect help -h --help -V --version' valdrin ''
 offers 'decrypt' valdrin de
 offers '--version' valdrin --v
-offers '--at --json --help -h --' valdrin encrypt -
+offers '--at --json -h --help --' valdrin encrypt -
 offers '--json' valdrin decrypt --j
-offers '--json --help -h --' valdrin inspect -
+offers '--json -h --help --' valdrin inspect -
 offers 'encrypt' valdrin help en
 offers '' valdrin encrypt -- -
 offers '' valdrin decrypt abc
-offers '--raw --help -h --version' valdrin-trace ''
+offers '--raw -h --help --version' valdrin-trace ''
 offers '--raw' valdrin-trace --r
 COMP_WORDS=(valdrin encrypt --at '')
 COMP_CWORD=3
