@@ -10,8 +10,8 @@
 
 namespace valdrin_cli {
 
-std::string_view manual();              // --help, help: the whole manual page
-std::string_view usage();               // -h: the name and the synopsis
+std::string_view manual();                 // --help, help: the whole manual page
+std::string_view usage();                  // -h: the name and the synopsis
 std::string_view command_help(command c);  // COMMAND --help, help COMMAND
 std::string_view command_usage(command c); // COMMAND -h: its synopsis
 

@@ -54,8 +54,9 @@ bool find_command(std::string_view name, command *c)
 // -h: the synopsis and where the manual is.
 int print_usage(std::string_view text, const char *name)
 {
-    return print(name != nullptr ? cat(text, "\nTry 'valdrin ", name, " --help' for this command's part of the manual.\n")
-                                 : cat(text, "\nTry 'valdrin --help' for the manual.\n"));
+    return print(name != nullptr
+                     ? cat(text, "\nTry 'valdrin ", name, " --help' for this command's part of the manual.\n")
+                     : cat(text, "\nTry 'valdrin --help' for the manual.\n"));
 }
 
 int run_command(const char *name, command cmd, int argc, char **argv)
