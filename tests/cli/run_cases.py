@@ -520,11 +520,12 @@ def run_on_terminal(args, tool_args):
     return status, shown, err[0] if err else b""
 
 
-# Texts made with encrypt --at 2024-05-17T13:45:30.600Z (the last at
-# .000Z), with what a terminal may show of each: None for a text refused
-# there, with the byte its message names.
+# Texts, their codes (made with encrypt --at 2024-05-17T13:45:30.600Z, the
+# last at .000Z) and, for a text a terminal must not get, the byte its
+# message names (None for a text the terminal shows).
 _TERMINAL_TEXTS = [
-    (b"\x1b]0;x\x07\x1b[2J", b":+=:_~:+::+]:+=:-=:.]:-~:+::..://:-::_._:/:-=..]:/__/]_@-:.._/_:/._]-", b"0x1B (byte 1)"),
+    (b"\x1b]0;x\x07\x1b[2J", b":+=:_~:+::+]:+=:-=:.]:-~:+::..://:-::_._:/:-=..]:/__/]_@-:.._/_:/._]-",
+     b"0x1B (byte 1)"),
     (b"a\tb", b":+=:_~:+::+]:+=:-=:.]:-~:+::..://:-::_._]].]_.:=", b"0x09 (byte 2)"),
     (b"\x7f", b":+=:_~:+::+]:+=:-=:.]:-~:+::..://:-::_..:/", b"0x7F (byte 1)"),
     (b"\xc2\x9b", b":+=:_~:+::+]:+=:-=:.]:-~:+::..://:-::_..]:_-]", b"0x9B (byte 2)"),
