@@ -6,9 +6,11 @@
 # text as a file (manual.txt, usage.txt, encrypt.txt, encrypt-usage.txt,
 # ...), which the tests compare with what the tool prints.
 #
-# The page is read as the man macros write it: .SH, .SS, .PP, .TP, .IP, .RS
-# and .RE, .SY and .YS, .EX and .EE, .nf and .fi, .br, .sp, the font macros
-# (.B, .I, .BR, .RB, .IR, .RI, .BI, .IB) and the usual escapes. A macro or
+# The page is read as the man macros write it: .SH, .SS, .PP, .TP, .TQ, .IP,
+# .RS and .RE, .SY, .OP and .YS, .EX and .EE, .nf and .fi, .br, .sp, .UR and
+# .UE, .MT and .ME, the font macros (.B, .I, .BR, .RB, .IR, .RI, .BI, .IB,
+# .SB, .SM), the requests that change no text (.ad, .na, .nh, .hy, .ne, .PD)
+# and the usual escapes. A macro or
 # an escape this script does not know stops the build with its line, so
 # that nothing of roff reaches the help text unread.
 #
@@ -186,16 +188,31 @@ function(manual_render lines_var base out)
     if(raw MATCHES "^[.']([A-Za-z]+) *(.*)$")
       set(m "${CMAKE_MATCH_1}")
       set(rest "${CMAKE_MATCH_2}")
-      if(m MATCHES "^(B|I|BR|RB|IR|RI|BI|IB)$")
+      if(m MATCHES "^(B|I|BR|RB|IR|RI|BI|IB|SB|SM)$")
         manual_arguments("${rest}" args)
-        if(m MATCHES "^(B|I)$")
+        if(m MATCHES "^(B|I|SB|SM)$")
           string(JOIN " " text ${args})
         else()
           string(JOIN "" text ${args})
         endif()
         manual_escapes("${text}" ${_n} text)
         set(is_text TRUE)
-      elseif(m STREQUAL "TH")
+      elseif(m MATCHES "^(TH|ad|na|nh|hy|ne|PD)$") # nothing for a text
+      elseif(m MATCHES "^(UR|MT)$") # a link: its address after its text
+        manual_arguments("${rest}" args)
+        list(GET args 0 _link)
+      elseif(m MATCHES "^(UE|ME)$")
+        manual_arguments("${rest}" args)
+        string(JOIN "" after ${args})
+        manual_escapes("${after}" ${_n} after)
+        set(text "<${_link}>${after}")
+        set(is_text TRUE)
+      elseif(m STREQUAL "OP") # an option in a synopsis: [-o ARG]
+        manual_arguments("${rest}" args)
+        string(JOIN " " text ${args})
+        manual_escapes("${text}" ${_n} text)
+        set(text "${_open}${text}${_close}")
+        set(is_text TRUE)
       elseif(m MATCHES "^S[HS]$")
         manual_flush()
         set(_level 0)
