@@ -79,7 +79,7 @@ int items::run_operands(char **operands, int count)
             continue;
         }
         const size_t size = std::strlen(operands[i]);
-        bool ok = process({operands[i], size, size});
+        const bool ok = process({operands[i], size, size});
         // A code string is never a file name; someone who gives one meant
         // the file's lines.
         if (!ok && s_.cmd != command::encrypt && names_a_file(operands[i]))
