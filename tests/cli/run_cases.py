@@ -538,9 +538,10 @@ _TERMINAL_TEXTS = [
 def terminal_checks(args):
     problems = []
     codes = [c for _, c, _ in _TERMINAL_TEXTS]
-    # To a pipe, every text exactly.
+    # To a pipe, every text exactly (a message may still say that a text
+    # is unlike a device ID, never that it was held back).
     status, out, err = clirun.run(args, [b"decrypt", b"--"] + codes)
-    if status != 0 or err or out != b"".join(t + b"\n" for t, _, _ in _TERMINAL_TEXTS):
+    if status != 0 or b"terminal" in err or out != b"".join(t + b"\n" for t, _, _ in _TERMINAL_TEXTS):
         problems.append("decrypt to a pipe: status %d, %r, %r" % (status, out, err))
     try:
         status, shown, err = run_on_terminal(args, [b"decrypt", b"--"] + codes)
@@ -555,18 +556,23 @@ def terminal_checks(args):
     if status != 1 or (shown != want if not emulated else
                        any(b in shown for b in (b"\x1b]0;x", b"\x07", b"\x1b[2J", b"\x7f")) or b"PCI" not in shown):
         problems.append("decrypt to a terminal: status %d, showed %r, expected 1 and %r" % (status, shown, want))
+    # One message for each text held back, naming its item, the byte and
+    # --json; none that says so for the others.
     messages = err.split(b"\n")[:-1]
-    refused = [(n, byte) for n, (_, _, byte) in enumerate(_TERMINAL_TEXTS, 1) if byte]
-    if len(messages) != len(refused):
-        problems.append("decrypt to a terminal: messages %r" % messages)
-    for m, (n, byte) in zip(messages, refused):
-        if not m.startswith(b"valdrin: argument %d: " % n) or byte not in m or b"--json" not in m:
-            problems.append("decrypt to a terminal: message %r, expected argument %d, byte %s and --json"
-                            % (m, n, byte.decode()))
+    for n, (_, _, byte) in enumerate(_TERMINAL_TEXTS, 1):
+        mine = [m for m in messages if m.startswith(b"valdrin: argument %d: " % n) and b"terminal" in m]
+        if byte and (len(mine) != 1 or byte not in mine[0] or b"--json" not in mine[0]):
+            problems.append("decrypt to a terminal: argument %d: %r, expected one message naming %s and --json"
+                            % (n, mine, byte.decode()))
+        if not byte and mine:
+            problems.append("decrypt to a terminal: argument %d held back: %r" % (n, mine))
     # --json carries each text to the terminal as escapes.
     status, shown, err = run_on_terminal(args, [b"decrypt", b"--json", b"--"] + codes)
-    if status != 0 or err or (any(c < 0x20 and c != 0x0A for c in shown) or shown.count(b"\n") != len(codes)
-                              if not emulated else b"\x07" in shown or b"\x1b]" in shown):
+    if emulated:
+        raw = b"\x07" in shown or b"\x1b]" in shown
+    else:
+        raw = any(c < 0x20 and c != 0x0A for c in shown) or shown.count(b"\n") != len(codes)
+    if status != 0 or b"terminal" in err or raw:
         problems.append("decrypt --json to a terminal: status %d, %r, %r" % (status, shown, err))
     return problems
 
