@@ -112,7 +112,7 @@ if(NOT WIN32)
   # the header, so the same page gives the same bytes.
   find_program(VALDRIN_GZIP gzip REQUIRED)
   set(_valdrin_gz)
-  set(_valdrin_pages ${PROJECT_SOURCE_DIR}/man/valdrin.3 ${_valdrin_links})
+  set(_valdrin_pages ${PROJECT_SOURCE_DIR}/man/valdrin.3)
   if(VALDRIN_BUILD_TOOLS)
     list(APPEND _valdrin_pages ${PROJECT_SOURCE_DIR}/man/valdrin.1 ${PROJECT_SOURCE_DIR}/man/valdrin-trace.1)
   endif()
@@ -131,6 +131,17 @@ if(NOT WIN32)
       set(_component tools)
     endif()
     install(FILES ${_out} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${_section} COMPONENT ${_component})
+  endforeach()
+  # The calls' page names, compressed as the pages are, with valdrin(3).
+  foreach(_link IN LISTS _valdrin_links)
+    get_filename_component(_name ${_link} NAME)
+    set(_out ${PROJECT_BINARY_DIR}/man/man3/${_name}.gz)
+    add_custom_command(OUTPUT ${_out}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man/man3
+      COMMAND ${VALDRIN_GZIP} -9nc ${_link} > ${_out}
+      DEPENDS ${_link} VERBATIM)
+    list(APPEND _valdrin_gz ${_out})
+    install(FILES ${_out} DESTINATION ${CMAKE_INSTALL_MANDIR}/man3 COMPONENT dev)
   endforeach()
   if(VALDRIN_BUILD_TOOLS)
     install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/format.md ${PROJECT_SOURCE_DIR}/LICENSE
