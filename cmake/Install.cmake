@@ -94,6 +94,19 @@ if(VALDRIN_BUILD_TOOLS)
   _valdrin_install_tools(${PROJECT_SOURCE_DIR}/tools)
 endif()
 
+# A manual page name for every call the library exports (man valdrin_check,
+# man cl_decrypt, ...): a page of one line that sources valdrin(3). The
+# names come from the committed export list, so a new call gets its page.
+set(_valdrin_exports ${PROJECT_SOURCE_DIR}/boundary/exports.linux.txt)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_valdrin_exports})
+file(STRINGS ${_valdrin_exports} _valdrin_calls REGEX "^(valdrin|cl)_[a-z0-9_]+$")
+set(_valdrin_links)
+foreach(_call IN LISTS _valdrin_calls)
+  set(_link ${PROJECT_BINARY_DIR}/man/links/${_call}.3)
+  file(CONFIGURE OUTPUT ${_link} CONTENT ".so man3/valdrin.3\n" @ONLY)
+  list(APPEND _valdrin_links ${_link})
+endforeach()
+
 if(NOT WIN32)
   # Manual pages compressed as Debian has them: gzip -9n, no name or time in
   # the header, so the same page gives the same bytes.
@@ -118,6 +131,17 @@ if(NOT WIN32)
       set(_component tools)
     endif()
     install(FILES ${_out} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${_section} COMPONENT ${_component})
+  endforeach()
+  # The calls' page names, compressed as the pages are, with valdrin(3).
+  foreach(_link IN LISTS _valdrin_links)
+    get_filename_component(_name ${_link} NAME)
+    set(_out ${PROJECT_BINARY_DIR}/man/man3/${_name}.gz)
+    add_custom_command(OUTPUT ${_out}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man/man3
+      COMMAND ${VALDRIN_GZIP} -9nc ${_link} > ${_out}
+      DEPENDS ${_link} VERBATIM)
+    list(APPEND _valdrin_gz ${_out})
+    install(FILES ${_out} DESTINATION ${CMAKE_INSTALL_MANDIR}/man3 COMPONENT dev)
   endforeach()
   if(VALDRIN_BUILD_TOOLS)
     install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/format.md ${PROJECT_SOURCE_DIR}/LICENSE
@@ -233,6 +257,9 @@ if(WIN32)
   endforeach()
   add_custom_target(valdrin_man_texts ALL DEPENDS ${_valdrin_man_texts})
   install(FILES ${_valdrin_man_texts} DESTINATION man)
+  # And valdrin(3) as a page, with a name for every call, for a man that is
+  # given the folder (man -M man valdrin_check).
+  install(FILES ${PROJECT_SOURCE_DIR}/man/valdrin.3 ${_valdrin_links} DESTINATION man/man3)
 else()
   # The package settings are in Debian.cmake.
   set(CPACK_GENERATOR DEB)
