@@ -15,11 +15,9 @@
 #          pkg-config files, valdrin(3)                 libvaldrin-dev
 #   tools  the tools, their manual pages, the documents valdrin
 
-# Debian keeps libraries in the multiarch directory, whatever the prefix.
-if(NOT DEFINED CMAKE_INSTALL_LIBDIR AND NOT WIN32 AND CMAKE_LIBRARY_ARCHITECTURE
-   AND EXISTS /etc/debian_version)
-  set(CMAKE_INSTALL_LIBDIR lib/${CMAKE_LIBRARY_ARCHITECTURE} CACHE PATH "Object code libraries (LIBDIR)")
-endif()
+# GNUInstallDirs' own rule for the library directory: the multiarch one
+# (lib/x86_64-linux-gnu) only for the system prefix /usr on Debian, plain lib
+# under any other prefix, where pkg-config and CMake hosts look for it.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -148,6 +146,19 @@ if(NOT WIN32)
       DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT tools)
   endif()
   include(${CMAKE_CURRENT_LIST_DIR}/Debian.cmake)
+  # The Debian packages put the library where the system prefix keeps it,
+  # which only a tree configured for /usr has as its library directory.
+  if(CMAKE_LIBRARY_ARCHITECTURE AND NOT CMAKE_INSTALL_LIBDIR STREQUAL "lib/${CMAKE_LIBRARY_ARCHITECTURE}")
+    set(_valdrin_deb_check ${PROJECT_BINARY_DIR}/CPackDebianCheck.cmake)
+    file(WRITE ${_valdrin_deb_check} "if(CPACK_GENERATOR STREQUAL \"DEB\")
+  message(FATAL_ERROR \"Debian packages need the library in lib/${CMAKE_LIBRARY_ARCHITECTURE}: \"
+    \"configure this tree with -DCMAKE_INSTALL_PREFIX=/usr (its library directory is now ${CMAKE_INSTALL_LIBDIR})\")
+endif()
+")
+    set(CPACK_PROJECT_CONFIG_FILE ${_valdrin_deb_check})
+  else()
+    file(REMOVE ${PROJECT_BINARY_DIR}/CPackDebianCheck.cmake)
+  endif()
   add_custom_target(valdrin_compressed ALL DEPENDS ${_valdrin_gz})
 endif()
 
