@@ -37,8 +37,8 @@ bool read_utc_clock(void *, utc_reading *now)
 int64_t read_monotonic_ms(void *)
 {
     timespec ts;
-    if (clock_gettime(CLOCK_MONOTONIC, &ts) != 0)
-        return 0;
+    if (clock_gettime(CLOCK_MONOTONIC, &ts) != 0 || ts.tv_sec < 0 || ts.tv_sec > INT64_MAX / 1000 - 1)
+        return -1;
     return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 

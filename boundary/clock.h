@@ -12,7 +12,8 @@ namespace valdrin {
 // plays no part. False when the platform gives no reading.
 bool read_utc_clock(void *context, utc_reading *now);
 
-// Milliseconds on a clock that never runs back, from an arbitrary start.
+// Milliseconds on a clock that should never run back, from an arbitrary
+// start; -1 when the platform gives no reading.
 int64_t read_monotonic_ms(void *context);
 
 // The two together, as the writer takes them.
