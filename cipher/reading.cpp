@@ -107,8 +107,11 @@ cipher_params code_params(const utc_reading &t)
 
 size_t readings_of(const cipher_params &p, utc_reading *out, size_t max, size_t first)
 {
+    // Every field in its range before any arithmetic: the sums below
+    // overflow for fields from anywhere in 32 bits.
     const int32_t key = p.key;
-    if (key < kKeyMin || key > kKeyMax || p.multiplier < kMultiplierMin || p.multiplier > kMultiplierMax)
+    if (key < kKeyMin || key > kKeyMax || p.multiplier < kMultiplierMin || p.multiplier > kMultiplierMax ||
+        p.addend < kAddendMin || p.addend > kAddendMax)
         return 0;
     int32_t millis[2];
     size_t n_millis = 0;
