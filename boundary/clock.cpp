@@ -29,7 +29,10 @@ int64_t read_monotonic_ms(void *) { return static_cast<int64_t>(GetTickCount64()
 bool read_utc_clock(void *, utc_reading *now)
 {
     timespec ts;
-    if (clock_gettime(CLOCK_REALTIME, &ts) != 0)
+    // Seconds past what milliseconds in 64 bits hold lie far outside the
+    // readings anyway; they are refused before they are multiplied.
+    constexpr int64_t kSecondsMax = INT64_MAX / 1000 - 1;
+    if (clock_gettime(CLOCK_REALTIME, &ts) != 0 || ts.tv_sec > kSecondsMax || ts.tv_sec < -kSecondsMax)
         return false;
     return reading_from_unix_ms(static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000, now);
 }

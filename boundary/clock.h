@@ -9,7 +9,9 @@
 namespace valdrin {
 
 // Reads the current UTC date and time with milliseconds; the local time zone
-// plays no part. False when the platform gives no reading.
+// plays no part. False when the platform gives no reading or one outside
+// kFirstReading..kLastReading. The command-line tool reads the clock
+// through it too (target valdrin_clock).
 bool read_utc_clock(void *context, utc_reading *now);
 
 // Milliseconds on a clock that should never run back, from an arbitrary

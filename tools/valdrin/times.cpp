@@ -5,6 +5,8 @@
 #include <string_view>
 #include <tuple>
 
+#include "clock.h"
+
 namespace valdrin_cli {
 namespace {
 
@@ -132,9 +134,13 @@ std::string format_utc(const valdrin_time &t)
 
 bool utc_now(valdrin_time *t)
 {
-    using namespace std::chrono;
-    const auto now = time_point_cast<milliseconds>(system_clock::now());
-    return utc_from_ms(now.time_since_epoch().count(), t);
+    // The library's own reading of the platform clock and its calendar, so
+    // that the tool takes exactly the readings valdrin_encrypt would.
+    valdrin::utc_reading now;
+    if (!valdrin::read_utc_clock(nullptr, &now))
+        return false;
+    *t = {now.year, now.month, now.day, now.hour, now.minute, now.second, now.millisecond};
+    return true;
 }
 
 bool utc_from_ms(long long ms, valdrin_time *t)

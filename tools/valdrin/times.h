@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// UTC readings as text, and the system clock's reading. Calendar arithmetic
-// is the C++20 <chrono> civil calendar's; which readings give which code
-// parameters is the library's (valdrin_readings).
+// UTC readings as text, and the system clock's reading. The text forms'
+// calendar arithmetic is the C++20 <chrono> civil calendar's; the clock's
+// reading is the library's own (boundary/clock.h), and which readings give
+// which code parameters is the library's too (valdrin_readings).
 #pragma once
 
 #include <string>
@@ -31,8 +32,8 @@ bool parse_utc(std::string_view s, valdrin_time *t);
 // YYYY-MM-DDTHH:MM:SS.mmmZ; a year past 9999 has five digits.
 std::string format_utc(const valdrin_time &t);
 
-// The system clock's UTC reading, to the millisecond; false when it lies
-// outside the years 1 to 32767.
+// The system clock's UTC reading, to the millisecond, as the library reads
+// it; false when there is none or it lies outside 1601 to 30827.
 bool utc_now(valdrin_time *t);
 
 // The UTC reading at ms milliseconds since 1970-01-01T00:00:00.000Z; false
