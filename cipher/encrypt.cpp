@@ -2,26 +2,10 @@
 #include "encrypt.h"
 
 #include <cstring>
-#include <iterator>
 
 #include "code.h"
 
 namespace valdrin {
-namespace {
-
-// Whether a is a later reading than b, for readings with fields in range.
-bool later(const utc_reading &a, const utc_reading &b)
-{
-    const uint16_t fa[] = {a.year, a.month, a.day, a.hour, a.minute, a.second, a.millisecond};
-    const uint16_t fb[] = {b.year, b.month, b.day, b.hour, b.minute, b.second, b.millisecond};
-    for (size_t i = 0; i < std::size(fa); ++i)
-        if (fa[i] != fb[i])
-            return fa[i] > fb[i];
-    return false;
-}
-
-} // namespace
-
 ptrdiff_t encrypt_from(std::string_view text, const utc_reading &from, utc_reading *used, char *out)
 {
     if (text.size() > kMaxText || !calendar_valid(from))
@@ -50,31 +34,22 @@ ptrdiff_t encrypt_code(std::string_view text, char *out, const clock_source &clo
         return static_cast<ptrdiff_t>(encrypt_error::not_carried);
     char candidate[kMaxCode + 1];
     cipher_params last{-1, -1, -1};
-    utc_reading latest{};
     bool waiting = false;
     int64_t start = 0, previous = 0;
-    uint32_t stale_reads = 0, stale_attempts = 0;
+    uint32_t still_reads = 0, still_attempts = 0; // since the monotonic clock last moved on
     for (;;) {
         utc_reading now;
         if (!clock.utc(clock.context, &now))
             return static_cast<ptrdiff_t>(encrypt_error::clock);
-        const bool progress = !waiting || later(now, latest);
-        if (progress) {
-            latest = now;
-            stale_reads = stale_attempts = 0;
-        } else {
-            ++stale_reads;
-        }
         const cipher_params params = code_params(now);
         if (params != last) {
             last = params;
-            if (!progress)
-                ++stale_attempts;
             const ptrdiff_t n = attempt_code(text, params, candidate);
             if (n >= 0) {
                 std::memcpy(out, candidate, static_cast<size_t>(n) + 1);
                 return n;
             }
+            ++still_attempts;
         }
         // The monotonic clock is read only once an attempt has failed, so a
         // first attempt that passes costs no second clock reading.
@@ -85,10 +60,14 @@ ptrdiff_t encrypt_code(std::string_view text, char *out, const clock_source &clo
             start = previous = elapsed;
             spent = elapsed < 0;
         } else {
+            if (elapsed > previous)
+                still_reads = still_attempts = 0;
+            else
+                ++still_reads;
             // elapsed >= previous >= start >= 0 here, so the difference
             // cannot overflow.
-            spent = elapsed < previous || elapsed - start >= kPatienceMs || stale_reads >= kStaleReads ||
-                    stale_attempts >= kStaleAttempts;
+            spent = elapsed < previous || elapsed - start >= kPatienceMs || still_reads >= kStillReads ||
+                    still_attempts >= kStillAttempts;
             previous = elapsed;
         }
         if (spent) {

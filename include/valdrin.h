@@ -122,8 +122,8 @@ enum {
  * carries the text within 100 ms (one that stands still, say) is left: the
  * call goes on from its last reading as valdrin_encrypt_from does, and gives
  * E_NOT_CARRIED when that finds none. So it does at once when the monotonic
- * clock fails or runs back, and after about a million reads that bring no
- * later time when both clocks stand still.
+ * clock fails or runs back, and after about a million reads while the
+ * monotonic clock stands still.
  */
 VALDRIN_API int VALDRIN_CALL valdrin_encrypt(const char *text, char *out, size_t out_size);
 

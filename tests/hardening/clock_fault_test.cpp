@@ -353,9 +353,8 @@ INSTANTIATE_TEST_SUITE_P(Clocks, ClockStuck, ::testing::ValuesIn(stuck_cases()),
 
 // The same clocks beside a monotonic clock that stands still, fails or runs
 // back. One that fails or runs back spends the writer's patience at once;
-// beside one that stands still, the writer stops waiting after kStaleReads
-// reads, or kStaleAttempts failed attempts, in a row that bring no later UTC
-// reading. Either way it goes on
+// while one stands still, the writer stops waiting after kStillReads reads
+// or kStillAttempts failed attempts. Either way it goes on
 // from its last reading as encrypt_from does.
 struct stuck_monotonic_case {
     const char *name;
@@ -367,19 +366,23 @@ struct stuck_monotonic_case {
 std::vector<stuck_monotonic_case> stuck_monotonic_cases()
 {
     const ms_time t = at(2024, 5, 17, 13, 45, 30);
-    // Standing still, every read after the first is stale; running back,
-    // every read is a failed attempt at a reading no later than the first.
-    const script standing = script{}.stand(t + milliseconds{100}, static_cast<int>(kStaleReads) + 10);
+    // Standing still, or in whole seconds, the clock brings an attempt
+    // seldom; running back, at every read.
+    const script standing = script{}.stand(t + milliseconds{100}, static_cast<int>(kStillReads) + 10);
+    script seconds;
+    for (uint32_t i = 0; i < kStillReads / 1000 + 2; ++i)
+        seconds.stand(t + std::chrono::seconds{i}, 1000);
     script back;
-    for (uint32_t i = 0; i < kStaleAttempts / 256 + 2; ++i)
+    for (uint32_t i = 0; i < kStillAttempts / 256 + 2; ++i)
         back.tick(t + milliseconds{511}, 256, milliseconds{-1});
     struct stuck_utc {
         const char *name;
         const script *readings;
         size_t most_reads;
     };
-    const stuck_utc clocks[] = {{"utc_stands", &standing, kStaleReads + 1},
-                                {"utc_runs_back", &back, kStaleAttempts + 1}};
+    const stuck_utc clocks[] = {{"utc_stands", &standing, kStillReads + 1},
+                                {"utc_whole_seconds", &seconds, kStillReads + 1},
+                                {"utc_runs_back", &back, kStillAttempts + 1}};
     std::vector<stuck_monotonic_case> cases;
     for (const stuck_utc &c : clocks) {
         cases.push_back({c.name, *c.readings, monotonic_kind::counts, c.most_reads});
