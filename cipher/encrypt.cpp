@@ -6,6 +6,7 @@
 #include "code.h"
 
 namespace valdrin {
+
 ptrdiff_t encrypt_from(std::string_view text, const utc_reading &from, utc_reading *used, char *out)
 {
     if (text.size() > kMaxText || !calendar_valid(from))
