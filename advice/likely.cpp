@@ -38,12 +38,11 @@ size_t likely_readings(const cipher_params &p, const utc_reading &now, utc_readi
     const size_t count = each_reading(
         p, SIZE_MAX,
         [](void *context, size_t i, const utc_reading &r) {
+            // The latest so far at or before bound, in this order; the
+            // earliest stands until one is found.
             auto &seen = *static_cast<pick *>(context);
-            if (!reading_before(seen.bound, r)) {
-                seen.likely = r; // the latest so far, in this order
-            } else if (i == 0) {
-                seen.likely = r; // the earliest, when none lies before bound
-            }
+            if (i == 0 || !reading_before(seen.bound, r))
+                seen.likely = r;
         },
         &k);
     if (count == 0)
