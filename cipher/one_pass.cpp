@@ -27,9 +27,9 @@ one_pass_reader reader_of(reader_level level)
 // first at once all pick the same.
 ptrdiff_t pick_and_read(std::string_view code, char *text, cipher_params *header)
 {
-    const one_pass_reader read = reader_of(fastest_reader_level());
-    g_one_pass_reader.store(read, std::memory_order_relaxed);
-    return read(code, text, header);
+    const reader_level level = fastest_reader_level();
+    g_one_pass_reader.store(reader_of(level), std::memory_order_relaxed);
+    return read_one_pass(code, text, header, level);
 }
 
 } // namespace
@@ -87,10 +87,21 @@ reader_level reader_level_in_use()
     return fastest_reader_level(); // none picked yet
 }
 
+// Direct calls, so that the stack's depth is seen through them.
 ptrdiff_t read_one_pass(std::string_view code, char *text, cipher_params *header, reader_level level)
 {
-    const one_pass_reader read = reader_level_runs(level) ? reader_of(level) : nullptr;
-    return read != nullptr ? read(code, text, header) : -1;
+    if (!reader_level_runs(level))
+        return -1;
+    switch (level) {
+#if VALDRIN_LEVELS_X86
+    case reader_level::ssse3: return ssse3::read_one_pass(code, text, header);
+    case reader_level::avx2: return avx2::read_one_pass(code, text, header);
+#endif
+#if VALDRIN_LEVEL_WASM
+    case reader_level::wasm_simd128: return wasm_simd128::read_one_pass(code, text, header);
+#endif
+    default: return portable::read_one_pass(code, text, header);
+    }
 }
 
 } // namespace valdrin
