@@ -50,7 +50,6 @@ reader_level fastest_reader_level();
 // nothing and gives false. Meant for tests and fuzz targets; a level set
 // while another thread reads takes effect from that thread's next reading.
 bool use_reader_level(reader_level level);
-reader_level reader_level_in_use();
 
 // One level's reader. Each reads a code a writer makes: 39 + 3n symbols with
 // n <= 73, every group a triplet 001..255, every header text its width of
@@ -77,6 +76,9 @@ ptrdiff_t read_one_pass(std::string_view code, char *text, cipher_params *header
 }
 #endif
 
+// The reader of a level that runs, or null.
+one_pass_reader one_pass_reader_at(reader_level level);
+
 // The reader of the level in use; until the first reading, one that picks
 // the fastest level and then reads.
 extern std::atomic<one_pass_reader> g_one_pass_reader;
@@ -87,7 +89,8 @@ inline ptrdiff_t read_one_pass(std::string_view code, char *text, cipher_params 
     return g_one_pass_reader.load(std::memory_order_relaxed)(code, text, header);
 }
 
-// The one-pass reading at a level that runs.
+// The one-pass reading at a given level; -1, and nothing written, at a level
+// that does not run.
 ptrdiff_t read_one_pass(std::string_view code, char *text, cipher_params *header, reader_level level);
 
 } // namespace valdrin

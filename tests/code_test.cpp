@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -636,9 +637,11 @@ std::string generated_code(std::mt19937_64 &rng, made kind)
 // accepts, with the same text and header.
 TEST(Readers, OnePassAgreesWithGeneral)
 {
+    std::string run;
     for (const reader_level level : kReaderLevels) {
         if (!reader_level_runs(level))
             continue;
+        run += std::string(run.empty() ? "" : ", ") + reader_level_name(level);
         SCOPED_TRACE(reader_level_name(level));
         VALDRIN_SEEDED_RNG(rng);
         int accepted[static_cast<int>(made::kinds)] = {};
@@ -671,22 +674,36 @@ TEST(Readers, OnePassAgreesWithGeneral)
         for (int k = 1; k < static_cast<int>(made::kinds); ++k)
             EXPECT_GT(refused[k], 500) << "kind " << k;
     }
+    std::printf("reader levels held against the general reader: %s\n", run.c_str());
 }
 
 // The level picked by hand is the one every reading uses, and the CPU's
-// pick is a level that runs; a level that does not run cannot be picked.
+// pick is a level that runs; a level that does not run cannot be picked
+// and reads nothing.
 TEST(Readers, LevelByHand)
 {
-    const reader_level before = reader_level_in_use();
+    const cipher_params p = code_params(reading(2024, 5, 17, 13, 45, 30, 123));
+    char code[kMaxCode + 1];
+    ASSERT_EQ(build_code("ABC", p, code, sizeof code), 48);
     EXPECT_TRUE(reader_level_runs(fastest_reader_level()));
     EXPECT_TRUE(reader_level_runs(reader_level::portable));
     for (const reader_level level : kReaderLevels) {
-        EXPECT_EQ(use_reader_level(level), reader_level_runs(level)) << reader_level_name(level);
-        if (reader_level_runs(level)) {
-            EXPECT_EQ(reader_level_in_use(), level) << reader_level_name(level);
+        SCOPED_TRACE(reader_level_name(level));
+        const one_pass_reader read = one_pass_reader_at(level);
+        EXPECT_EQ(read != nullptr, reader_level_runs(level));
+        EXPECT_EQ(use_reader_level(level), read != nullptr);
+        char text[kMaxText + 1] = "unwritten";
+        cipher_params header{};
+        if (read != nullptr) {
+            EXPECT_EQ(g_one_pass_reader.load(), read);
+            EXPECT_EQ(read_one_pass(code, text, &header), 3);
+            EXPECT_STREQ(text, "ABC");
+        } else {
+            EXPECT_EQ(read_one_pass(code, text, &header, level), -1);
+            EXPECT_STREQ(text, "unwritten");
         }
     }
-    ASSERT_TRUE(use_reader_level(before));
+    ASSERT_TRUE(use_reader_level(fastest_reader_level()));
 }
 
 // The writer's loops from text bytes straight to symbols against the codec
