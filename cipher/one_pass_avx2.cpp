@@ -10,9 +10,10 @@
 namespace valdrin::avx2 {
 namespace {
 
-// The SSSE3 level's four_groups in each 128-bit half of an AVX2 register, the low half from
-// low + SkipLow and the high half from high + SkipHigh (16 symbols are read
-// from each), with the same faults gathered in twice the width.
+// The SSSE3 level's four_groups in each 128-bit half of an AVX2 register, the
+// low half from low + SkipLow and the high half from high + SkipHigh (16
+// symbols are read from each), with the same faults gathered in twice the
+// width.
 struct wide_faults {
     __m256i symbols, sums; // set to zero by the caller, which has AVX2
     [[gnu::target("avx2")]] bool any() const

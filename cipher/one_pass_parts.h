@@ -70,10 +70,10 @@ inline uint32_t group_sum(const unsigned char *t)
 }
 
 // Every group of code to its cipher byte in c, one at a time, and the
-// header's cipher bytes again in head (16 bytes, the last 3 unspecified). c's bytes before
-// the body are unspecified, and zeros follow the body at least to the end
-// of its last block of kBlock. False unless every symbol is in the alphabet
-// and every group is 001..255.
+// header's cipher bytes again in head (16 bytes, the last 3 unspecified). c's
+// bytes before the body are unspecified, and zeros follow the body at least
+// to the end of its last block of kBlock. False unless every symbol is in the
+// alphabet and every group is 001..255.
 inline bool read_groups(std::string_view code, uint8_t *c, uint8_t *head)
 {
     const auto *s = reinterpret_cast<const unsigned char *>(code.data());
@@ -154,12 +154,13 @@ struct scalar_key {
 };
 
 #if VALDRIN_LANES
-// Groups read by 16-entry byte shuffles (SSSE3, AVX2, WebAssembly SIMD), which
-// look up an entry by the low 4 bits of each byte. A symbol's table slot is its low nibble XORed
-// with a value chosen for its high nibble, chosen at compile time so that the
-// ten symbols land in ten different slots; a slot holds its symbol (compared
-// with the input, which finds a foreign character) and its digit. The digits
-// are then spread into one 32-bit lane per group and weighted 100, 10, 1.
+// Groups read by 16-entry byte shuffles (SSSE3, AVX2, WebAssembly SIMD),
+// which look up an entry by the low 4 bits of each byte. A symbol's table
+// slot is its low nibble XORed with a value chosen for its high nibble,
+// chosen at compile time so that the ten symbols land in ten different slots;
+// a slot holds its symbol (compared with the input, which finds a foreign
+// character) and its digit. The digits are then spread into one 32-bit lane
+// per group and weighted 100, 10, 1.
 struct nibble_slots {
     uint8_t high[16]{}, symbol[16]{}, digit[16]{};
     bool found = false;
@@ -220,10 +221,10 @@ constexpr nibble_slots make_nibble_slots()
 }
 constexpr nibble_slots kNibbleSlots = make_nibble_slots();
 
-// The running key over a block of eight cipher bytes at once, in 16-bit
-// lanes (SSE2 on x86-64, 128-bit SIMD in WebAssembly). It mirrors
-// run_stream<false> over the block; held against it by
-// Readers.OnePassAgreesWithGeneral at every level. With u[j] = c[j] * m + a, the key before byte j of a block
+// The running key over a block of eight cipher bytes at once, in 16-bit lanes
+// (SSE2 on x86-64, 128-bit SIMD in WebAssembly). It mirrors run_stream<false>
+// over the block; held against it by Readers.OnePassAgreesWithGeneral at
+// every level. With u[j] = c[j] * m + a, the key before byte j of a block
 // that starts from R is the advance of key_advance over j bytes,
 //   R[j] = m^j * R + (u[0] * m^(j-1) + ... + u[j-1]),
 // and the sums for every j come from a prefix scan in three doubling steps;

@@ -57,12 +57,12 @@ template <int Skip>
 
 // read_groups four groups at a time, every group in one load of 16 symbols
 // that starts at a group or ends at the end of the code (at least 39
-// symbols). Each later read of the cipher bytes is as wide as one store and in
-// its place, so that it is forwarded from the store rather than waiting
+// symbols). Each later read of the cipher bytes is as wide as one store and
+// in its place, so that it is forwarded from the store rather than waiting
 // for it: the header's 13 bytes go into head in one store, and the body in
-// 8-byte stores, one for each block that decipher_body reads; the last
-// block, from loads that end at the end, is shifted down to its place and
-// ends in zeros.
+// 8-byte stores, one for each block that decipher_body reads; the last block,
+// from loads that end at the end, is shifted down to its place and ends in
+// zeros.
 [[gnu::target("ssse3")]] bool groups_by_four(std::string_view code, uint8_t *c, uint8_t *head)
 {
     static_assert(kHeaderDigits == 39, "the header's four loads below");

@@ -17,15 +17,18 @@ using bytes16 = uint8_t __attribute__((vector_size(16)));
 // lane in sums for a group outside 001..255.
 struct group_faults {
     v128_t symbols = wasm_i32x4_splat(0), sums = wasm_i32x4_splat(0);
-    bool any() const { return wasm_v128_any_true(wasm_v128_or(symbols, wasm_v128_andnot(sums, wasm_i32x4_splat(255)))); }
+    bool any() const
+    {
+        return wasm_v128_any_true(wasm_v128_or(symbols, wasm_v128_andnot(sums, wasm_i32x4_splat(255))));
+    }
 };
 
 // The digits of lanes K, K + 3, K + 6, K + 9 of d, one per 32-bit lane.
 template <int K> inline v128_t every_third(v128_t d)
 {
     const bytes16 zero{};
-    return reinterpret_cast<v128_t>(__builtin_shufflevector(reinterpret_cast<bytes16>(d), zero, K, 16, 16, 16, K + 3, 16,
-                                                            16, 16, K + 6, 16, 16, 16, K + 9, 16, 16, 16));
+    return reinterpret_cast<v128_t>(__builtin_shufflevector(reinterpret_cast<bytes16>(d), zero, K, 16, 16, 16, K + 3,
+                                                            16, 16, 16, K + 6, 16, 16, 16, K + 9, 16, 16, 16));
 }
 
 // The cipher bytes of the four groups in the 12 symbols from p + Skip (16
@@ -35,14 +38,15 @@ template <int Skip> [[gnu::always_inline]] inline uint32_t four_groups(const uns
     static_assert(Skip == 0 || Skip == 4);
     const v128_t v = wasm_v128_load(p);
     const v128_t high = wasm_v128_load(kNibbleSlots.high);
-    const v128_t slot =
-        wasm_v128_xor(wasm_v128_and(v, wasm_i8x16_splat(15)), wasm_i8x16_swizzle(high, wasm_u8x16_shr(v, 4)));
-    bad->symbols = wasm_v128_or(bad->symbols, wasm_v128_xor(wasm_i8x16_swizzle(wasm_v128_load(kNibbleSlots.symbol), slot), v));
+    const v128_t slot = wasm_v128_xor(wasm_v128_and(v, wasm_i8x16_splat(15)),
+                                      wasm_i8x16_swizzle(high, wasm_u8x16_shr(v, 4)));
+    bad->symbols = wasm_v128_or(bad->symbols,
+                                wasm_v128_xor(wasm_i8x16_swizzle(wasm_v128_load(kNibbleSlots.symbol), slot), v));
     const v128_t digits = wasm_i8x16_swizzle(wasm_v128_load(kNibbleSlots.digit), slot);
-    const v128_t sums =
-        wasm_i32x4_add(wasm_i32x4_add(wasm_i32x4_mul(every_third<Skip>(digits), wasm_i32x4_splat(100)),
-                                      wasm_i32x4_mul(every_third<Skip + 1>(digits), wasm_i32x4_splat(10))),
-                       every_third<Skip + 2>(digits));
+    const v128_t sums = wasm_i32x4_add(
+        wasm_i32x4_add(wasm_i32x4_mul(every_third<Skip>(digits), wasm_i32x4_splat(100)),
+                       wasm_i32x4_mul(every_third<Skip + 1>(digits), wasm_i32x4_splat(10))),
+        every_third<Skip + 2>(digits));
     bad->sums = wasm_v128_or(bad->sums, wasm_v128_or(sums, wasm_i32x4_sub(sums, wasm_i32x4_splat(1))));
     const bytes16 zero{};
     const v128_t low_bytes = reinterpret_cast<v128_t>(__builtin_shufflevector(

@@ -72,8 +72,7 @@ constexpr uint32_t first_key(const cipher_params &p) { return static_cast<uint16
 // when deciphering). The first in.size() bytes of out are cleared when
 // enciphering. out may be in; out_size must exceed in.size(), otherwise
 // nothing is written. Returns the output length, or -1.
-template <bool Encrypt>
-inline ptrdiff_t run_stream(std::string_view in, char *out, size_t out_size, cipher_params p)
+template <bool Encrypt> inline ptrdiff_t run_stream(std::string_view in, char *out, size_t out_size, cipher_params p)
 {
     const size_t n = in.size();
     if (out_size <= n)

@@ -37,8 +37,9 @@ inline void keep_apart(uint32_t &v)
 // run_stream<true> of in, written straight as the symbols of its cipher
 // bytes: a cipher byte of 0 is dropped while the running key still advances
 // over it. The loop mirrors run_stream<true>; held against it, with
-// header_symbols, by Writer.CandidateIsTheCodecRoutinesComposed. out holds 3 * in.size() + 1 bytes; the byte after the last symbol is
-// overwritten. Returns the number of symbols.
+// header_symbols, by Writer.CandidateIsTheCodecRoutinesComposed. out holds 3
+// * in.size() + 1 bytes; the byte after the last symbol is overwritten.
+// Returns the number of symbols.
 size_t encipher_to_symbols(std::string_view in, cipher_params p, char *out)
 {
     const key_step step(p);

@@ -744,7 +744,8 @@ TEST(Writer, CandidateIsTheCodecRoutinesComposed)
             ASSERT_EQ(n, -1) << testing::PrintToString(p);
             continue;
         }
-        ASSERT_EQ(std::string(out, static_cast<size_t>(n < 0 ? 0 : n)), symbols(digits)) << testing::PrintToString(p) << ' ' << text;
+        ASSERT_EQ(std::string(out, static_cast<size_t>(n < 0 ? 0 : n)), symbols(digits))
+            << testing::PrintToString(p) << ' ' << text;
     }
 }
 
