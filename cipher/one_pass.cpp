@@ -5,7 +5,7 @@
 
 #include <iterator>
 
-#include "one_pass_parts.h"
+#include "one_pass_lanes.h"
 
 namespace valdrin {
 namespace {

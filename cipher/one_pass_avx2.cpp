@@ -2,7 +2,7 @@
 // The AVX2 level of the one-pass reader: the SSSE3 level's shuffles in both
 // halves of a register, eight groups a step, and the whole pass compiled for
 // AVX2, where the compiler's code for the key stream is shorter.
-#include "one_pass_parts.h"
+#include "one_pass_lanes.h"
 
 #if VALDRIN_LEVELS_X86
 #  include <immintrin.h>
