@@ -221,11 +221,11 @@ template <size_t Width>
 
 // The header and the body eight bytes at a time.
 struct lane_key {
-    template <size_t Width> static int32_t field(const uint8_t *bytes, bool *bad)
+    template <size_t Width> [[gnu::always_inline]] static int32_t field(const uint8_t *bytes, bool *bad)
     {
         return field_value<Width>(kMasterBlock, bytes, bad);
     }
-    static bool body(uint8_t *c, size_t n, cipher_params p, char *text)
+    [[gnu::always_inline]] static bool body(uint8_t *c, size_t n, cipher_params p, char *text)
     {
         return decipher_body_in_lanes(c, n, p, text);
     }

@@ -140,11 +140,14 @@ template <size_t Width> [[gnu::always_inline]] inline int32_t header_value(const
 
 // The header and the body one byte at a time.
 struct scalar_key {
-    template <size_t Width> static int32_t field(const uint8_t *bytes, bool *bad)
+    template <size_t Width> [[gnu::always_inline]] static int32_t field(const uint8_t *bytes, bool *bad)
     {
         return header_value<Width>(bytes, bad);
     }
-    static bool body(uint8_t *c, size_t n, cipher_params p, char *text) { return decipher_body(c, n, p, text); }
+    [[gnu::always_inline]] static bool body(uint8_t *c, size_t n, cipher_params p, char *text)
+    {
+        return decipher_body(c, n, p, text);
+    }
 };
 
 // Header field F's value from the header's cipher bytes.

@@ -36,10 +36,10 @@ inline void keep_apart(uint32_t &v)
 
 // run_stream<true> of in, written straight as the symbols of its cipher
 // bytes: a cipher byte of 0 is dropped while the running key still advances
-// over it. The loop mirrors run_stream<true>; held against it, with
-// header_symbols, by Writer.CandidateIsTheCodecRoutinesComposed. out holds 3
-// * in.size() + 1 bytes; the byte after the last symbol is overwritten.
-// Returns the number of symbols.
+// over it. out holds 3 * in.size() + 1 bytes; the byte after the last symbol
+// is overwritten. Returns the number of symbols. The loop mirrors
+// run_stream<true>; held against it by
+// Writer.CandidateIsTheCodecRoutinesComposed.
 size_t encipher_to_symbols(std::string_view in, cipher_params p, char *out)
 {
     const key_step step(p);
@@ -61,7 +61,9 @@ size_t encipher_to_symbols(std::string_view in, cipher_params p, char *out)
 
 // A header field written straight as symbols: value's Width decimal digits
 // enciphered under the master parameters. value lies in 0 to 10^Width - 1.
-// out as for encipher_to_symbols. Returns the number of symbols.
+// out as for encipher_to_symbols. Returns the number of symbols. The loop
+// mirrors run_stream<true> under the master parameters; held against it by
+// Writer.CandidateIsTheCodecRoutinesComposed.
 template <size_t Width> [[gnu::always_inline]] inline size_t header_symbols(uint32_t value, char *out)
 {
     uint8_t text[Width];
