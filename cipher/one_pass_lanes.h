@@ -7,6 +7,10 @@
 
 #include "one_pass_parts.h"
 
+#if defined(__wasm_simd128__)
+#  include <wasm_simd128.h>
+#endif
+
 #if VALDRIN_LEVELS_X86 || VALDRIN_LEVEL_WASM
 namespace valdrin {
 namespace {
@@ -92,6 +96,13 @@ using lane_bytes = uint8_t __attribute__((vector_size(8)));
 
 template <int K> inline lanes lanes_up(lanes x) // lane j takes lane j - K, the first K take 0
 {
+#  if defined(__wasm_simd128__)
+    // A swizzle, which engines lower better than a general shuffle.
+    constexpr int8_t b = 2 * K;
+    return reinterpret_cast<lanes>(wasm_i8x16_swizzle(
+        reinterpret_cast<v128_t>(x), wasm_i8x16_const(-b, 1 - b, 2 - b, 3 - b, 4 - b, 5 - b, 6 - b, 7 - b, 8 - b, 9 - b,
+                                                      10 - b, 11 - b, 12 - b, 13 - b, 14 - b, 15 - b)));
+#  else
     const lanes zero{};
     if constexpr (K == 1)
         return __builtin_shufflevector(x, zero, 8, 0, 1, 2, 3, 4, 5, 6);
@@ -99,6 +110,7 @@ template <int K> inline lanes lanes_up(lanes x) // lane j takes lane j - K, the 
         return __builtin_shufflevector(x, zero, 8, 8, 0, 1, 2, 3, 4, 5);
     else
         return __builtin_shufflevector(x, zero, 8, 8, 8, 8, 0, 1, 2, 3);
+#  endif
 }
 
 struct key_block {
@@ -116,18 +128,22 @@ struct key_block {
         const lanes high{1, 1, 1, 1, m4, m4, m4, m4};
         powers = low * high;
     }
-    // The text bytes of a block of cipher bytes c from key *r, which moves on
-    // to the next block.
-    lane_bytes decipher(lane_bytes c, uint16_t *r) const
+    // The text bytes of a block of cipher bytes from key *r, which moves on
+    // to the next block, one byte a 16-bit lane.
+    lanes decipher_lanes(lanes cipher, uint16_t *r) const
     {
-        const lanes cipher = __builtin_convertvector(c, lanes);
         lanes sums = cipher * m + a;
         sums += lanes_up<1>(sums) * m;
         sums += lanes_up<2>(sums) * m2;
         sums += lanes_up<4>(sums) * m4;
         const lanes keys = powers * *r + lanes_up<1>(sums);
         *r = static_cast<uint16_t>(uint32_t{*r} * m8 + sums[7]); // unsigned: no int overflow
-        return __builtin_convertvector(cipher ^ (keys >> 8), lane_bytes);
+        return cipher ^ (keys >> 8);
+    }
+    // The same, a byte a lane.
+    lane_bytes decipher(lane_bytes c, uint16_t *r) const
+    {
+        return __builtin_convertvector(decipher_lanes(__builtin_convertvector(c, lanes), r), lane_bytes);
     }
 };
 
@@ -136,6 +152,17 @@ struct key_block {
 // and read as a number eight bytes at a time: each step joins neighbours,
 // 10 * d + d', then 100 * dd + dd', then 10000 * dddd + dddd'.
 const key_block kMasterBlock{key_step(kMaster)};
+
+// The number of the first Width digits, a byte each from the lowest, of x.
+template <size_t Width> [[gnu::always_inline]] inline int32_t digits_value(uint64_t x)
+{
+    constexpr unsigned lead = 8 * (kBlock - Width); // bits of leading zero digits
+    x = (x & (~uint64_t{0} >> lead)) << lead;
+    x = (x * 10 + (x >> 8)) & 0x00ff'00ff'00ff'00ff;
+    x = (x * 100 + (x >> 16)) & 0x0000'ffff'0000'ffff;
+    x = (x * 10000 + (x >> 32)) & 0xffff'ffff;
+    return static_cast<int32_t>(x);
+}
 
 template <size_t Width>
 [[gnu::always_inline]] inline int32_t field_value(const key_block &master, const uint8_t *c, bool *bad)
@@ -152,12 +179,7 @@ template <size_t Width>
     std::memcpy(&any, &off, sizeof any);
     std::memcpy(&x, &digits, sizeof x);
     *bad |= any != 0;
-    constexpr unsigned lead = 8 * (kBlock - Width); // bits of leading zero digits
-    x = (x & (~uint64_t{0} >> lead)) << lead;
-    x = (x * 10 + (x >> 8)) & 0x00ff'00ff'00ff'00ff;
-    x = (x * 100 + (x >> 16)) & 0x0000'ffff'0000'ffff;
-    x = (x * 10000 + (x >> 32)) & 0xffff'ffff;
-    return static_cast<int32_t>(x);
+    return digits_value<Width>(x);
 }
 
 // The n bytes of a text and its terminating zero, from blocks of kBlock
