@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "one_pass.h"
 #include "reading.h"
 #include "stream.h"
 #include "valdrin_config.h"
