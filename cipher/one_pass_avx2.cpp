@@ -10,8 +10,8 @@
 namespace valdrin::avx2 {
 namespace {
 
-// The SSSE3 level's four_groups in each 128-bit half of an AVX2 register, the
-// low half from low + SkipLow and the high half from high + SkipHigh (16
+// The SSSE3 level's shuffles::four in each 128-bit half of an AVX2 register,
+// the low half from low + SkipLow and the high half from high + SkipHigh (16
 // symbols are read from each), with the same faults gathered in twice the
 // width.
 struct wide_faults {
@@ -62,7 +62,7 @@ template <int SkipLow, int SkipHigh>
         _mm_cvtsi128_si64(_mm_unpacklo_epi32(_mm256_castsi256_si128(packed), _mm256_extracti128_si256(packed, 1))));
 }
 
-// read_groups as the SSSE3 level's groups_by_four does it, eight groups a
+// read_groups as groups_by_four (one_pass_lanes.h) does it, eight groups a
 // step, from the same loads and into the same stores.
 [[gnu::target("avx2")]] bool groups_by_eight(std::string_view code, uint8_t *c, uint8_t *head)
 {

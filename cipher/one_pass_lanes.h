@@ -82,6 +82,46 @@ constexpr nibble_slots make_nibble_slots()
 }
 constexpr nibble_slots kNibbleSlots = make_nibble_slots();
 
+// The groups read four at a time (the SSSE3 and WebAssembly SIMD levels),
+// every group in one load of 16 symbols that starts at a group or ends at
+// the end of the code (at least 39 symbols). Each later read of the cipher
+// bytes is as wide as one store and in its place, so that it is forwarded
+// from the store rather than waiting for it: the header's 13 bytes go into
+// head in one store, and the body in 8-byte stores, one for each block that
+// decipher_body reads; the last block, from loads that end at the end, is
+// shifted down to its place and ends in zeros. Shuffles is the level's:
+// faults, what its loads found wrong, with any(); four<Skip>(p, faults), the
+// cipher bytes of the four groups in the 12 symbols from p + Skip (16 are
+// read from p); and store_head. A level whose functions carry a target
+// attribute calls it from a function that carries it too and is flattened.
+template <class Shuffles> inline bool groups_by_four(std::string_view code, uint8_t *c, uint8_t *head)
+{
+    static_assert(kHeaderDigits == 39, "the header's four loads below");
+    const auto *s = reinterpret_cast<const unsigned char *>(code.data());
+    const size_t size = code.size();
+    typename Shuffles::faults bad;
+    const uint32_t first = Shuffles::template four<0>(s, &bad);       // groups 0 to 3
+    const uint32_t second = Shuffles::template four<0>(s + 12, &bad); // 4 to 7
+    const uint32_t third = Shuffles::template four<4>(s + 20, &bad);  // 8 to 11
+    const uint32_t fourth = Shuffles::template four<4>(s + 23, &bad); // 9 to 12
+    Shuffles::store_head(head, first, second, third, fourth >> 24);
+    // Eight groups, as a block: the four from low and the four from high + 4.
+    const auto eight = [&bad](const unsigned char *low, const unsigned char *high) {
+        return Shuffles::template four<0>(low, &bad) | uint64_t{Shuffles::template four<4>(high, &bad)} << 32;
+    };
+    const size_t groups = size / 3;
+    size_t g = kHeaderDigits / 3;
+    for (; g + kBlock < groups; g += kBlock) {
+        const uint64_t block = eight(s + 3 * g, s + 3 * g + 8);
+        std::memcpy(c + g, &block, kBlock);
+    }
+    if (g < groups) { // 1 to 8 groups are left
+        const uint64_t block = eight(s + size - 24, s + size - 16) >> 8 * (kBlock - (groups - g));
+        std::memcpy(c + g, &block, kBlock);
+    }
+    return !bad.any();
+}
+
 // The running key over a block of eight cipher bytes at once, in 16-bit lanes
 // (SSE2 on x86-64, 128-bit SIMD in WebAssembly). It mirrors run_stream<false>
 // over the block; held against it by Readers.OnePassAgreesWithGeneral at

@@ -10,17 +10,6 @@
 namespace valdrin::wasm_simd128 {
 namespace {
 
-// What the loads found wrong, as in the SSSE3 level: nonzero bits in symbols
-// for a character outside the alphabet, bits above the lowest 8 of a 32-bit
-// lane in sums for a group outside 001..255.
-struct group_faults {
-    v128_t symbols = wasm_i32x4_splat(0), sums = wasm_i32x4_splat(0);
-    bool any() const
-    {
-        return wasm_v128_any_true(wasm_v128_or(symbols, wasm_v128_andnot(sums, wasm_i32x4_splat(255))));
-    }
-};
-
 // The digits of lanes K, K + 3, K + 6, K + 9 of d, one per 32-bit lane: a
 // swizzle, as an index past 15 gives 0 (engines lower a general shuffle
 // worse).
@@ -30,60 +19,44 @@ template <int K> inline v128_t every_third(v128_t d)
                               wasm_i8x16_const(K, -1, -1, -1, K + 3, -1, -1, -1, K + 6, -1, -1, -1, K + 9, -1, -1, -1));
 }
 
-// The cipher bytes of the four groups in the 12 symbols from p + Skip (16
-// are read from p), and their faults.
-template <int Skip> [[gnu::always_inline]] inline uint32_t four_groups(const unsigned char *p, group_faults *bad)
-{
-    static_assert(Skip == 0 || Skip == 4);
-    const v128_t v = wasm_v128_load(p);
-    const v128_t high = wasm_v128_load(kNibbleSlots.high);
-    const v128_t slot = wasm_v128_xor(wasm_v128_and(v, wasm_i8x16_splat(15)),
-                                      wasm_i8x16_swizzle(high, wasm_u8x16_shr(v, 4)));
-    bad->symbols = wasm_v128_or(bad->symbols,
-                                wasm_v128_xor(wasm_i8x16_swizzle(wasm_v128_load(kNibbleSlots.symbol), slot), v));
-    const v128_t digits = wasm_i8x16_swizzle(wasm_v128_load(kNibbleSlots.digit), slot);
-    // Below 1000, so the products and sums fit the low 16 bits of each lane.
-    const v128_t sums = wasm_i16x8_add(
-        wasm_i16x8_add(wasm_i16x8_mul(every_third<Skip>(digits), wasm_i32x4_splat(100)),
-                       wasm_i16x8_mul(every_third<Skip + 1>(digits), wasm_i32x4_splat(10))),
-        every_third<Skip + 2>(digits));
-    bad->sums = wasm_v128_or(bad->sums, wasm_v128_or(sums, wasm_i32x4_sub(sums, wasm_i32x4_splat(1))));
-    const v128_t low_bytes = wasm_i8x16_swizzle(
-        sums, wasm_i8x16_const(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1));
-    return static_cast<uint32_t>(wasm_i32x4_extract_lane(low_bytes, 0));
-}
+// The level's shuffles for groups_by_four, as in the SSSE3 level.
+struct shuffles {
+    struct faults {
+        v128_t symbols = wasm_i32x4_splat(0), sums = wasm_i32x4_splat(0);
+        bool any() const
+        {
+            return wasm_v128_any_true(wasm_v128_or(symbols, wasm_v128_andnot(sums, wasm_i32x4_splat(255))));
+        }
+    };
 
-// Eight groups, as a block: the four from low and the four from high + 4.
-[[gnu::always_inline]] inline uint64_t eight_groups(const unsigned char *low, const unsigned char *high,
-                                                    group_faults *bad)
-{
-    return four_groups<0>(low, bad) | uint64_t{four_groups<4>(high, bad)} << 32;
-}
+    template <int Skip> [[gnu::always_inline]] static uint32_t four(const unsigned char *p, faults *bad)
+    {
+        static_assert(Skip == 0 || Skip == 4);
+        const v128_t v = wasm_v128_load(p);
+        const v128_t high = wasm_v128_load(kNibbleSlots.high);
+        const v128_t slot = wasm_v128_xor(wasm_v128_and(v, wasm_i8x16_splat(15)),
+                                          wasm_i8x16_swizzle(high, wasm_u8x16_shr(v, 4)));
+        bad->symbols = wasm_v128_or(bad->symbols,
+                                    wasm_v128_xor(wasm_i8x16_swizzle(wasm_v128_load(kNibbleSlots.symbol), slot), v));
+        const v128_t digits = wasm_i8x16_swizzle(wasm_v128_load(kNibbleSlots.digit), slot);
+        // Below 1000, so the products and sums fit the low 16 bits of each lane.
+        const v128_t sums = wasm_i16x8_add(
+            wasm_i16x8_add(wasm_i16x8_mul(every_third<Skip>(digits), wasm_i32x4_splat(100)),
+                           wasm_i16x8_mul(every_third<Skip + 1>(digits), wasm_i32x4_splat(10))),
+            every_third<Skip + 2>(digits));
+        bad->sums = wasm_v128_or(bad->sums, wasm_v128_or(sums, wasm_i32x4_sub(sums, wasm_i32x4_splat(1))));
+        const v128_t low_bytes = wasm_i8x16_swizzle(
+            sums, wasm_i8x16_const(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1));
+        return static_cast<uint32_t>(wasm_i32x4_extract_lane(low_bytes, 0));
+    }
 
-// read_groups as the SSSE3 level's groups_by_four does it.
-bool groups_by_four(std::string_view code, uint8_t *c, uint8_t *head)
-{
-    static_assert(kHeaderDigits == 39, "the header's four loads below");
-    const auto *s = reinterpret_cast<const unsigned char *>(code.data());
-    const size_t size = code.size();
-    group_faults bad;
-    const uint32_t first = four_groups<0>(s, &bad);       // groups 0 to 3
-    const uint32_t second = four_groups<0>(s + 12, &bad); // 4 to 7
-    const uint32_t third = four_groups<4>(s + 20, &bad);  // 8 to 11
-    const uint32_t fourth = four_groups<4>(s + 23, &bad); // 9 to 12
-    wasm_v128_store(head, wasm_u32x4_make(first, second, third, fourth >> 24));
-    const size_t groups = size / 3;
-    size_t g = kHeaderDigits / 3;
-    for (; g + kBlock < groups; g += kBlock) {
-        const uint64_t block = eight_groups(s + 3 * g, s + 3 * g + 8, &bad);
-        std::memcpy(c + g, &block, kBlock);
+    static void store_head(uint8_t *head, uint32_t a, uint32_t b, uint32_t c, uint32_t d)
+    {
+        wasm_v128_store(head, wasm_u32x4_make(a, b, c, d));
     }
-    if (g < groups) { // 1 to 8 groups are left
-        const uint64_t block = eight_groups(s + size - 24, s + size - 16, &bad) >> 8 * (kBlock - (groups - g));
-        std::memcpy(c + g, &block, kBlock);
-    }
-    return !bad.any();
-}
+};
+
+bool read_groups(std::string_view code, uint8_t *c, uint8_t *head) { return groups_by_four<shuffles>(code, c, head); }
 
 // decipher_body_in_lanes with every byte in a 16-bit lane from its load to
 // its store: WebAssembly has no 8-byte vectors, and the compiler widens one a
@@ -141,7 +114,7 @@ struct wasm_key {
 
 ptrdiff_t read_one_pass(std::string_view code, char *text, cipher_params *header)
 {
-    return one_pass<groups_by_four, wasm_key>(code, text, header);
+    return one_pass<read_groups, wasm_key>(code, text, header);
 }
 
 } // namespace valdrin::wasm_simd128
