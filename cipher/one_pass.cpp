@@ -5,8 +5,6 @@
 
 #include <iterator>
 
-#include "one_pass_lanes.h"
-
 namespace valdrin {
 namespace {
 
@@ -32,11 +30,11 @@ bool reader_level_runs(reader_level level)
 {
     switch (level) {
 #if VALDRIN_LEVELS_X86
-    case reader_level::ssse3: return kNibbleSlots.found && __builtin_cpu_supports("ssse3");
-    case reader_level::avx2: return kNibbleSlots.found && __builtin_cpu_supports("avx2");
+    case reader_level::ssse3: return ssse3::runs();
+    case reader_level::avx2: return avx2::runs();
 #endif
 #if VALDRIN_LEVEL_WASM
-    case reader_level::wasm_simd128: return kNibbleSlots.found;
+    case reader_level::wasm_simd128: return wasm_simd128::runs();
 #endif
     default: return level == reader_level::portable;
     }

@@ -59,21 +59,25 @@ bool use_reader_level(reader_level level);
 // returned; header then receives the code parameters.
 using one_pass_reader = ptrdiff_t (*)(std::string_view code, char *text, cipher_params *header);
 
+// Each level's file: its reader, and whether this CPU runs it.
 namespace portable {
 ptrdiff_t read_one_pass(std::string_view code, char *text, cipher_params *header);
 }
 #if VALDRIN_LEVELS_X86
 namespace ssse3 {
+bool runs();
 ptrdiff_t read_one_pass(std::string_view code, char *text, cipher_params *header);
-}
+} // namespace ssse3
 namespace avx2 {
+bool runs();
 ptrdiff_t read_one_pass(std::string_view code, char *text, cipher_params *header);
-}
+} // namespace avx2
 #endif
 #if VALDRIN_LEVEL_WASM
 namespace wasm_simd128 {
+bool runs();
 ptrdiff_t read_one_pass(std::string_view code, char *text, cipher_params *header);
-}
+} // namespace wasm_simd128
 #endif
 
 // The reader of a level that runs, or null.

@@ -90,6 +90,9 @@ template <int SkipLow, int SkipHigh>
 
 } // namespace
 
+// The alphabet has a table arrangement, and the CPU the instructions.
+bool runs() { return kNibbleSlots.found && __builtin_cpu_supports("avx2"); }
+
 [[gnu::target("avx2")]] ptrdiff_t read_one_pass(std::string_view code, char *text, cipher_params *header)
 {
     return one_pass<groups_by_eight, lane_key>(code, text, header);

@@ -61,6 +61,9 @@ struct shuffles {
 
 } // namespace
 
+// The alphabet has a table arrangement, and the CPU the instructions.
+bool runs() { return kNibbleSlots.found && __builtin_cpu_supports("ssse3"); }
+
 ptrdiff_t read_one_pass(std::string_view code, char *text, cipher_params *header)
 {
     return one_pass<read_groups, lane_key>(code, text, header);

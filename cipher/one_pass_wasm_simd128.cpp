@@ -112,6 +112,10 @@ struct wasm_key {
 
 } // namespace
 
+// The alphabet has a table arrangement; every engine that loads the module
+// runs the instructions.
+bool runs() { return kNibbleSlots.found; }
+
 ptrdiff_t read_one_pass(std::string_view code, char *text, cipher_params *header)
 {
     return one_pass<read_groups, wasm_key>(code, text, header);
