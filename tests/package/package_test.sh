@@ -226,6 +226,32 @@ deb)
   [ "$("$root/usr/bin/valdrin" decrypt -- "$code")" = "$id" ] || fail "the packaged tool does not round-trip"
   build_examples "$root/usr" "$libdir" "$out/examples" "pkg-config --define-variable=prefix=$root/usr"
   ;;
+archive)
+  # The packages from the tree a release tarball has: git archive writes its
+  # files with mode 0664, and this builder's umask (002) would leave its
+  # directories 0775. What the packages hold must not depend on either.
+  git -C "$src" rev-parse --git-dir >/dev/null 2>&1 || { echo "package archive: $src is no git checkout"; exit 77; }
+  out=$work/archive
+  rm -rf "$out" && mkdir -p "$out/src"
+  (
+    umask 002
+    git -C "$src" archive HEAD | tar -x -C "$out/src"
+    cmake -S "$out/src" -B "$out/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVALDRIN_BUILD_TESTS=OFF \
+      -DVALDRIN_BUILD_BENCHMARKS=OFF -DVALDRIN_BUILD_WEB=OFF >"$out/build.log" 2>&1 &&
+      cmake --build "$out/build" -j2 >>"$out/build.log" 2>&1 &&
+      (cd "$out/build" && cpack -G DEB -B "$out/debs" >>"$out/build.log" 2>&1)
+  ) || { cat "$out/build.log" >&2; fail "the packages of a git archive export did not build"; }
+  [ "$(stat -c %a "$out/src/cmake/valdrin.pc.in")" = 664 ] || fail "the export's files are not mode 0664"
+  if command -v lintian >/dev/null; then
+    lintian --fail-on error,warning "$out"/debs/*.deb >"$out/lintian.log" 2>&1 || { cat "$out/lintian.log" >&2; fail "lintian"; }
+    grep -E '^(E|W):' "$out/lintian.log" && fail "lintian reports errors or warnings"
+  fi
+  # Whatever lintian checks: every file 0644 or 0755, every directory 0755.
+  for deb in "$out"/debs/*.deb; do
+    modes=$(dpkg-deb -c "$deb" | awk '$1 !~ /^(-rw-r--r--|-rwxr-xr-x|drwxr-xr-x|lrwxrwxrwx)$/')
+    [ -z "$modes" ] || fail "$(basename "$deb") holds files of other modes: $modes"
+  done
+  ;;
 *)
   fail "unknown case '$case_name'"
   ;;
