@@ -23,6 +23,12 @@ endif()
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
+# What an install holds does not depend on the builder's umask or on the
+# modes of the source files (git archive writes them 0664): directories are
+# 0755, files 0644 (install(FILES) does so already), programs 0755.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
 set(VALDRIN_INSTALL_CMAKEDIR "${CMAKE_INSTALL_LIBDIR}/cmake/valdrin" CACHE STRING
   "Where the CMake package files go, relative to the install prefix")
 set(VALDRIN_INSTALL_PKGCONFIGDIR "${CMAKE_INSTALL_LIBDIR}/pkgconfig" CACHE STRING
@@ -172,12 +178,15 @@ endif()
 set(VALDRIN_PC_LIBNAME ${_valdrin_libname})
 set(VALDRIN_PC_PREFIX "@VALDRIN_PC_PREFIX@")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/valdrin.pc.in ${PROJECT_BINARY_DIR}/valdrin.pc.in @ONLY)
+# Written to the build directory first and installed from there, so that the
+# file and its folder get the modes of every other install (file(INSTALL)).
 install(CODE "
   set(VALDRIN_PC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
-  set(_pc \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${VALDRIN_INSTALL_PKGCONFIGDIR}/valdrin.pc\")
-  message(STATUS \"Installing: \${_pc}\")
-  configure_file(\"${PROJECT_BINARY_DIR}/valdrin.pc.in\" \"\${_pc}\" @ONLY)
-  list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${_pc}\")" COMPONENT dev)
+  configure_file(\"${PROJECT_BINARY_DIR}/valdrin.pc.in\" \"${PROJECT_BINARY_DIR}/pkgconfig/valdrin.pc\" @ONLY)
+  file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${VALDRIN_INSTALL_PKGCONFIGDIR}\" TYPE FILE
+    PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
+    DIR_PERMISSIONS ${CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS}
+    FILES \"${PROJECT_BINARY_DIR}/pkgconfig/valdrin.pc\")" COMPONENT dev)
 
 # Packages: only for a top-level build, so a host that adds this folder keeps
 # its own CPack settings.

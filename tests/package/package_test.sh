@@ -233,9 +233,12 @@ archive)
   git -C "$src" rev-parse --git-dir >/dev/null 2>&1 || { echo "package archive: $src is no git checkout"; exit 77; }
   out=$work/archive
   rm -rf "$out" && mkdir -p "$out/src"
+  # HEAD with the tracked files' changes not yet committed, as git archive
+  # writes it (git stash create makes that commit and changes nothing).
+  commit=$(git -C "$src" stash create)
   (
     umask 002
-    git -C "$src" archive HEAD | tar -x -C "$out/src"
+    git -C "$src" archive "${commit:-HEAD}" | tar -x -C "$out/src"
     cmake -S "$out/src" -B "$out/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVALDRIN_BUILD_TESTS=OFF \
       -DVALDRIN_BUILD_BENCHMARKS=OFF -DVALDRIN_BUILD_WEB=OFF >"$out/build.log" 2>&1 &&
       cmake --build "$out/build" -j2 >>"$out/build.log" 2>&1 &&
