@@ -61,6 +61,23 @@ code=$(sed -n 's/^code: //p' <<<"$out_host")
 [ "$(run "$root/bin/valdrin.exe" decrypt -- "$code")" = "$id" ] || fail "host.exe's code does not decrypt"
 run "$root/bin/valdrin-trace.exe" --version | grep -qF "$version" || fail "valdrin-trace.exe --version"
 
+# pkg-config from the zip unpacked here, far from the folder cpack staged
+# it in: valdrin.pc names this folder as its prefix, and a host built with
+# its flags alone links and runs.
+pc=$root/lib/pkgconfig
+[ -f "$pc/valdrin.pc" ] || fail "the zip lacks lib/pkgconfig/valdrin.pc"
+pc_prefix=$(PKG_CONFIG_PATH=$pc pkg-config --variable=prefix valdrin)
+[ "$(readlink -f "$pc_prefix")" = "$(readlink -f "$root")" ] ||
+  fail "valdrin.pc names the prefix '$pc_prefix', not the folder the zip was unpacked in"
+grep -q '_CPack_Packages' "$pc/valdrin.pc" && fail "valdrin.pc names cpack's staging folder"
+mapfile -t pc_flags < <(PKG_CONFIG_PATH=$pc pkg-config --cflags --libs valdrin | xargs -n1)
+$triple-gcc-posix -O2 -Wall -Werror -o "$root/bin/pc-host.exe" "$src/examples/c/host.c" "${pc_flags[@]}" ||
+  fail "a host built with pkg-config's flags for the zip"
+out_host=$(run "$root/bin/pc-host.exe" "$id") || fail "pc-host.exe failed"
+code=$(sed -n 's/^code: //p' <<<"$out_host")
+[ "$(run "$root/bin/valdrin.exe" decrypt -- "$code")" = "$id" ] || fail "pc-host.exe's code does not decrypt"
+echo "pkg-config --cflags --libs valdrin, from the unpacked zip: ${pc_flags[*]//$root/<zip>}"
+
 # The C++ example host through the CMake package, by the MinGW compiler: it
 # is given libvaldrin.dll.a. A cross toolchain looks for packages only below
 # its own root, so the package is named by its folder.
