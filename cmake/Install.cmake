@@ -170,13 +170,22 @@ install(FILES
 
 # pkg-config, written at install time with the prefix the install has, so
 # the same rules serve cmake --install --prefix anywhere and the Debian
-# package's /usr (where pkg-config then prints just -lvaldrin).
+# package's /usr (where pkg-config then prints just -lvaldrin). The Windows
+# zip is unpacked wherever its user likes: there the prefix is the .pc
+# file's own folder, two levels up (${pcfiledir}, which pkg-config and
+# pkgconf both know).
 get_target_property(_valdrin_libname valdrin OUTPUT_NAME)
 if(NOT _valdrin_libname)
   set(_valdrin_libname valdrin)
 endif()
 set(VALDRIN_PC_LIBNAME ${_valdrin_libname})
-set(VALDRIN_PC_PREFIX "@VALDRIN_PC_PREFIX@")
+if(WIN32)
+  file(RELATIVE_PATH _valdrin_pc_up "/${VALDRIN_INSTALL_PKGCONFIGDIR}" "/")
+  string(REGEX REPLACE "/$" "" _valdrin_pc_up "${_valdrin_pc_up}")
+  set(VALDRIN_PC_PREFIX "\${pcfiledir}/${_valdrin_pc_up}")
+else()
+  set(VALDRIN_PC_PREFIX "@VALDRIN_PC_PREFIX@")
+endif()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/valdrin.pc.in ${PROJECT_BINARY_DIR}/valdrin.pc.in @ONLY)
 # Written to the build directory first and installed from there, so that the
 # file and its folder get the modes of every other install (file(INSTALL)).
