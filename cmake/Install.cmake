@@ -58,6 +58,19 @@ file(RELATIVE_PATH _valdrin_bin_to_lib "/${CMAKE_INSTALL_BINDIR}" "/${CMAKE_INST
 set(_valdrin_system_libdirs ${CMAKE_C_IMPLICIT_LINK_DIRECTORIES} ${CMAKE_PLATFORM_IMPLICIT_LINK_DIRECTORIES})
 list(REMOVE_DUPLICATES _valdrin_system_libdirs)
 
+# The manual pages as installed: man/NAME with the version of the build in
+# its .TH line, written to build/man/NAME (cmake/ManPage.cmake).
+function(valdrin_man_page source out_var)
+  get_filename_component(_name ${source} NAME)
+  set(_out ${PROJECT_BINARY_DIR}/man/${_name})
+  add_custom_command(OUTPUT ${_out}
+    COMMAND ${CMAKE_COMMAND} -DIN=${source} -DOUT=${_out} -DVERSION=${PROJECT_VERSION}
+      -P ${PROJECT_SOURCE_DIR}/cmake/ManPage.cmake
+    DEPENDS ${source} ${PROJECT_SOURCE_DIR}/cmake/ManPage.cmake
+    COMMENT "Manual page ${_name}, version ${PROJECT_VERSION}" VERBATIM)
+  set(${out_var} ${_out} PARENT_SCOPE)
+endfunction()
+
 # The tools are found by the names they are installed under, so the folders
 # that build them keep their own target names.
 set(_valdrin_tool_names valdrin valdrin-trace)
@@ -113,10 +126,11 @@ if(NOT WIN32)
     get_filename_component(_name ${_page} NAME)
     string(REGEX MATCH "[0-9]$" _section "${_name}")
     set(_out ${PROJECT_BINARY_DIR}/man/man${_section}/${_name}.gz)
+    valdrin_man_page(${_page} _versioned)
     add_custom_command(OUTPUT ${_out}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man/man${_section}
-      COMMAND ${VALDRIN_GZIP} -9nc ${_page} > ${_out}
-      DEPENDS ${_page} VERBATIM)
+      COMMAND ${VALDRIN_GZIP} -9nc ${_versioned} > ${_out}
+      DEPENDS ${_versioned} VERBATIM)
     list(APPEND _valdrin_gz ${_out})
     if(_section STREQUAL "3")
       set(_component dev)
@@ -241,10 +255,11 @@ if(WIN32)
   set(_valdrin_man_texts)
   foreach(_page valdrin.1 valdrin-trace.1 valdrin.3)
     set(_txt ${PROJECT_BINARY_DIR}/man/${_page}.txt)
+    valdrin_man_page(${PROJECT_SOURCE_DIR}/man/${_page} _versioned)
     add_custom_command(OUTPUT ${_txt}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
-      COMMAND ${VALDRIN_GROFF} -t -man -Tascii -P-cbou -rLL=78n -rcR=1 ${PROJECT_SOURCE_DIR}/man/${_page} > ${_txt}
-      DEPENDS ${PROJECT_SOURCE_DIR}/man/${_page}
+      COMMAND ${VALDRIN_GROFF} -t -man -Tascii -P-cbou -rLL=78n -rcR=1 ${_versioned} > ${_txt}
+      DEPENDS ${_versioned}
       COMMENT "Manual page as text: ${_page}.txt"
       VERBATIM)
     list(APPEND _valdrin_man_texts ${_txt})

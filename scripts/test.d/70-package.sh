@@ -51,6 +51,7 @@ for p in libvaldrin1 libvaldrin-dev valdrin; do
   dpkg-query -W -f='${Status}' "$p" | grep -q 'install ok installed' || { echo "FAIL: $p did not install" >&2; exit 1; }
 done
 triplet=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+version=$(sed -n 's/^#define VALDRIN_VERSION_STRING "\(.*\)"$/\1/p' include/valdrin.h)
 id='USB\VID_046D&PID_C52B&MI_00'
 (
   cd /
@@ -64,12 +65,12 @@ code=$(/usr/bin/valdrin encrypt -- "$id")
 [ "$(/usr/bin/valdrin decrypt -- "$code")" = "$id" ] || { echo "FAIL: the installed valdrin does not round-trip" >&2; exit 1; }
 # Found by the loader, the manual, pkg-config and CMake without any path.
 lib=$(env -u LD_LIBRARY_PATH ldd /usr/bin/valdrin | awk '$1 == "libvaldrin.so.1" {print $3}')
-[ "$(readlink -f "$lib")" = "/usr/lib/$triplet/libvaldrin.so.1.0.1.2" ] || { echo "FAIL: /usr/bin/valdrin loads '$lib'" >&2; exit 1; }
+[ "$(readlink -f "$lib")" = "/usr/lib/$triplet/libvaldrin.so.$version" ] || { echo "FAIL: /usr/bin/valdrin loads '$lib'" >&2; exit 1; }
 # The Python binding, given no path, takes the installed library.
 [ "$(cd / && env -u VALDRIN_LIBRARY -u LD_LIBRARY_PATH PYTHONPATH="$src/bindings/python" python3 -c 'import valdrin; print(valdrin.library_path())')" = libvaldrin.so.1 ]
 man -w valdrin >/dev/null && man -w 3 valdrin >/dev/null && man -w valdrin-trace >/dev/null
 [ -z "$page" ] || cmp /usr/share/valdrin/valdrin.html "$page"
-[ "$(pkg-config --modversion valdrin)" = 1.0.1.2 ]
+[ "$(pkg-config --modversion valdrin)" = "$version" ]
 [ "$(pkg-config --libs valdrin | xargs)" = -lvaldrin ] || { echo "FAIL: pkg-config --libs valdrin: $(pkg-config --libs valdrin)" >&2; exit 1; }
 # A find_package(valdrin) host, and C hosts of both libraries through pkg-config.
 cmake -S examples/cpp -B "$work/cpp" >"$work/cpp.log" && cmake --build "$work/cpp" >>"$work/cpp.log"

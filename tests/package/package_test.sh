@@ -12,7 +12,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 # The library directory below the prefix: lib/<triplet> on Debian.
 libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:[A-Z]*=//p' "$bin/CMakeCache.txt")
 [ -n "$libdir" ] || libdir=lib
-version=1.0.1.2
+# The version, from the one place that holds it.
+version=$(sed -n 's/^#define VALDRIN_VERSION_STRING "\(.*\)"$/\1/p' "$src/include/valdrin.h")
+[ -n "$version" ] || { echo "FAIL: no VALDRIN_VERSION_STRING in $src/include/valdrin.h" >&2; exit 1; }
+major=${version%%.*} minor=${version#*.} && minor=${minor%%.*}
 deb_version=$version-$(sed -n 's/^VALDRIN_DEB_RELEASE:[A-Z]*=//p' "$bin/CMakeCache.txt")
 id='PCI\VEN_8086&DEV_15B8&SUBSYS_86721043&REV_00'
 
@@ -21,7 +24,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 # The files every install of the library holds, below PREFIX and LIBDIR.
 check_tree() {
   local root=$1 libdir=$2
-  for f in include/valdrin.h "$libdir/libvaldrin.so.1.0.1.2" "$libdir/libvaldrin.a" \
+  for f in include/valdrin.h "$libdir/libvaldrin.so.$version" "$libdir/libvaldrin.a" \
     "$libdir/cmake/valdrin/valdrinConfig.cmake" "$libdir/cmake/valdrin/valdrinConfigVersion.cmake" \
     "$libdir/cmake/valdrin/valdrinTargets.cmake" "$libdir/pkgconfig/valdrin.pc" \
     share/man/man3/valdrin.3.gz share/doc/valdrin/format.md share/doc/valdrin/LICENSE \
@@ -42,9 +45,15 @@ check_tree() {
   done
   "$here/runpath_test.sh" "$root" >/dev/null || fail "an installed program has an empty or relative RUNPATH entry"
   # The SOVERSION chain: the link name for the linker, the soname for the loader.
-  [ "$(readlink "$root/$libdir/libvaldrin.so")" = libvaldrin.so.1 ] || fail "libvaldrin.so does not link to libvaldrin.so.1"
-  [ "$(readlink "$root/$libdir/libvaldrin.so.1")" = libvaldrin.so.1.0.1.2 ] || fail "libvaldrin.so.1 does not link to libvaldrin.so.1.0.1.2"
-  readelf -d "$root/$libdir/libvaldrin.so.1.0.1.2" | grep -q 'SONAME.*\[libvaldrin\.so\.1\]' || fail "the library's soname is not libvaldrin.so.1"
+  [ "$(readlink "$root/$libdir/libvaldrin.so")" = "libvaldrin.so.$major" ] || fail "libvaldrin.so does not link to libvaldrin.so.$major"
+  [ "$(readlink "$root/$libdir/libvaldrin.so.$major")" = "libvaldrin.so.$version" ] ||
+    fail "libvaldrin.so.$major does not link to libvaldrin.so.$version"
+  readelf -d "$root/$libdir/libvaldrin.so.$version" | grep -q "SONAME.*\[libvaldrin\.so\.$major\]" ||
+    fail "the library's soname is not libvaldrin.so.$major"
+  # Each manual page's .TH line names the version of the build.
+  for page in "$root"/share/man/man*/*; do
+    zcat "$page" | grep -qE "^\.TH .* \"valdrin ${version//./\\.}\" " || fail "$page: its .TH line does not say valdrin $version"
+  done
   cmp -s "$root/include/valdrin.h" "$src/include/valdrin.h" || fail "the installed header differs from include/valdrin.h"
   # The offline page, when the build installs it (VALDRIN_WEB_PAGE).
   if [ -n "${VALDRIN_WEB_PAGE:-}" ]; then
@@ -65,7 +74,7 @@ check_tool() {
   code=$(env -u LD_LIBRARY_PATH "$tool" encrypt -- "$id")
   text=$(env -u LD_LIBRARY_PATH "$tool" decrypt -- "$code")
   [ "$text" = "$id" ] || fail "$tool: '$id' came back as '$text'"
-  env -u LD_LIBRARY_PATH "$tool" --version | grep -q '1\.0\.1\.2' || fail "$tool --version does not say 1.0.1.2"
+  env -u LD_LIBRARY_PATH "$tool" --version | grep -qF "$version" || fail "$tool --version does not say $version"
 }
 
 # Runs a host; its second line is "code: ...". Decrypts that with the tool.
@@ -111,7 +120,7 @@ examples)
   ;;
 version)
   # SameMajorVersion: any 1.x request is met, another major version is not.
-  for want in 1 1.0 $version; do
+  for want in "$major" "$major.$minor" "$version"; do
     cmake -S "$src/tests/package/version" -B "$work/version-$want" -DVALDRIN_WANT="$want" \
       -DCMAKE_PREFIX_PATH="$prefix" >"$work/version-$want.log" || fail "find_package(valdrin $want) failed"
   done
@@ -119,11 +128,11 @@ version)
   setting() { sed -n "s/^$1:STRING=//p" "$bin/CMakeCache.txt"; }
   expected="valdrin format: $(printf '%s' "$(setting VALDRIN_ALPHABET)" | od -An -tx1 | tr -d ' \n')"
   expected+=" $(setting VALDRIN_MASTER_KEY) $(setting VALDRIN_MASTER_MULTIPLIER) $(setting VALDRIN_MASTER_ADDEND)"
-  grep -qF -- "-- $expected" "$work/version-1.log" || fail "the package does not name the format settings '$expected'"
-  for want in 0.9 2.0 1.1; do
+  grep -qF -- "-- $expected" "$work/version-$major.log" || fail "the package does not name the format settings '$expected'"
+  for want in "$((major - 1)).9" "$((major + 1)).0" "$major.$((minor + 1))"; do
     if cmake -S "$src/tests/package/version" -B "$work/version-$want" -DVALDRIN_WANT=$want \
       -DCMAKE_PREFIX_PATH="$prefix" >/dev/null 2>&1; then
-      fail "find_package(valdrin $want) accepted version 1.0.1.2"
+      fail "find_package(valdrin $want) accepted version $version"
     fi
   done
   ;;
@@ -253,6 +262,36 @@ archive)
   for deb in "$out"/debs/*.deb; do
     modes=$(dpkg-deb -c "$deb" | awk '$1 !~ /^(-rw-r--r--|-rwxr-xr-x|drwxr-xr-x|lrwxrwxrwx)$/')
     [ -z "$modes" ] || fail "$(basename "$deb") holds files of other modes: $modes"
+  done
+  ;;
+version_once)
+  # The version is written once, in include/valdrin.h: an export of the tree
+  # with another version there installs that version everywhere.
+  git -C "$src" rev-parse --git-dir >/dev/null 2>&1 || { echo "package version_once: $src is no git checkout"; exit 77; }
+  out=$work/version_once
+  rm -rf "$out" && mkdir -p "$out/src"
+  commit=$(git -C "$src" stash create)
+  git -C "$src" archive "${commit:-HEAD}" | tar -x -C "$out/src"
+  build=$(sed -n 's/^#define VALDRIN_FILE_VERSION_BUILD \([0-9]*\)$/\1/p' "$out/src/include/valdrin.h")
+  other=${version%.*}.$((build + 7))
+  sed -i "s/^#define VALDRIN_FILE_VERSION_BUILD $build\$/#define VALDRIN_FILE_VERSION_BUILD $((build + 7))/;
+    s/^#define VALDRIN_VERSION_STRING \"$version\"\$/#define VALDRIN_VERSION_STRING \"$other\"/" "$out/src/include/valdrin.h"
+  grep -qF "\"$other\"" "$out/src/include/valdrin.h" || fail "could not set the version $other in the export"
+  { cmake -S "$out/src" -B "$out/build" -DVALDRIN_BUILD_TESTS=OFF -DVALDRIN_BUILD_BENCHMARKS=OFF \
+    -DVALDRIN_BUILD_WEB=OFF && cmake --build "$out/build" -j2 && cmake --install "$out/build" --prefix "$out/prefix"
+  } >"$out/build.log" 2>&1 || { cat "$out/build.log" >&2; fail "the export with version $other did not build"; }
+  p=$out/prefix
+  [ -f "$p/$libdir/libvaldrin.so.$other" ] || fail "no libvaldrin.so.$other"
+  env -u LD_LIBRARY_PATH "$p/bin/valdrin" --version | grep -qF "$other" || fail "valdrin --version does not say $other"
+  [ "$(PKG_CONFIG_PATH=$p/$libdir/pkgconfig pkg-config --modversion valdrin)" = "$other" ] || fail "valdrin.pc's Version"
+  grep -qF "\"$other\"" "$p/$libdir/cmake/valdrin/valdrinConfigVersion.cmake" || fail "the CMake package's version"
+  for page in "$p"/share/man/man*/*; do
+    zcat "$page" | grep -qE "^\.TH .* \"valdrin ${other//./\\.}\" " || fail "$page: its .TH line does not say valdrin $other"
+  done
+  (cd "$out/build" && cpack -G DEB -B "$out/debs" >>"$out/build.log" 2>&1) || fail "cpack"
+  for name in libvaldrin1 libvaldrin-dev valdrin; do
+    [ "$(dpkg-deb -f "$out/debs/${name}_$other-"*.deb Version)" = "$other-${deb_version##*-}" ] ||
+      fail "$name is not version $other"
   done
   ;;
 *)
