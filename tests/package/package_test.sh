@@ -164,6 +164,52 @@ subdirectory)
   fi
   check_tool "$sub-asked/prefix" "$libdir"
   ;;
+bare)
+  # Built on a machine with none of the optional tools: a PATH that holds
+  # only the compilers, binutils, make and cmake (no llvm-dlltool, clang-cl,
+  # lld-link, emscripten, Node, Python, groff, Wine or Google Benchmark's
+  # users). A host's add_subdirectory build, native and MinGW, configures and
+  # builds the library alone without an error, and so does a top-level
+  # MinGW build, which leaves VALDRIN.lib out with a message.
+  out=$work/bare
+  rm -rf "$out" && mkdir -p "$out/bin"
+  for t in cmake make gmake sh bash dash env uname cat sed grep tr rm mkdir cp mv ln \
+    cc c++ gcc g++ cpp gcc-12 g++-12 cpp-12 as ld ld.bfd ar ranlib nm objcopy objdump strip readelf \
+    x86_64-linux-gnu-gcc x86_64-linux-gnu-g++ x86_64-linux-gnu-gcc-12 x86_64-linux-gnu-g++-12 \
+    x86_64-w64-mingw32-gcc-posix x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-windres \
+    x86_64-w64-mingw32-ar x86_64-w64-mingw32-ranlib x86_64-w64-mingw32-objdump x86_64-w64-mingw32-strip \
+    x86_64-w64-mingw32-objcopy x86_64-w64-mingw32-nm x86_64-w64-mingw32-ld x86_64-w64-mingw32-as \
+    x86_64-w64-mingw32-dlltool x86_64-w64-mingw32-gcc x86_64-w64-mingw32-cpp; do
+    p=$(command -v "$t") && ln -s "$p" "$out/bin/$t"
+  done
+  for t in llvm-dlltool llvm-dlltool-14 clang-cl clang-cl-14 lld-link emcc emcmake node python3 wine; do
+    [ ! -e "$out/bin/$t" ] || fail "the bare PATH holds $t"
+  done
+  # CMake looks in /usr/bin and the like besides PATH unless told not to.
+  bare() { env PATH="$out/bin" CMAKE_FIND_USE_CMAKE_SYSTEM_PATH=OFF "$@"; }
+  mingw=()
+  command -v x86_64-w64-mingw32-g++-posix >/dev/null && mingw=(mingw)
+  for kind in native "${mingw[@]}"; do
+    toolchain=()
+    [ "$kind" = native ] || toolchain=(--toolchain "$src/cmake/toolchain-x86_64-mingw32.cmake")
+    log=$out/$kind.log
+    bare cmake -S "$src/tests/package/subdirectory" -B "$out/$kind" "${toolchain[@]}" -DVALDRIN_SOURCE_DIR="$src" \
+      -DCMAKE_FIND_USE_CMAKE_SYSTEM_PATH=OFF \
+      >"$log" 2>&1 || { cat "$log" >&2; fail "the $kind add_subdirectory build does not configure without the optional tools"; }
+    bare cmake --build "$out/$kind" -j2 >>"$log" 2>&1 || { cat "$log" >&2; fail "the $kind add_subdirectory build failed"; }
+    grep -qE 'CMake (Error|Warning)' "$log" && { cat "$log" >&2; fail "the $kind add_subdirectory build warns"; }
+  done
+  if [ ${#mingw[@]} -gt 0 ]; then
+    log=$out/top.log
+    bare cmake -S "$src" -B "$out/top" --toolchain "$src/cmake/toolchain-x86_64-mingw32.cmake" \
+      -DCMAKE_FIND_USE_CMAKE_SYSTEM_PATH=OFF \
+      -DVALDRIN_BUILD_TESTS=OFF -DVALDRIN_INSTALL=OFF >"$log" 2>&1 ||
+      { cat "$log" >&2; fail "a top-level MinGW build without llvm-dlltool does not configure"; }
+    grep -q 'llvm-dlltool not found: no VALDRIN.lib' "$log" || { cat "$log" >&2; fail "no word that VALDRIN.lib is left out"; }
+    bare cmake --build "$out/top" -j2 --target valdrin >>"$log" 2>&1 || { cat "$log" >&2; fail "the top-level MinGW build"; }
+    [ -f "$out/top/VALDRIN.dll" ] && [ ! -e "$out/top/VALDRIN.lib" ] || fail "the top-level MinGW build: VALDRIN.dll alone"
+  fi
+  ;;
 c_hosts)
   # A plain C host links either library with the C compiler driver alone:
   # neither needs the C++ runtime.

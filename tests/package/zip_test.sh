@@ -24,7 +24,10 @@ zip=$out/valdrin-$version-$arch.zip
 [ -f "$zip" ] || fail "no $zip"
 (cd "$out" && cmake -E tar xf "$zip")
 root=$out/valdrin-$version-$arch
-for f in bin/VALDRIN.dll bin/valdrin.exe bin/valdrin-trace.exe lib/libvaldrin.dll.a lib/VALDRIN.lib \
+# VALDRIN.lib when the build made it (VALDRIN_VC_IMPLIB, llvm-dlltool).
+vc_lib=()
+[ -z "${VALDRIN_VC_IMPLIB:-}" ] || vc_lib=(lib/VALDRIN.lib)
+for f in bin/VALDRIN.dll bin/valdrin.exe bin/valdrin-trace.exe lib/libvaldrin.dll.a "${vc_lib[@]}" \
   lib/VALDRIN.def include/valdrin.h lib/cmake/valdrin/valdrinConfig.cmake \
   lib/cmake/valdrin/valdrinConfigVersion.cmake lib/cmake/valdrin/valdrinTargets.cmake \
   README.md LICENSE docs/format.md man/valdrin.1.txt man/valdrin.3.txt man/valdrin-trace.1.txt; do
@@ -48,7 +51,9 @@ for line in "$assign @1" 'cl_decrypt @2' 'cl_encrypt @3'; do
   grep -qF "$line" "$root/lib/VALDRIN.def" || fail "VALDRIN.def lacks '$line'"
 done
 # VALDRIN.lib imports ordinal 1 under the same name.
-strings "$root/lib/VALDRIN.lib" | grep -qxF "$assign" || fail "VALDRIN.lib does not import $assign"
+if [ ${#vc_lib[@]} -gt 0 ]; then
+  strings "$root/lib/VALDRIN.lib" | grep -qxF "$assign" || fail "VALDRIN.lib does not import $assign"
+fi
 
 run() { "$wine_run" --text "$bin" "$@"; }
 # Unpacked on its own: the tool, and a host linked through the import library.
@@ -116,7 +121,9 @@ for msvc in 1 0; do
     -DSIZEOF_VOID_P="$size" -DAS_MSVC="$msvc" >"$out/offer/$msvc.log" 2>&1 ||
     { cat "$out/offer/$msvc.log" >&2; fail "reading the CMake package"; }
 done
-grep -q 'implib RELEASE: .*/lib/VALDRIN\.lib$' "$out/offer/1.log" || { cat "$out/offer/1.log" >&2; fail "MSVC is not offered VALDRIN.lib"; }
+if [ ${#vc_lib[@]} -gt 0 ]; then
+  grep -q 'implib RELEASE: .*/lib/VALDRIN\.lib$' "$out/offer/1.log" || { cat "$out/offer/1.log" >&2; fail "MSVC is not offered VALDRIN.lib"; }
+fi
 grep -q 'implib RELEASE: .*/lib/libvaldrin\.dll\.a$' "$out/offer/0.log" || { cat "$out/offer/0.log" >&2; fail "MinGW is not offered libvaldrin.dll.a"; }
 grep 'implib' "$out/offer/1.log" "$out/offer/0.log" | sed "s|$root|<zip>|; s|^$out/offer/1.log:|  MSVC:  |; s|^$out/offer/0.log:|  MinGW: |"
 
