@@ -37,7 +37,9 @@ if [ -f "$1" ]; then
 elif [ -e "$dir/wine-prefix/.valdrin-ready" ] && [ -d "$dir/wine-prefix/drive_c/windows/syswow64" ]; then
   arch=win64
 fi
-export WINEPREFIX="$dir/wine-prefix" WINEARCH=$arch WINEDEBUG=-all
+# VALDRIN_WINEDEBUG gives Wine's debug channels, for looking into a failure
+# (on standard error, with the program's own).
+export WINEPREFIX="$dir/wine-prefix" WINEARCH=$arch WINEDEBUG=${VALDRIN_WINEDEBUG:--all}
 # The server of the prefix's own width: Debian's wineserver picks the 64-bit
 # one whenever wine64 is installed, and that one, serving a 32-bit prefix,
 # ends its programs now and then as they start.
@@ -155,4 +157,8 @@ for attempt in 1 2 3; do
   echo "wine-run.sh: Wine could not start $1 (attempt $attempt)" >&2
 done
 touch "$stamp"
+# One line per program for the Windows stage's count of second starts:
+# the attempts it took and the program. Short lines appended at once do not
+# interleave.
+echo "$attempt $1" >>"$dir/wine-run.starts"
 exit "$status"
