@@ -13,11 +13,6 @@ for tool in i686-w64-mingw32-g++-posix i686-w64-mingw32-windres i686-w64-mingw32
   fi
 done
 need_preset default
-# The zips hold the offline page when emscripten is here to build it.
-page=
-if command -v emcc >/dev/null; then
-  page=$(scripts/web-page.sh)
-fi
 # tests/win32/wine-run.sh writes a line for each program it runs, with the
 # starts it took: a program Wine could not start is started again. Those
 # second starts are counted here, and more than one program in a hundred
@@ -27,7 +22,9 @@ for preset in win32 win64; do
 done
 for preset in win32 win64; do
   echo "--- $preset"
-  need_preset $preset -DVALDRIN_LINUX_LIBRARY="$PWD/build/default/libvaldrin.so" -DVALDRIN_WEB_PAGE="$page"
+  # The zips hold the offline page by default when emscripten and Node are
+  # here: each build makes it (build/win32/web-page).
+  need_preset $preset -DVALDRIN_LINUX_LIBRARY="$PWD/build/default/libvaldrin.so" -DVALDRIN_WEB_PAGE=
   ctest --preset $preset -j "$jobs"
 done
 status=0

@@ -6,21 +6,28 @@
 # CI, installed on this machine with apt-get, used and removed again.
 source "$(dirname "$0")/common.bash"
 need_preset default
-# The offline page goes in the packages when emscripten is here to build it.
+# The offline page goes in the packages by default when emscripten and Node
+# are here: the build makes it (build/default/web-page).
 page=
-if command -v emcc >/dev/null; then
-  page=$(scripts/web-page.sh)
+if command -v emcmake >/dev/null && command -v node >/dev/null; then
+  page=$PWD/build/default/web-page/valdrin.html
 else
-  echo "70-package: no emcc; the packages are checked without valdrin.html"
+  echo "70-package: no emcmake or node; the packages are checked without valdrin.html"
 fi
-cmake build/default -DVALDRIN_WEB_PAGE="$page" >/dev/null
+cmake build/default -DVALDRIN_WEB_PAGE= -DVALDRIN_BUILD_WEB=ON >/dev/null
 cmake --build --preset default -j "$jobs"
+if [ -n "$page" ]; then
+  grep -qx "VALDRIN_PAGE_INSTALLED:INTERNAL=$page" build/default/CMakeCache.txt ||
+    { echo "FAIL: the default build does not install its own offline page" >&2; exit 1; }
+fi
 ctest --preset default -j "$jobs" -L package
 out=build/default/packages
 rm -rf "$out"
 (cd build/default && cpack -G DEB -B "$PWD/packages" >/dev/null)
 debs=("$out"/*.deb)
 printf 'built %s\n' "${debs[@]}"
+# The debug-symbol packages beside them.
+printf 'built %s\n' "$out"/*.ddeb
 lintian --info "${debs[@]}"
 echo "lintian: $(lintian "${debs[@]}" 2>&1 | grep -c '^[EW]:' || true) errors and warnings"
 

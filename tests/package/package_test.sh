@@ -242,7 +242,17 @@ deb)
     [ "$(dpkg-deb -f "$deb" Version)" = "$deb_version" ] || fail "$name: the version is not $deb_version"
     [ "$(dpkg-deb -f "$deb" Section)" = "$section" ] || fail "$name: the section is not $section"
     [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || fail "$name: wrong architecture"
-    dpkg-deb -f "$deb" Maintainer | grep -qvF 'example.com' || fail "$name: placeholder maintainer"
+    maintainer=$(dpkg-deb -f "$deb" Maintainer)
+    [ "$maintainer" = "$(sed -n 's/^VALDRIN_DEB_MAINTAINER:STRING=//p' "$bin/CMakeCache.txt")" ] ||
+      fail "$name: the maintainer '$maintainer' is not the build's VALDRIN_DEB_MAINTAINER"
+    grep -qE '@example\.(org|com)>' <<<"$maintainer" && fail "$name: a made-up maintainer address: $maintainer"
+    # Multi-Arch: same where every file outside the triplet's folder is the
+    # same for each architecture.
+    multiarch=$(dpkg-deb -f "$deb" Multi-Arch)
+    case $name in
+      libvaldrin1 | libvaldrin-dev) [ "$multiarch" = same ] || fail "$name is not Multi-Arch: same" ;;
+      *) [ -z "$multiarch" ] || [ "$multiarch" = no ] || fail "$name is Multi-Arch: $multiarch" ;;
+    esac
     control=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t)
     grep -qE '^\./(postinst|postrm)$' <<<"$control" && fail "$name has maintainer scripts: $control"
     dpkg-deb -x "$deb" "$root"
@@ -257,6 +267,32 @@ deb)
     fail "libvaldrin1 has no shlibs line for libvaldrin.so.1"
   dpkg-deb --ctrl-tarfile "$lib" | tar -xO ./triggers | grep -qx 'activate-noawait ldconfig' ||
     fail "libvaldrin1 has no ldconfig trigger"
+  # The symbols file names exactly what the library exports: dpkg-gensymbols
+  # fails (-c4) on a symbol missing from it or one it has too many.
+  mkdir -p "$out/symbols/root"
+  dpkg-deb --ctrl-tarfile "$lib" | tar -xO ./symbols >"$out/symbols/symbols" || fail "libvaldrin1 has no symbols file"
+  head -1 "$out/symbols/symbols" | grep -qx 'libvaldrin.so.1 libvaldrin1 #MINVER#' || fail "the symbols file's first line"
+  dpkg-deb -x "$lib" "$out/symbols/root"
+  (cd "$out/symbols" && dpkg-gensymbols -plibvaldrin1 -v"$deb_version" -Proot -c4 -Isymbols -Ogenerated \
+    -e"root/usr/$libdir/libvaldrin.so.$version") >"$out/symbols/log" 2>&1 ||
+    { cat "$out/symbols/log" >&2; fail "libvaldrin1's symbols file does not match the library"; }
+  grep -v '^#' "$src/boundary/exports.linux.txt" | sort >"$out/symbols/listed"
+  sed -n 's/^ \([^@]*\)@Base .*/\1/p' "$out/symbols/symbols" | sort | diff - "$out/symbols/listed" >&2 ||
+    fail "the symbols file does not name the symbols of boundary/exports.linux.txt"
+  # The debug information in -dbgsym packages, found by build ID, and the
+  # packages' own programs and library stripped.
+  for name in libvaldrin1 valdrin; do
+    ddeb=$out/${name}-dbgsym_${deb_version}_$arch.ddeb
+    [ -f "$ddeb" ] || fail "no ${name}-dbgsym package"
+    [ "$(dpkg-deb -f "$ddeb" Depends)" = "$name (= $deb_version)" ] || fail "${name}-dbgsym does not depend on $name"
+    dpkg-deb -x "$ddeb" "$out/dbgsym"
+  done
+  for elf in "usr/$libdir/libvaldrin.so.$version" usr/bin/valdrin usr/bin/valdrin-trace; do
+    build_id=$(readelf -n "$root/$elf" | sed -n "s/.*Build ID: //p")
+    file -L "$root/$elf" | grep -q ', stripped' || fail "$elf is not stripped"
+    debug=$out/dbgsym/usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug
+    [ -f "$debug" ] && readelf -S "$debug" | grep -q '\.debug_info' || fail "$elf: no debug information for build ID $build_id"
+  done
   dpkg-deb -f "$lib" Depends | grep -q libstdc && fail "libvaldrin1 depends on the C++ runtime"
   for pkg in libvaldrin-dev valdrin; do
     dpkg-deb -f "$out/${pkg}_${deb_version}_$arch.deb" Depends | grep -qF "libvaldrin1 (= $deb_version)" ||
@@ -267,7 +303,7 @@ deb)
     fail "libvaldrin1 holds more than the library"
   fi
   if command -v lintian >/dev/null; then
-    lintian --fail-on error,warning "$out"/*.deb >"$out/lintian.log" 2>&1 || { cat "$out/lintian.log" >&2; fail "lintian"; }
+    lintian --fail-on error,warning "$out"/*.deb "$out"/*.ddeb >"$out/lintian.log" 2>&1 || { cat "$out/lintian.log" >&2; fail "lintian"; }
     grep -E '^(E|W):' "$out/lintian.log" && fail "lintian reports errors or warnings"
   fi
   # Unpacked in a scratch root, the packages are a complete install under usr.
