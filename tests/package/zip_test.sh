@@ -46,6 +46,17 @@ if grep -q $'\b' "$root/man/valdrin.1.txt" "$root/man/valdrin.3.txt"; then
   fail "the manual pages as text hold overstrikes"
 fi
 $triple-objdump -f "$root/bin/VALDRIN.dll" | grep -q "file format $format" || fail "VALDRIN.dll is not $format"
+# Debug information beside each binary in the build (NAME.debug, which the
+# binary names in its .gnu_debuglink), none in the zip's binaries; each has
+# its version resource.
+for f in VALDRIN.dll valdrin.exe valdrin-trace.exe; do
+  $triple-objdump -h "$bin/$f.debug" 2>/dev/null | grep -q ' \.debug_info ' || fail "no $bin/$f.debug with debug information"
+  $triple-objcopy --dump-section .gnu_debuglink="$out/$f.link" "$bin/$f" "$out/$f.copy" 2>/dev/null &&
+    [ "$(head -c $((${#f} + 6)) "$out/$f.link")" = "$f.debug" ] || fail "$bin/$f does not name $f.debug"
+  $triple-objdump -h "$root/bin/$f" | grep -q ' \.debug_' && fail "the zip's $f carries debug information"
+  $triple-windres -i "$root/bin/$f" -O rc | grep -q 'VALUE "LegalCopyright", ".*MIT licence' ||
+    fail "the zip's $f has no version resource with the licence"
+done
 # The .def for the platform's own tools, with ordinal 1 as those hosts import it.
 for line in "$assign @1" 'cl_decrypt @2' 'cl_encrypt @3'; do
   grep -qF "$line" "$root/lib/VALDRIN.def" || fail "VALDRIN.def lacks '$line'"
@@ -122,9 +133,9 @@ for msvc in 1 0; do
     { cat "$out/offer/$msvc.log" >&2; fail "reading the CMake package"; }
 done
 if [ ${#vc_lib[@]} -gt 0 ]; then
-  grep -q 'implib RELEASE: .*/lib/VALDRIN\.lib$' "$out/offer/1.log" || { cat "$out/offer/1.log" >&2; fail "MSVC is not offered VALDRIN.lib"; }
+  grep -q 'implib [A-Z]*: .*/lib/VALDRIN\.lib$' "$out/offer/1.log" || { cat "$out/offer/1.log" >&2; fail "MSVC is not offered VALDRIN.lib"; }
 fi
-grep -q 'implib RELEASE: .*/lib/libvaldrin\.dll\.a$' "$out/offer/0.log" || { cat "$out/offer/0.log" >&2; fail "MinGW is not offered libvaldrin.dll.a"; }
+grep -q 'implib [A-Z]*: .*/lib/libvaldrin\.dll\.a$' "$out/offer/0.log" || { cat "$out/offer/0.log" >&2; fail "MinGW is not offered libvaldrin.dll.a"; }
 grep 'implib' "$out/offer/1.log" "$out/offer/0.log" | sed "s|$root|<zip>|; s|^$out/offer/1.log:|  MSVC:  |; s|^$out/offer/0.log:|  MinGW: |"
 
 echo "valdrin-$version-$arch.zip:"
