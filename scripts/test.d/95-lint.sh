@@ -26,16 +26,10 @@ step "licence lines" scripts/spdx.sh --check
 mapfile -d '' cxx < <(git ls-files -z '*.c' '*.cc' '*.cpp' '*.cxx' '*.h' '*.hpp')
 step "clang-format (${#cxx[@]} files)" clang-format-14 --dry-run -Werror --style=file "${cxx[@]}"
 
-# clang-tidy reads the default build's compile commands, less those of the
-# stack report's second compile of the library (GCC-only flags).
+# clang-tidy reads the default build's compile commands.
 need_preset default
-db=build/default/lint
-mkdir -p "$db"
-python3 - build/default/compile_commands.json "$db/compile_commands.json" <<'PY'
-import json, sys
-entries = json.load(open(sys.argv[1]))
-json.dump([e for e in entries if "-fcallgraph-info" not in e.get("command", "")], open(sys.argv[2], "w"))
-PY
+db=build/default
+mkdir -p "$db/lint"
 mapfile -t tidy < <(python3 - "$db/compile_commands.json" <<'PY'
 import json, os, subprocess, sys
 built = {os.path.realpath(e["file"]) for e in json.load(open(sys.argv[1]))}
@@ -49,8 +43,8 @@ PY
 # shellcheck disable=SC2317 # run through step
 tidy_check() {
   printf '%s\0' "${tidy[@]}" |
-    xargs -0 -n 1 -P "$jobs" clang-tidy-14 -p "$db" --quiet >"$db/clang-tidy.log" 2>&1 || {
-      grep -E 'warning:|error:' "$db/clang-tidy.log" >&2
+    xargs -0 -n 1 -P "$jobs" clang-tidy-14 -p "$db" --quiet >"$db/lint/clang-tidy.log" 2>&1 || {
+      grep -E 'warning:|error:' "$db/lint/clang-tidy.log" >&2
       return 1
     }
 }

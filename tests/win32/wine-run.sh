@@ -135,6 +135,19 @@ exec 9>&-
 # output is a pipe (ctest, the test scripts), so that a program writing to a
 # file, a device or a closed descriptor meets it as it is.
 launched="$(dirname "${BASH_SOURCE[0]}")/launched.py"
+# With VALDRIN_WINEDEBUG_DIR set as well, each start's standard error (Wine's
+# debug lines with the program's own) is kept there as PID-ATTEMPT.log when
+# Wine could not start the program; otherwise the program's own lines are
+# passed on and the log removed.
+debug_dir=${VALDRIN_WINEDEBUG_DIR:-}
+[ -z "$debug_dir" ] || mkdir -p "$debug_dir"
+wine_start() {
+  if [ -z "$debug_dir" ]; then
+    wine "$@" 8>&-
+  else
+    wine "$@" 8>&- 2>"$debug_dir/$$-$attempt.log"
+  fi
+}
 set +e
 pipe=0
 [ -p /dev/stdout ] && pipe=1
@@ -143,16 +156,24 @@ for attempt in 1 2 3; do
   check=("$launched")
   [ $pipe = 1 ] && [ $attempt -lt 3 ] || check+=(--pass)
   if [ $pipe = 0 ] && [ $text = 0 ]; then
-    wine "$@" 8>&-
-    status=$?
-    break
+    wine_start "$@"
+    statuses=($? 0)
   elif [ $text = 1 ]; then
-    wine "$@" 8>&- | python3 "${check[@]}" | sed -u 's/\r$//'
+    wine_start "$@" | python3 "${check[@]}" | sed -u 's/\r$//'
+    statuses=("${PIPESTATUS[@]}")
   else
-    wine "$@" 8>&- | python3 "${check[@]}"
+    wine_start "$@" | python3 "${check[@]}"
+    statuses=("${PIPESTATUS[@]}")
   fi
-  statuses=("${PIPESTATUS[@]}")
   status=${statuses[0]}
+  if [ -n "$debug_dir" ]; then
+    if [ "${statuses[1]}" = 99 ]; then
+      echo "wine-run.sh: Wine's account of the start: $debug_dir/$$-$attempt.log" >&2
+    else
+      grep -avE '^[0-9a-f]{4}:(trace|warn|err|fixme):' "$debug_dir/$$-$attempt.log" >&2
+      rm -f "$debug_dir/$$-$attempt.log"
+    fi
+  fi
   [ "${statuses[1]}" = 99 ] || break
   echo "wine-run.sh: Wine could not start $1 (attempt $attempt)" >&2
 done
