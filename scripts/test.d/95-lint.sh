@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: MIT
 # The habits, checked; the last stage, so that a finding never hides a
-# failing test. Every list comes from git ls-files, so new files are checked
+# failing test. Every list comes from git ls-files (scripts/ls-files.sh, which
+# lists a tree without git too), so new files are checked
 # as soon as they are tracked:
 #   - the licence line in every source, script and build file (scripts/spdx.sh)
 #   - clang-format --dry-run -Werror over every C and C++ file
@@ -23,7 +24,7 @@ step() {
 
 step "licence lines" scripts/spdx.sh --check
 
-mapfile -d '' cxx < <(git ls-files -z '*.c' '*.cc' '*.cpp' '*.cxx' '*.h' '*.hpp')
+mapfile -d '' cxx < <(scripts/ls-files.sh -z '*.c' '*.cc' '*.cpp' '*.cxx' '*.h' '*.hpp')
 step "clang-format (${#cxx[@]} files)" clang-format-14 --dry-run -Werror --style=file "${cxx[@]}"
 
 # clang-tidy reads the default build's compile commands.
@@ -33,9 +34,8 @@ mkdir -p "$db/lint"
 mapfile -t tidy < <(python3 - "$db/compile_commands.json" <<'PY'
 import json, os, subprocess, sys
 built = {os.path.realpath(e["file"]) for e in json.load(open(sys.argv[1]))}
-tracked = subprocess.run(["git", "ls-files", "cipher", "boundary", "trace", "tools"],
-                         capture_output=True, text=True, check=True).stdout.split()
-for f in tracked:
+tracked = subprocess.run(["scripts/ls-files.sh"], capture_output=True, text=True, check=True).stdout.split()
+for f in (f for f in tracked if f.split("/")[0] in ("cipher", "boundary", "trace", "tools")):
     if f.endswith((".c", ".cpp")) and os.path.realpath(f) in built:
         print(f)
 PY
@@ -50,7 +50,7 @@ tidy_check() {
 }
 step "clang-tidy (${#tidy[@]} files)" tidy_check
 
-mapfile -t shell < <(git ls-files | while IFS= read -r f; do
+mapfile -t shell < <(scripts/ls-files.sh | while IFS= read -r f; do
   case $f in
     fuzz/corpus/* | fuzz/rejects/*) ;;
     *.sh | *.bash) echo "$f" ;;
@@ -59,7 +59,7 @@ mapfile -t shell < <(git ls-files | while IFS= read -r f; do
 done)
 step "shellcheck (${#shell[@]} files)" shellcheck "${shell[@]}"
 
-mapfile -d '' python < <(git ls-files -z '*.py')
+mapfile -d '' python < <(scripts/ls-files.sh -z '*.py')
 step "flake8 (${#python[@]} files)" flake8 "${python[@]}"
 
 exit $status
