@@ -145,7 +145,7 @@ wine_start() {
   if [ -z "$debug_dir" ]; then
     wine "$@" 8>&-
   else
-    wine "$@" 8>&- 2>"$debug_dir/$$-$attempt.log"
+    wine "$@" 8>&- 2>>"$debug_dir/$$-$attempt.log"
   fi
 }
 set +e
@@ -155,6 +155,8 @@ for attempt in 1 2 3; do
   # The last attempt passes everything through, Wine's words too.
   check=("$launched")
   [ $pipe = 1 ] && [ $attempt -lt 3 ] || check+=(--pass)
+  # launched.py adds the words it holds back to the log.
+  [ -z "$debug_dir" ] || export VALDRIN_WINE_NOT_STARTED="$debug_dir/$$-$attempt.log"
   if [ $pipe = 0 ] && [ $text = 0 ]; then
     wine_start "$@"
     statuses=($? 0)
