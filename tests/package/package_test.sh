@@ -173,7 +173,7 @@ bare)
   # MinGW build, which leaves VALDRIN.lib out with a message.
   out=$work/bare
   rm -rf "$out" && mkdir -p "$out/bin"
-  for t in cmake make gmake sh bash dash env uname cat sed grep tr rm mkdir cp mv ln \
+  for t in cmake make gmake sh bash dash env uname id cat sed grep tr rm mkdir cp mv ln gzip \
     cc c++ gcc g++ cpp gcc-12 g++-12 cpp-12 as ld ld.bfd ar ranlib nm objcopy objdump strip readelf \
     x86_64-linux-gnu-gcc x86_64-linux-gnu-g++ x86_64-linux-gnu-gcc-12 x86_64-linux-gnu-g++-12 \
     x86_64-w64-mingw32-gcc-posix x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-windres \
@@ -198,6 +198,14 @@ bare)
       >"$log" 2>&1 || { cat "$log" >&2; fail "the $kind add_subdirectory build does not configure without the optional tools"; }
     bare cmake --build "$out/$kind" -j2 >>"$log" 2>&1 || { cat "$log" >&2; fail "the $kind add_subdirectory build failed"; }
     grep -qE 'CMake (Error|Warning)' "$log" && { cat "$log" >&2; fail "the $kind add_subdirectory build warns"; }
+  done
+  # A top-level native build there leaves out, with a word each, what needs
+  # a missing tool: the tests, the benchmarks, the offline page.
+  log=$out/top-native.log
+  bare cmake -S "$src" -B "$out/top-native" -DCMAKE_FIND_USE_CMAKE_SYSTEM_PATH=OFF >"$log" 2>&1 ||
+    { cat "$log" >&2; fail "a top-level build without the optional tools does not configure"; }
+  for word in 'GoogleTest not found: the tests are left out' 'emcmake or Node.js not found'; do
+    grep -qF "$word" "$log" || { cat "$log" >&2; fail "no word '$word'"; }
   done
   if [ ${#mingw[@]} -gt 0 ]; then
     log=$out/top.log
