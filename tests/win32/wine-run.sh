@@ -50,6 +50,18 @@ for server in "/usr/lib/wine/wineserver${arch#win}" "$(command -v wineserver)"; 
   fi
 done
 wineserver() { "$WINESERVER" "$@"; }
+# The loader of the program's own width. Debian's wine command is the 32-bit
+# loader, which cannot map an x86-64 program as its main image: it falls back
+# to running start.exe /exec PROGRAM, whose ShellExecuteEx then starts the
+# program in a 64-bit process. Now and then, on a loaded machine, that second
+# start failed ("Application could not be started ... ShellExecuteEx failed:
+# Internal error") and the program never ran. Started by wine64 itself, a
+# 64-bit program is the main image at once, with no start.exe in between.
+wine_loader=$(command -v wine)
+if [ $arch = win64 ] && [ -x /usr/lib/wine/wine64 ]; then
+  wine_loader=/usr/lib/wine/wine64
+fi
+wine() { "$wine_loader" "$@"; }
 # No prompts to install Wine's .NET and HTML engines.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 # Wine takes Windows paths here; the Unix root is drive Z:.
