@@ -14,7 +14,9 @@ if command -v emcmake >/dev/null && command -v node >/dev/null; then
 else
   echo "70-package: no emcmake or node; the packages are checked without valdrin.html"
 fi
-cmake build/default -DVALDRIN_WEB_PAGE= -DVALDRIN_BUILD_WEB=ON >/dev/null
+# The Debian packages keep the library where the system prefix /usr has it,
+# the multiarch directory, which a tree configured for /usr installs to.
+cmake build/default -DVALDRIN_WEB_PAGE= -DVALDRIN_BUILD_WEB=ON -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
 cmake --build --preset default -j "$jobs"
 if [ -n "$page" ]; then
   grep -qx "VALDRIN_PAGE_INSTALLED:INTERNAL=$page" build/default/CMakeCache.txt ||

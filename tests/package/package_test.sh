@@ -29,7 +29,8 @@ check_tree() {
     "$libdir/cmake/valdrin/valdrinTargets.cmake" "$libdir/pkgconfig/valdrin.pc" \
     share/man/man3/valdrin.3.gz share/doc/valdrin/format.md share/doc/valdrin/LICENSE \
     share/bash-completion/completions/valdrin share/bash-completion/completions/valdrin-trace \
-    share/zsh/vendor-completions/_valdrin; do
+    share/zsh/vendor-completions/_valdrin share/fish/vendor_completions.d/valdrin.fish \
+    share/fish/vendor_completions.d/valdrin-trace.fish; do
     [ -e "$root/$f" ] || fail "$root/$f is missing"
   done
   for t in $tools; do
@@ -51,7 +52,9 @@ check_tree() {
   readelf -d "$root/$libdir/libvaldrin.so.$version" | grep -q "SONAME.*\[libvaldrin\.so\.$major\]" ||
     fail "the library's soname is not libvaldrin.so.$major"
   # Each manual page's .TH line names the version of the build.
+  # (A call's page name is a one-line .so of valdrin(3).)
   for page in "$root"/share/man/man*/*; do
+    [ "$(zcat "$page" | head -c 4)" != '.so ' ] || continue
     zcat "$page" | grep -qE "^\.TH .* \"valdrin ${version//./\\.}\" " || fail "$page: its .TH line does not say valdrin $version"
   done
   cmp -s "$root/include/valdrin.h" "$src/include/valdrin.h" || fail "the installed header differs from include/valdrin.h"
@@ -338,7 +341,7 @@ archive)
   (
     umask 002
     git -C "$src" archive "${commit:-HEAD}" | tar -x -C "$out/src"
-    cmake -S "$out/src" -B "$out/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVALDRIN_BUILD_TESTS=OFF \
+    cmake -S "$out/src" -B "$out/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr -DVALDRIN_BUILD_TESTS=OFF \
       -DVALDRIN_BUILD_BENCHMARKS=OFF -DVALDRIN_BUILD_WEB=OFF >"$out/build.log" 2>&1 &&
       cmake --build "$out/build" -j2 >>"$out/build.log" 2>&1 &&
       (cd "$out/build" && cpack -G DEB -B "$out/debs" >>"$out/build.log" 2>&1)
@@ -367,7 +370,7 @@ version_once)
   sed -i "s/^#define VALDRIN_FILE_VERSION_BUILD $build\$/#define VALDRIN_FILE_VERSION_BUILD $((build + 7))/;
     s/^#define VALDRIN_VERSION_STRING \"$version\"\$/#define VALDRIN_VERSION_STRING \"$other\"/" "$out/src/include/valdrin.h"
   grep -qF "\"$other\"" "$out/src/include/valdrin.h" || fail "could not set the version $other in the export"
-  { cmake -S "$out/src" -B "$out/build" -DVALDRIN_BUILD_TESTS=OFF -DVALDRIN_BUILD_BENCHMARKS=OFF \
+  { cmake -S "$out/src" -B "$out/build" -DCMAKE_INSTALL_PREFIX=/usr -DVALDRIN_BUILD_TESTS=OFF -DVALDRIN_BUILD_BENCHMARKS=OFF \
     -DVALDRIN_BUILD_WEB=OFF && cmake --build "$out/build" -j2 && cmake --install "$out/build" --prefix "$out/prefix"
   } >"$out/build.log" 2>&1 || { cat "$out/build.log" >&2; fail "the export with version $other did not build"; }
   p=$out/prefix
@@ -376,6 +379,7 @@ version_once)
   [ "$(PKG_CONFIG_PATH=$p/$libdir/pkgconfig pkg-config --modversion valdrin)" = "$other" ] || fail "valdrin.pc's Version"
   grep -qF "\"$other\"" "$p/$libdir/cmake/valdrin/valdrinConfigVersion.cmake" || fail "the CMake package's version"
   for page in "$p"/share/man/man*/*; do
+    [ "$(zcat "$page" | head -c 4)" != '.so ' ] || continue
     zcat "$page" | grep -qE "^\.TH .* \"valdrin ${other//./\\.}\" " || fail "$page: its .TH line does not say valdrin $other"
   done
   (cd "$out/build" && cpack -G DEB -B "$out/debs" >>"$out/build.log" 2>&1) || fail "cpack"
