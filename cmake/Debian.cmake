@@ -23,7 +23,8 @@ if(DEFINED ENV{DEBFULLNAME} AND DEFINED ENV{DEBEMAIL})
 else()
   set(_valdrin_maintainer "")
   find_program(VALDRIN_GIT git)
-  if(VALDRIN_GIT AND EXISTS ${PROJECT_SOURCE_DIR}/.git)
+  # (Outside a checkout, as in a release tarball, git gives the user's own.)
+  if(VALDRIN_GIT)
     execute_process(COMMAND ${VALDRIN_GIT} -C ${PROJECT_SOURCE_DIR} config user.name
       OUTPUT_VARIABLE _name OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
     execute_process(COMMAND ${VALDRIN_GIT} -C ${PROJECT_SOURCE_DIR} config user.email

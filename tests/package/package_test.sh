@@ -162,10 +162,12 @@ subdirectory)
     -DVALDRIN_BUILD_TOOLS=ON -DVALDRIN_INSTALL=ON -DVALDRIN_HOST_EXPECTS_TOOLS=ON >/dev/null
   cmake --build "$sub-asked" -j2 >/dev/null
   cmake --install "$sub-asked" --prefix "$sub-asked/prefix" >/dev/null
-  if [ ! -x "$sub-asked/prefix/bin/valdrin" ] || [ ! -f "$sub-asked/prefix/$libdir/libvaldrin.so.1" ]; then
+  # The host's own library directory (lib/<triplet> only for the prefix /usr).
+  sub_libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:[A-Z]*=//p' "$sub-asked/CMakeCache.txt")
+  if [ ! -x "$sub-asked/prefix/bin/valdrin" ] || [ ! -f "$sub-asked/prefix/${sub_libdir:-lib}/libvaldrin.so.1" ]; then
     fail "a host that asks for the tools and install rules does not get them"
   fi
-  check_tool "$sub-asked/prefix" "$libdir"
+  check_tool "$sub-asked/prefix" "${sub_libdir:-lib}"
   ;;
 bare)
   # Built on a machine with none of the optional tools: a PATH that holds
