@@ -30,8 +30,9 @@ debs=("$out"/*.deb)
 printf 'built %s\n' "${debs[@]}"
 # The debug-symbol packages beside them.
 printf 'built %s\n' "$out"/*.ddeb
-lintian --info "${debs[@]}"
-echo "lintian: $(lintian "${debs[@]}" 2>&1 | grep -c '^[EW]:' || true) errors and warnings"
+ddebs=("$out"/*.ddeb)
+lintian --info "${debs[@]}" "${ddebs[@]}"
+echo "lintian: $(lintian "${debs[@]}" "${ddebs[@]}" 2>&1 | grep -c '^[EW]:' || true) errors and warnings in ${#debs[@]} packages and ${#ddebs[@]} debug-symbol packages"
 
 if [ "$(id -u)" -ne 0 ] || [ "${CI:-}" != true ]; then
   echo "not root in CI: the packages were checked in a scratch root only"
