@@ -133,7 +133,7 @@ version)
   expected+=" $(setting VALDRIN_MASTER_KEY) $(setting VALDRIN_MASTER_MULTIPLIER) $(setting VALDRIN_MASTER_ADDEND)"
   grep -qF -- "-- $expected" "$work/version-$major.log" || fail "the package does not name the format settings '$expected'"
   for want in "$((major - 1)).9" "$((major + 1)).0" "$major.$((minor + 1))"; do
-    if cmake -S "$src/tests/package/version" -B "$work/version-$want" -DVALDRIN_WANT=$want \
+    if cmake -S "$src/tests/package/version" -B "$work/version-$want" -DVALDRIN_WANT="$want" \
       -DCMAKE_PREFIX_PATH="$prefix" >/dev/null 2>&1; then
       fail "find_package(valdrin $want) accepted version $version"
     fi
@@ -220,7 +220,9 @@ bare)
       { cat "$log" >&2; fail "a top-level MinGW build without llvm-dlltool does not configure"; }
     grep -q 'llvm-dlltool not found: no VALDRIN.lib' "$log" || { cat "$log" >&2; fail "no word that VALDRIN.lib is left out"; }
     bare cmake --build "$out/top" -j2 --target valdrin >>"$log" 2>&1 || { cat "$log" >&2; fail "the top-level MinGW build"; }
-    [ -f "$out/top/VALDRIN.dll" ] && [ ! -e "$out/top/VALDRIN.lib" ] || fail "the top-level MinGW build: VALDRIN.dll alone"
+    if [ ! -f "$out/top/VALDRIN.dll" ] || [ -e "$out/top/VALDRIN.lib" ]; then
+      fail "the top-level MinGW build: VALDRIN.dll alone"
+    fi
   fi
   ;;
 c_hosts)
@@ -304,7 +306,9 @@ deb)
     build_id=$(readelf -n "$root/$elf" | sed -n "s/.*Build ID: //p")
     file -L "$root/$elf" | grep -q ', stripped' || fail "$elf is not stripped"
     debug=$out/dbgsym/usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug
-    [ -f "$debug" ] && readelf -S "$debug" | grep -q '\.debug_info' || fail "$elf: no debug information for build ID $build_id"
+    if [ ! -f "$debug" ] || ! readelf -S "$debug" | grep -q '\.debug_info'; then
+      fail "$elf: no debug information for build ID $build_id"
+    fi
   done
   dpkg-deb -f "$lib" Depends | grep -q libstdc && fail "libvaldrin1 depends on the C++ runtime"
   for pkg in libvaldrin-dev valdrin; do

@@ -61,8 +61,10 @@ $triple-objdump -f "$root/bin/VALDRIN.dll" | grep -q "file format $format" || fa
 # its version resource.
 for f in VALDRIN.dll valdrin.exe valdrin-trace.exe; do
   $triple-objdump -h "$bin/$f.debug" 2>/dev/null | grep -q ' \.debug_info ' || fail "no $bin/$f.debug with debug information"
-  $triple-objcopy --dump-section .gnu_debuglink="$out/$f.link" "$bin/$f" "$out/$f.copy" 2>/dev/null &&
-    [ "$(head -c $((${#f} + 6)) "$out/$f.link")" = "$f.debug" ] || fail "$bin/$f does not name $f.debug"
+  if ! $triple-objcopy --dump-section .gnu_debuglink="$out/$f.link" "$bin/$f" "$out/$f.copy" 2>/dev/null ||
+    [ "$(head -c $((${#f} + 6)) "$out/$f.link")" != "$f.debug" ]; then
+    fail "$bin/$f does not name $f.debug"
+  fi
   $triple-objdump -h "$root/bin/$f" | grep -q ' \.debug_' && fail "the zip's $f carries debug information"
   $triple-windres -i "$root/bin/$f" -O rc | grep -q 'VALUE "LegalCopyright", ".*MIT licence' ||
     fail "the zip's $f has no version resource with the licence"
