@@ -47,6 +47,9 @@ foreach(_deb IN LISTS CPACK_PACKAGE_FILES)
       file(WRITE ${_tree}/DEBIAN/control "${_control}")
     endif()
   endif()
+  # dpkg-deb -R and file(MAKE_DIRECTORY) follow the umask: the folders as
+  # every package has them.
+  execute_process(COMMAND find ${_tree} -type d -exec chmod 0755 {} + COMMAND_ERROR_IS_FATAL ANY)
   execute_process(COMMAND dpkg-deb --root-owner-group -Zxz -b ${_tree} ${_deb}
     OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
   file(REMOVE_RECURSE ${_tree})
@@ -76,6 +79,9 @@ foreach(_deb IN LISTS CPACK_PACKAGE_FILES _ddebs)
   file(WRITE ${_tree}/DEBIAN/md5sums "${_sums}")
   file(MAKE_DIRECTORY ${_tree}/usr/share/doc)
   file(CREATE_LINK ${_of} ${_tree}/usr/share/doc/${_of}-dbgsym SYMBOLIC)
+  # dpkg-deb -R and file(MAKE_DIRECTORY) follow the umask: the folders as
+  # every package has them.
+  execute_process(COMMAND find ${_tree} -type d -exec chmod 0755 {} + COMMAND_ERROR_IS_FATAL ANY)
   execute_process(COMMAND dpkg-deb --root-owner-group -Zxz -b ${_tree} ${_deb}
     OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
   file(REMOVE_RECURSE ${_tree})

@@ -27,10 +27,21 @@ include(CMakePackageConfigHelpers)
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
-set(VALDRIN_INSTALL_CMAKEDIR "${CMAKE_INSTALL_LIBDIR}/cmake/valdrin" CACHE STRING
-  "Where the CMake package files go, relative to the install prefix")
-set(VALDRIN_INSTALL_PKGCONFIGDIR "${CMAKE_INSTALL_LIBDIR}/pkgconfig" CACHE STRING
-  "Where valdrin.pc goes, relative to the install prefix")
+# Below the library directory unless set: empty settings follow
+# CMAKE_INSTALL_LIBDIR, which GNUInstallDirs changes with the prefix (a tree
+# configured first for /usr/local and then for /usr moves to lib/<triplet>).
+set(VALDRIN_INSTALL_CMAKEDIR "" CACHE STRING
+  "Where the CMake package files go, relative to the install prefix (empty: LIBDIR/cmake/valdrin)")
+set(VALDRIN_INSTALL_PKGCONFIGDIR "" CACHE STRING
+  "Where valdrin.pc goes, relative to the install prefix (empty: LIBDIR/pkgconfig)")
+set(_valdrin_cmakedir "${VALDRIN_INSTALL_CMAKEDIR}")
+if(NOT _valdrin_cmakedir)
+  set(_valdrin_cmakedir "${CMAKE_INSTALL_LIBDIR}/cmake/valdrin")
+endif()
+set(_valdrin_pkgconfigdir "${VALDRIN_INSTALL_PKGCONFIGDIR}")
+if(NOT _valdrin_pkgconfigdir)
+  set(_valdrin_pkgconfigdir "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
+endif()
 
 # The library with its SOVERSION links (libvaldrin.so -> .so.1 -> .so.1.0.1.2):
 # the soname's file for the library package, the link name for development.
@@ -240,11 +251,11 @@ endif()
 # size (the 32-bit DLL for a 64-bit host).
 install(EXPORT valdrinTargets
   NAMESPACE valdrin::
-  DESTINATION ${VALDRIN_INSTALL_CMAKEDIR} COMPONENT dev)
+  DESTINATION ${_valdrin_cmakedir} COMPONENT dev)
 configure_package_config_file(
   ${CMAKE_CURRENT_LIST_DIR}/valdrinConfig.cmake.in
   ${PROJECT_BINARY_DIR}/valdrinConfig.cmake
-  INSTALL_DESTINATION ${VALDRIN_INSTALL_CMAKEDIR})
+  INSTALL_DESTINATION ${_valdrin_cmakedir})
 write_basic_package_version_file(
   ${PROJECT_BINARY_DIR}/valdrinConfigVersion.cmake
   VERSION ${PROJECT_VERSION}
@@ -252,7 +263,7 @@ write_basic_package_version_file(
 install(FILES
   ${PROJECT_BINARY_DIR}/valdrinConfig.cmake
   ${PROJECT_BINARY_DIR}/valdrinConfigVersion.cmake
-  DESTINATION ${VALDRIN_INSTALL_CMAKEDIR} COMPONENT dev)
+  DESTINATION ${_valdrin_cmakedir} COMPONENT dev)
 
 # pkg-config, written at install time with the prefix the install has, so
 # the same rules serve cmake --install --prefix anywhere and the Debian
@@ -266,7 +277,7 @@ if(NOT _valdrin_libname)
 endif()
 set(VALDRIN_PC_LIBNAME ${_valdrin_libname})
 if(WIN32)
-  file(RELATIVE_PATH _valdrin_pc_up "/${VALDRIN_INSTALL_PKGCONFIGDIR}" "/")
+  file(RELATIVE_PATH _valdrin_pc_up "/${_valdrin_pkgconfigdir}" "/")
   string(REGEX REPLACE "/$" "" _valdrin_pc_up "${_valdrin_pc_up}")
   set(VALDRIN_PC_PREFIX "\${pcfiledir}/${_valdrin_pc_up}")
 else()
@@ -278,7 +289,7 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/valdrin.pc.in ${PROJECT_BINARY_DIR}/val
 install(CODE "
   set(VALDRIN_PC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
   configure_file(\"${PROJECT_BINARY_DIR}/valdrin.pc.in\" \"${PROJECT_BINARY_DIR}/pkgconfig/valdrin.pc\" @ONLY)
-  file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${VALDRIN_INSTALL_PKGCONFIGDIR}\" TYPE FILE
+  file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${_valdrin_pkgconfigdir}\" TYPE FILE
     PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
     DIR_PERMISSIONS ${CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS}
     FILES \"${PROJECT_BINARY_DIR}/pkgconfig/valdrin.pc\")" COMPONENT dev)

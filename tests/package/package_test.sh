@@ -347,18 +347,22 @@ archive)
   (
     umask 002
     git -C "$src" archive "${commit:-HEAD}" | tar -x -C "$out/src"
-    cmake -S "$out/src" -B "$out/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr -DVALDRIN_BUILD_TESTS=OFF \
+    # Configured first as a fresh tree is (prefix /usr/local), then for the
+    # packages' /usr, as the package stage does.
+    cmake -S "$out/src" -B "$out/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVALDRIN_BUILD_TESTS=OFF \
       -DVALDRIN_BUILD_BENCHMARKS=OFF -DVALDRIN_BUILD_WEB=OFF >"$out/build.log" 2>&1 &&
+      cmake "$out/build" -DCMAKE_INSTALL_PREFIX=/usr >>"$out/build.log" 2>&1 &&
       cmake --build "$out/build" -j2 >>"$out/build.log" 2>&1 &&
       (cd "$out/build" && cpack -G DEB -B "$out/debs" >>"$out/build.log" 2>&1)
   ) || { cat "$out/build.log" >&2; fail "the packages of a git archive export did not build"; }
   [ "$(stat -c %a "$out/src/cmake/valdrin.pc.in")" = 664 ] || fail "the export's files are not mode 0664"
   if command -v lintian >/dev/null; then
-    lintian --fail-on error,warning "$out"/debs/*.deb >"$out/lintian.log" 2>&1 || { cat "$out/lintian.log" >&2; fail "lintian"; }
+    lintian --fail-on error,warning "$out"/debs/*.deb "$out"/debs/*.ddeb >"$out/lintian.log" 2>&1 ||
+      { cat "$out/lintian.log" >&2; fail "lintian"; }
     grep -E '^(E|W):' "$out/lintian.log" && fail "lintian reports errors or warnings"
   fi
   # Whatever lintian checks: every file 0644 or 0755, every directory 0755.
-  for deb in "$out"/debs/*.deb; do
+  for deb in "$out"/debs/*.deb "$out"/debs/*.ddeb; do
     modes=$(dpkg-deb -c "$deb" | awk '$1 !~ /^(-rw-r--r--|-rwxr-xr-x|drwxr-xr-x|lrwxrwxrwx)$/')
     [ -z "$modes" ] || fail "$(basename "$deb") holds files of other modes: $modes"
   done
