@@ -396,14 +396,10 @@ TEST_F(Version, StringsInUsEnglish)
     const struct {
         const char *name, *value;
     } strings[] = {
-        {"FileVersion", "1, 0, 1, 2"},
-        {"ProductVersion", "1, 0, 0, 2"},
-        {"FileDescription", "VALDRIN"},
-        {"InternalName", "VALDRIN"},
-        {"OriginalFilename", "VALDRIN.dll"},
-        {"Comments", "Encrypt the Device Enum ID"},
-        {"ProductName", "valdrin"},
-        {"LegalCopyright", "Copyright (c) 2026 The valdrin authors. MIT licence."},
+        {"FileVersion", "1, 0, 1, 2"},       {"ProductVersion", "1, 0, 0, 2"},
+        {"FileDescription", "VALDRIN"},      {"InternalName", "VALDRIN"},
+        {"OriginalFilename", "VALDRIN.dll"}, {"Comments", "Encrypt the Device Enum ID"},
+        {"ProductName", "valdrin"},          {"LegalCopyright", "Copyright (c) 2026 The valdrin authors. MIT licence."},
     };
     for (const auto &s : strings)
         EXPECT_EQ(info_->string(s.name), s.value) << s.name;
