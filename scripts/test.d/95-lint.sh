@@ -35,7 +35,7 @@ mapfile -t tidy < <(python3 - "$db/compile_commands.json" <<'PY'
 import json, os, subprocess, sys
 built = {os.path.realpath(e["file"]) for e in json.load(open(sys.argv[1]))}
 tracked = subprocess.run(["scripts/ls-files.sh"], capture_output=True, text=True, check=True).stdout.split()
-for f in (f for f in tracked if f.split("/")[0] in ("cipher", "boundary", "trace", "tools")):
+for f in (f for f in tracked if f.split("/")[0] in ("cipher", "advice", "boundary", "trace", "tools")):
     if f.endswith((".c", ".cpp")) and os.path.realpath(f) in built:
         print(f)
 PY
