@@ -13,29 +13,45 @@ list(TRANSFORM _symbols PREPEND _)
 list(JOIN _symbols "," _exported)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS exports.linux.txt)
 
-# The cipher room a second time, from valdrin_cipher's own sources, include
-# folders and options, with SIMD on.
-get_target_property(_cipher_dir valdrin_cipher SOURCE_DIR)
-get_target_property(_cipher_sources valdrin_cipher SOURCES)
-list(TRANSFORM _cipher_sources PREPEND ${_cipher_dir}/ REGEX "^[^/]")
-add_library(valdrin_cipher_simd STATIC ${_cipher_sources})
-foreach(_property INCLUDE_DIRECTORIES INTERFACE_INCLUDE_DIRECTORIES COMPILE_DEFINITIONS COMPILE_OPTIONS
-                  LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
-  get_target_property(_value valdrin_cipher ${_property})
-  if(_value)
-    set_property(TARGET valdrin_cipher_simd PROPERTY ${_property} "${_value}")
-  endif()
-endforeach()
-target_compile_options(valdrin_cipher_simd PRIVATE -msimd128)
+# COPY: the static library TARGET once more, from its own sources, include
+# folders and options, with SIMD on, and linked to the SIMD copies of the
+# libraries named in the later arguments (pairs: original, copy).
+function(valdrin_simd_copy target copy)
+  get_target_property(_dir ${target} SOURCE_DIR)
+  get_target_property(_sources ${target} SOURCES)
+  list(TRANSFORM _sources PREPEND ${_dir}/ REGEX "^[^/$]")
+  add_library(${copy} STATIC ${_sources})
+  foreach(_property INCLUDE_DIRECTORIES INTERFACE_INCLUDE_DIRECTORIES COMPILE_DEFINITIONS COMPILE_OPTIONS
+                    LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
+    get_target_property(_value ${target} ${_property})
+    if(_value)
+      set(_pairs ${ARGN})
+      while(_pairs)
+        list(POP_FRONT _pairs _original _replacement)
+        list(TRANSFORM _value REPLACE "^${_original}$" ${_replacement})
+      endwhile()
+      set_property(TARGET ${copy} PROPERTY ${_property} "${_value}")
+    endif()
+  endforeach()
+  target_compile_options(${copy} PRIVATE -msimd128)
+endfunction()
+# The cipher room with SIMD: its own SIMD build where cipher/ defines one.
+if(TARGET valdrin_cipher_simd128)
+  set(_cipher_simd valdrin_cipher_simd128)
+else()
+  set(_cipher_simd valdrin_cipher_simd)
+  valdrin_simd_copy(valdrin_cipher ${_cipher_simd})
+endif()
+valdrin_simd_copy(valdrin_advice valdrin_advice_simd valdrin_cipher ${_cipher_simd})
 
 # The library's deepest call needs well under 4 KiB of stack; 64 KiB is the
 # smallest stack emscripten lays out by default pages. The memory grows only
 # when the host asks for scratch space past its end (many readings at once).
-function(valdrin_wasm_module target name cipher)
+function(valdrin_wasm_module target name libraries)
   add_executable(${target} api.cpp clock.cpp)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/include)
   target_compile_definitions(${target} PRIVATE VALDRIN_BUILDING)
-  target_link_libraries(${target} PRIVATE ${cipher})
+  target_link_libraries(${target} PRIVATE ${libraries})
   set_target_properties(${target} PROPERTIES
     OUTPUT_NAME ${name}
     SUFFIX .wasm
@@ -54,5 +70,5 @@ function(valdrin_wasm_module target name cipher)
     -Wl,--export=__heap_base)
   valdrin_warnings(${target})
 endfunction()
-valdrin_wasm_module(valdrin_wasm valdrin valdrin_cipher)
-valdrin_wasm_module(valdrin_wasm_simd valdrin-simd valdrin_cipher_simd -msimd128)
+valdrin_wasm_module(valdrin_wasm valdrin "valdrin_advice;valdrin_cipher")
+valdrin_wasm_module(valdrin_wasm_simd valdrin-simd "valdrin_advice_simd;${_cipher_simd}" -msimd128)
