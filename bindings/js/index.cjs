@@ -24,6 +24,8 @@ const Status = Object.freeze({
 
 // VALDRIN_FIELD_* in order: the part of a code string a diagnosis names.
 const kFields = [null, 'key', 'multiplier', 'addend', 'body'];
+// VALDRIN_EDIT_* in order: how a suggestion differs from the code.
+const kEdits = [null, 'replace', 'swap', 'drop', 'add'];
 
 // A module of one function that returns an i8x16.splat: valid exactly where
 // the engine has WebAssembly SIMD.
@@ -77,13 +79,15 @@ if (typeof lib._initialize === 'function') lib._initialize();
 const kOutSize = 1024;
 const kInputSize = 65536;
 const heapBase = lib.__heap_base.value;
-const kOut = heapBase;              // a code or a text with its zero
+const kOut = heapBase;              // a code, a text or a sentence with its zero
 const kTime = kOut + kOutSize;      // valdrin_time: seven unsigned shorts
 const kParams = kTime + 16;         // valdrin_params: three ints
 const kDiagnosis = kParams + 12;    // valdrin_diagnosis: four ints
 const kInput = kDiagnosis + 16;     // the text or code, zero-terminated
-const kResults = kInput + kInputSize; // readings, from here on
+const kResults = kInput + kInputSize; // readings or suggestions, from here on
+// The C layouts of valdrin_time and valdrin_suggestion (valdrin.h).
 const kTimeSize = 14;
+const kSuggestion = { size: 344, code: 0, text: 259, edit: 336, position: 340 };
 
 // Views of the memory, renewed when it has grown (growing detaches the old
 // buffer, whose views then have length 0).
@@ -124,12 +128,19 @@ function strerror(status) {
   return cString(lib.valdrin_strerror(status));
 }
 
-// An error status of the library; `status` is one of Status.
+// An error status of the library; `status` is one of Status. An error about
+// a code string carries the library's sentence as its message and the
+// symbols at fault, as check gives them.
 class ValdrinError extends Error {
-  constructor(status, message = strerror(status)) {
+  constructor(status, message = strerror(status), diagnosis = undefined) {
     super(message);
     this.name = 'ValdrinError';
     this.status = status;
+    if (diagnosis !== undefined) {
+      this.field = diagnosis.field;
+      this.position = diagnosis.position;
+      this.length = diagnosis.length;
+    }
   }
 }
 
@@ -173,34 +184,64 @@ function putText(text) {
 }
 
 // Lays a code string out at kInput as the library reads it, one byte per
-// UTF-16 unit, so that positions in a diagnosis are string positions. A unit
-// that is no byte, and U+0000, become 0x01: like them, it is no code symbol.
-// Returns how many units were laid out: a code longer than the input space
-// (no code is) is laid out as its first kInputSize - 1 units.
+// UTF-16 unit, so that positions in a diagnosis are string positions: the
+// units U+0000..U+00FF are their bytes, and a unit that is no byte is 0x00,
+// which no alphabet holds either. Returns how many units were laid out (a
+// code longer than the input space, as no code is, is laid out as its first
+// kInputSize - 1 units) and, in `plain`, whether they hold no zero byte, so
+// that the calls that read a zero-terminated code read them all.
+let plain = true;
 function putCode(code) {
   if (typeof code !== 'string') throw new TypeError('a code string is a string');
   const n = Math.min(code.length, kInputSize - 1);
   // The usual code is ASCII symbols: copied natively.
   if (n === code.length) {
     const { read, written } = encoder.encodeInto(code, input);
-    if (read === n && written === n && code.indexOf('\0') < 0) {
+    if (read === n && written === n) {
       u8[kInput + n] = 0;
+      plain = code.indexOf('\0') < 0;
       return n;
     }
   }
+  plain = true;
   for (let i = 0; i < n; ++i) {
     const c = code.charCodeAt(i);
-    u8[kInput + i] = c >= 1 && c <= 0xff ? c : 1;
+    if (c === 0 || c > 0xff) plain = false;
+    u8[kInput + i] = c <= 0xff ? c : 0;
   }
   u8[kInput + n] = 0;
   return n;
 }
 
+// valdrin_explain of the n bytes at kInput: the diagnosis at kDiagnosis and
+// the sentence at kOut; returns the sentence's length.
+function explainInput(n) {
+  return ok(lib.valdrin_explain(kInput, n, kDiagnosis, kOut, kOutSize));
+}
+
+// The error for a code the library rejects: its sentence, its diagnosis.
+function codeError(n) {
+  const length = explainInput(n);
+  const d = kDiagnosis >> 2;
+  return new ValdrinError(i32[d], latin1(kOut, length),
+                          { field: kFields[i32[d + 1]] ?? null, position: i32[d + 2], length: i32[d + 3] });
+}
+
 // A code longer than the input space, far past any code: refused before it
 // is copied, with the status the library gives every code too long.
+function tooLong(code) {
+  return new ValdrinError(Status.E_CODE_LENGTH,
+                          `the code has ${code.length} symbols, more than the ${kInputSize - 1} this package reads`,
+                          { field: 'body', position: 0, length: 0 });
+}
+
+// Lays a whole code out, or throws: the library's verdict on a code that
+// holds a zero byte, which its zero-terminated calls would not read whole.
 function putWholeCode(code) {
-  if (typeof code === 'string' && code.length >= kInputSize) throw new ValdrinError(Status.E_CODE_LENGTH);
-  putCode(code);
+  if (typeof code === 'string' && code.length >= kInputSize) throw tooLong(code);
+  const n = putCode(code);
+  if (!plain) throw codeError(n);
+  return n;
 }
 
 function writeTime(at, date) {
@@ -240,8 +281,10 @@ function encrypt(text, { at, exact = false } = {}) {
 }
 
 function decryptInto(code) {
-  putWholeCode(code);
-  return ok(lib.valdrin_decrypt(kInput, kOut, kOutSize));
+  const n = putWholeCode(code);
+  const result = lib.valdrin_decrypt(kInput, kOut, kOutSize);
+  if (result < 0) throw codeError(n);
+  return result;
 }
 
 /** The text bytes a code string carries. */
@@ -282,8 +325,8 @@ function readingsOf() {
  * them (the times it may have been made at), earliest first.
  */
 function inspect(code) {
-  putWholeCode(code);
-  ok(lib.valdrin_inspect(kInput, kParams));
+  const n = putWholeCode(code);
+  if (lib.valdrin_inspect(kInput, kParams) < 0) throw codeError(n);
   const p = kParams >> 2;
   return { key: i32[p], multiplier: i32[p + 1], addend: i32[p + 2], readings: readingsOf() };
 }
@@ -309,8 +352,9 @@ function readings(params) {
  */
 function check(code) {
   const laid = putCode(code);
-  const status = lib.valdrin_check(kInput, kDiagnosis);
+  explainInput(laid);
   const d = kDiagnosis >> 2;
+  const status = i32[d];
   let length = i32[d + 3];
   // A code longer than the input space: the library read its first units,
   // too many for a code, and named them from some position to the end; the
@@ -326,6 +370,111 @@ function check(code) {
   };
 }
 
+/**
+ * The sentence that says what is wrong with a code string, the library's
+ * wording for every front end: why it is rejected, or which byte of its text
+ * no device ID holds; '' when nothing is.
+ */
+function explain(code) {
+  if (typeof code === 'string' && code.length >= kInputSize) return tooLong(code).message;
+  return latin1(kOut, explainInput(putCode(code)));
+}
+
+// The suspect byte of the text at kOut, n bytes: null, or its 1-based
+// position, the byte and the library's sentence for the code.
+function suspectOf(n, codeLength) {
+  const at = lib.valdrin_suspect(kOut);
+  if (at === 0) return null;
+  const byte = u8[kOut + at - 1];
+  return { position: at, byte, message: latin1(kOut, explainInput(codeLength)) };
+}
+
+/**
+ * The text a code string carries, and whether it is suspect: a text that no
+ * device ID can be (a byte outside printable ASCII, a space, a comma) most
+ * likely comes from a mistyped code. `suspect` is null, or the first byte at
+ * fault (1-based position and value) with the library's sentence.
+ */
+function decode(code) {
+  const n = decryptInto(code);
+  const text = latin1(kOut, n);
+  return { text, suspect: suspectOf(n, code.length) };
+}
+
+/**
+ * The 1-based position of the first byte of a text that no device ID holds
+ * (past the longest device ID for a text too long), or 0 when the text can
+ * be a device ID.
+ */
+function suspect(text) {
+  putText(text);
+  return ok(lib.valdrin_suspect(kInput));
+}
+
+/**
+ * For a code string that is rejected or whose text is suspect, the codes one
+ * edit away whose texts can be device IDs, best first, at most `max`: each
+ * with its text, the edit ('replace', 'swap', 'drop' or 'add') and its
+ * 1-based position. None for a good code with a text that can be an ID.
+ */
+function suggest(code, { max = 10 } = {}) {
+  if (!Number.isInteger(max) || max < 0) throw new TypeError('`max` is a count, an integer from 0 on');
+  const laid = putCode(code);
+  // valdrin_suggest reads a zero-terminated code: a zero byte, no code
+  // symbol, goes in as another byte that none is, so that it reads on.
+  if (!plain) for (let i = kInput; i < kInput + laid; ++i) if (u8[i] === 0) u8[i] = 1;
+  // The library reads at most one symbol past the longest code it takes, so
+  // the first units of a longer code are what it needs.
+  const count = ok(lib.valdrin_suggest(kInput, 0, 0));
+  const n = Math.min(count, max);
+  reserve(kResults + kSuggestion.size * n);
+  ok(lib.valdrin_suggest(kInput, kResults, n));
+  const out = new Array(n);
+  for (let i = 0, at = kResults; i < n; ++i, at += kSuggestion.size) {
+    out[i] = {
+      code: cString(at + kSuggestion.code),
+      text: cString(at + kSuggestion.text),
+      edit: kEdits[i32[(at + kSuggestion.edit) >> 2]],
+      position: i32[(at + kSuggestion.position) >> 2],
+    };
+  }
+  return out;
+}
+
+// The valdrin_time at `at` as a Date.
+function readTime(at) {
+  const t = at >> 1;
+  const d = new Date(0);
+  // setUTCFullYear, not Date.UTC, which takes the years 0..99 as 1900..1999.
+  d.setUTCFullYear(u16[t], u16[t + 1] - 1, u16[t + 2]);
+  d.setUTCHours(u16[t + 3], u16[t + 4], u16[t + 5], u16[t + 6]);
+  return d;
+}
+
+/**
+ * The reading a code string (or a header's parameters) was most likely made
+ * at, given the time `now` (default: the current time), and the readings the
+ * code cannot tell from it (its aliases, within two days), earliest first;
+ * null for parameters that no reading gives.
+ */
+function likely(code, { now } = {}) {
+  if (typeof code === 'string') {
+    const n = putWholeCode(code);
+    if (lib.valdrin_inspect(kInput, kParams) < 0) throw codeError(n);
+  } else if (typeof code === 'object' && code !== null) {
+    putParams(code);
+  } else {
+    throw new TypeError('likely takes a code string or its parameters');
+  }
+  writeTime(kTime, now === undefined ? Date.now() : timeArgument(now, 'now'));
+  const count = ok(lib.valdrin_likely(kParams, kTime, 0, 0));
+  if (count === 0) return null;
+  reserve(kResults + kTimeSize * count);
+  ok(lib.valdrin_likely(kParams, kTime, kResults, count));
+  const all = Array.from({ length: count }, (_, i) => readTime(kResults + kTimeSize * i));
+  return { reading: all[0], alternatives: all.slice(1) };
+}
+
 /** The library's version, "1.0.1.2". */
 const version = cString(lib.valdrin_version());
 
@@ -339,6 +488,11 @@ module.exports = {
   inspect,
   readings,
   check,
+  explain,
+  decode,
+  suspect,
+  suggest,
+  likely,
   version,
   wasmBuild,
 };

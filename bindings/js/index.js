@@ -14,6 +14,11 @@ export const {
   inspect,
   readings,
   check,
+  explain,
+  decode,
+  suspect,
+  suggest,
+  likely,
   version,
   wasmBuild,
 } = valdrin;
