@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 // One TypeScript program, compiled in each module system (pack_test.sh):
 // the declarations type-check it and the output runs.
-import { Status, ValdrinError, check, decrypt, encrypt, inspect, readings, version, wasmBuild } from 'valdrin';
-import type { Diagnosis, ErrorStatus, Field, StatusValue } from 'valdrin';
+import {
+  Status, ValdrinError, check, decode, decrypt, encrypt, explain, inspect, likely, readings, suggest, suspect, version,
+  wasmBuild,
+} from 'valdrin';
+import type { Decoded, Diagnosis, Edit, ErrorStatus, Field, Likely, StatusValue, Suggestion } from 'valdrin';
 
 function expect(ok: boolean, what: string): void {
   if (!ok) throw new Error(`consumer.ts: ${what}`);
@@ -49,5 +52,22 @@ try {
   const status: ErrorStatus = (e as ValdrinError).status;
   expect(status === Status.E_CODE_LENGTH, 'its status');
 }
+// The calls about trust: a suspect text, suggestions, the likely reading.
+const decoded: Decoded = decode(encrypt('PCI\\VEN_8086 DEV', { at }));
+expect(decoded.suspect !== null && decoded.suspect.position === suspect(decoded.text), 'suspect');
+expect(explain(code) === '' && explain('').length > 0, 'explain');
+const typo = code.slice(0, 45) + 'Z' + code.slice(46);
+const mends: Suggestion[] = suggest(typo, { max: 5 });
+const edits: Edit[] = mends.map((m) => m.edit);
+expect(mends.some((m) => m.code === code) && edits.every((e) => e === 'replace'), 'suggestions');
+const when: Likely | null = likely(code, { now: at });
+expect(when !== null && when.reading.getTime() === at.getTime(), 'likely');
+try {
+  decrypt(typo);
+} catch (e) {
+  const err = e as ValdrinError;
+  expect(err.message === explain(typo) && err.position === 46 && err.field === 'body', 'the error names the symbol');
+}
+
 const build: 'simd' | 'portable' = wasmBuild;
 console.log(`valdrin ${version} (${build}) from TypeScript: ${id} -> ${code}`);
