@@ -4,6 +4,7 @@
 // lengths past what the module's memory holds, and workers. The format itself
 // is the shared vectors' (vectors.test.js).
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { test } from 'node:test';
@@ -34,6 +35,22 @@ test('loading: require and import give one instance; the build asked for, or the
   const asked = process.env.VALDRIN_WASM;
   // Node 18 on has WebAssembly SIMD, so the package picks that build by itself.
   assert.equal(valdrin.wasmBuild, asked || 'simd');
+});
+
+test('the pick at load time: SIMD where the engine validates the probe, else portable; VALDRIN_WASM asks', () => {
+  const main = require.resolve('../index.cjs');
+  const load = (prelude, wasm) => {
+    const env = { ...process.env, VALDRIN_WASM: wasm };
+    const script = `${prelude}; const v = require(${JSON.stringify(main)}); ` +
+      'process.stdout.write(v.wasmBuild + " " + v.decrypt(v.encrypt("x", { at: 0 })))';
+    return execFileSync(process.execPath, ['-e', script], { env, encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] });
+  };
+  // Node 18 on has WebAssembly SIMD; an engine without it validates no SIMD module.
+  assert.equal(load('', ''), 'simd x');
+  assert.equal(load('WebAssembly.validate = () => false', ''), 'portable x');
+  assert.equal(load('', 'portable'), 'portable x');
+  assert.equal(load('WebAssembly.validate = () => false', 'simd'), 'simd x');
+  assert.throws(() => load('', 'avx'), /VALDRIN_WASM is 'avx'/);
 });
 
 test('version: the library\'s, and the npm version that maps it', () => {
