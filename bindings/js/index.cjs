@@ -112,11 +112,12 @@ reserve(kResults);
 
 const encoder = new TextEncoder();
 
-// The bytes [at, at + n) as a string, byte b as U+00bb.
+// The bytes [at, at + n) as a string, byte b as U+00bb: results are short
+// (a code, a text, a sentence), read from the kept views with no new one.
 function latin1(at, n) {
   if (node !== null) return node.latin1Slice(at, at + n);
   let s = '';
-  for (let i = at; i < at + n; i += 8192) s += String.fromCharCode.apply(null, u8.subarray(i, Math.min(at + n, i + 8192)));
+  for (let i = at; i < at + n; ++i) s += String.fromCharCode(u8[i]);
   return s;
 }
 

@@ -51,6 +51,12 @@ test('the pick at load time: SIMD where the engine validates the probe, else por
   assert.equal(load('', 'portable'), 'portable x');
   assert.equal(load('WebAssembly.validate = () => false', 'simd'), 'simd x');
   assert.throws(() => load('', 'avx'), /VALDRIN_WASM is 'avx'/);
+  // Where there is no Buffer (a browser, a worker there), texts are read by a loop.
+  assert.equal(load('globalThis.Buffer = undefined', ''), 'simd x');
+  const all = JSON.stringify(String.fromCharCode(...Array.from({ length: 73 }, (_, i) => 255 - i)));
+  assert.equal(load(`globalThis.Buffer = undefined; process.on('exit', () => process.stdout.write(' ' + ` +
+                    `(v.decrypt(v.encrypt(${all}, { at: 0 })) === ${all}) + ' ' + v.explain('')))`, ''),
+               'simd x true the code is empty');
 });
 
 test('version: the library\'s, and the npm version that maps it', () => {
