@@ -24,16 +24,20 @@ cp "$consumers/consumer.mjs" "$consumers/consumer.cjs" .
 node consumer.mjs
 node consumer.cjs
 
-# name TYPE MODULE: a TypeScript project in its own folder, of package type TYPE.
+# name TYPE MODULE [RESOLUTION]: a TypeScript project in its own folder, of
+# package type TYPE.
 typescript() {
-  local name=$1 type=$2 module=$3
+  local name=$1 type=$2 module=$3 resolution=${4:-}
   mkdir "$name"
   printf '{"private": true, "type": "%s"}\n' "$type" > "$name/package.json"
-  printf '{"compilerOptions": {"module": "%s", "target": "es2022", "strict": true, "types": [], "outDir": "out"}, "files": ["consumer.ts"]}\n' \
-    "$module" > "$name/tsconfig.json"
+  printf '{"compilerOptions": {"module": "%s", %s"target": "es2022", "strict": true, "types": [], "outDir": "out"}, "files": ["consumer.ts"]}\n' \
+    "$module" "${resolution:+\"moduleResolution\": \"$resolution\", }" > "$name/tsconfig.json"
   cp "$consumers/consumer.ts" "$name/"
-  (cd "$name" && "$tsc" -p . && echo "tsc --module $module ($type): no errors" && node out/consumer.js)
+  (cd "$name" && "$tsc" -p . && echo "tsc --module $module ${resolution:+--moduleResolution $resolution }($type): no errors" &&
+    node out/consumer.js)
 }
 typescript ts-commonjs commonjs commonjs
 typescript ts-node16 commonjs node16
 typescript ts-nodenext module nodenext
+# What bundlers read: the ES module entry and its types.
+typescript ts-bundler module esnext bundler
