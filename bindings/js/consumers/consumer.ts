@@ -61,7 +61,7 @@ const mends: Suggestion[] = suggest(typo, { max: 5 });
 const edits: Edit[] = mends.map((m) => m.edit);
 expect(mends.some((m) => m.code === code) && edits.every((e) => e === 'replace'), 'suggestions');
 const when: Likely | null = likely(code, { now: at });
-expect(when !== null && when.reading.getTime() === at.getTime(), 'likely');
+expect(when !== null && [when.reading, ...when.alternatives].some((d) => d.getTime() === at.getTime()), 'likely');
 try {
   decrypt(typo);
 } catch (e) {

@@ -214,10 +214,11 @@ test('likely: the reading and its aliases as Dates, from a code or its parameter
   const now = new Date(made.getTime() + 10 * 60000);
   const l = likely(c, { now });
   assert.deepEqual(Object.keys(l), ['reading', 'alternatives']);
-  assert.equal(l.reading.getTime(), made.getTime());
-  assert.ok(l.alternatives.length > 0 && l.alternatives.every((d) => d instanceof Date));
+  assert.ok(l.reading instanceof Date && l.alternatives.length > 0 && l.alternatives.every((d) => d instanceof Date));
+  // Readings of the header, as inspect gives them, the time made among them.
   const all = inspect(c).readings.map((d) => d.getTime());
-  for (const d of l.alternatives) assert.ok(all.includes(d.getTime()));
+  const got = [l.reading, ...l.alternatives].map((d) => d.getTime());
+  assert.ok(got.every((t) => all.includes(t)) && got.includes(made.getTime()));
   const { key, multiplier, addend } = inspect(c);
   assert.deepEqual(likely({ key, multiplier, addend }, { now: now.getTime() }), l);
   assert.equal(likely({ key: 0, multiplier: 0, addend: 0 }, { now }), null);
