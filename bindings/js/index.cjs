@@ -88,6 +88,9 @@ const kResults = kInput + kInputSize; // readings or suggestions, from here on
 // The C layouts of valdrin_time and valdrin_suggestion (valdrin.h).
 const kTimeSize = 14;
 const kSuggestion = { size: 344, code: 0, text: 259, edit: 336, position: 340 };
+// Readings the results' space holds: room for as many as most codes have
+// at first, and for the most any call has met from then on.
+let readingsRoom = 512;
 
 // Views of the memory, renewed when it has grown (growing detaches the old
 // buffer, whose views then have length 0).
@@ -108,7 +111,7 @@ function reserve(end) {
   if (u8.length === 0) renewViews();
 }
 renewViews();
-reserve(kResults);
+reserve(kResults + kTimeSize * readingsRoom);
 
 const encoder = new TextEncoder();
 
@@ -301,10 +304,15 @@ function decrypt(code) {
 }
 
 // The readings of the parameters at kParams.
+// One call fills them where there is room; a second, with room made, only
+// when there are more.
 function readingsOf() {
-  const count = ok(lib.valdrin_readings(kParams, 0, 0));
-  reserve(kResults + kTimeSize * count);
-  ok(lib.valdrin_readings(kParams, kResults, count));
+  let count = ok(lib.valdrin_readings(kParams, kResults, readingsRoom));
+  if (count > readingsRoom) {
+    readingsRoom = count;
+    reserve(kResults + kTimeSize * count);
+    count = ok(lib.valdrin_readings(kParams, kResults, count));
+  }
   const out = new Array(count);
   // Readings come in runs of one date: its midnight is worked out once a run,
   // which halves the time of this loop (a code has some 700 readings).

@@ -15,7 +15,7 @@ import {
   Status, ValdrinError, check, decode, decrypt, decryptBytes, encrypt, explain, inspect, likely, readings, suggest,
   suspect,
 } from '../index.js';
-import { settings } from './vectors.js';
+import { settings, vectors } from './vectors.js';
 
 const require = createRequire(import.meta.url);
 const throwsStatus = (fn, status) =>
@@ -246,6 +246,15 @@ test('inspect and readings: parameters and Dates', () => {
   assert.ok(h.readings.some((r) => r.getTime() === at.getTime()));
   assert.deepEqual(readings(h), h.readings);
   assert.deepEqual(readings({ key: 0, multiplier: 0, addend: 0 }), []);
+  // Headers with few and with many readings: all of them, earliest first,
+  // whether or not the package had room for them before.
+  const counts = vectors.encrypt.map(({ fields: [, , c] }) => {
+    const all = inspect(c).readings;
+    for (let i = 1; i < all.length; ++i) assert.ok(all[i - 1] < all[i]);
+    assert.deepEqual(readings(inspect(c)), all);
+    return all.length;
+  });
+  assert.ok(Math.min(...counts) < 512 && Math.max(...counts) > 512, String(counts));
   // Fields past the library's ranges are its to judge; the package passes any 32-bit integer.
   for (const extreme of [{ key: 256, multiplier: 0, addend: -0x80000000 }, { key: 0x7fffffff, multiplier: 0x7fffffff, addend: 0x7fffffff }])
     assert.ok(Array.isArray(readings(extreme)));
