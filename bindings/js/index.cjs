@@ -91,6 +91,8 @@ const kSuggestion = { size: 344, code: 0, text: 259, edit: 336, position: 340 };
 // Readings the results' space holds: room for as many as most codes have
 // at first, and for the most any call has met from then on.
 let readingsRoom = 512;
+// Suggestions it holds, the same way: most codes have a few.
+let suggestRoom = 4;
 
 // Views of the memory, renewed when it has grown (growing detaches the old
 // buffer, whose views then have length 0).
@@ -111,7 +113,7 @@ function reserve(end) {
   if (u8.length === 0) renewViews();
 }
 renewViews();
-reserve(kResults + kTimeSize * readingsRoom);
+reserve(kResults + Math.max(kTimeSize * readingsRoom, kSuggestion.size * suggestRoom));
 
 const encoder = new TextEncoder();
 
@@ -434,10 +436,14 @@ function suggest(code, { max = 10 } = {}) {
   if (!plain) for (let i = kInput; i < kInput + laid; ++i) if (u8[i] === 0) u8[i] = 1;
   // The library reads at most one symbol past the longest code it takes, so
   // the first units of a longer code are what it needs.
-  const count = ok(lib.valdrin_suggest(kInput, 0, 0));
-  const n = Math.min(count, max);
-  reserve(kResults + kSuggestion.size * n);
-  ok(lib.valdrin_suggest(kInput, kResults, n));
+  // The search is the cost: one call, into the room kept for suggestions,
+  // and a second only when there are more than it holds and more are asked.
+  let n = Math.min(ok(lib.valdrin_suggest(kInput, kResults, Math.min(max, suggestRoom))), max);
+  if (n > suggestRoom) {
+    suggestRoom = n;
+    reserve(kResults + kSuggestion.size * n);
+    n = Math.min(ok(lib.valdrin_suggest(kInput, kResults, n)), n);
+  }
   const out = new Array(n);
   for (let i = 0, at = kResults; i < n; ++i, at += kSuggestion.size) {
     out[i] = {
@@ -476,10 +482,10 @@ function likely(code, { now } = {}) {
     throw new TypeError('likely takes a code string or its parameters');
   }
   writeTime(kTime, now === undefined ? Date.now() : timeArgument(now, 'now'));
-  const count = ok(lib.valdrin_likely(kParams, kTime, 0, 0));
+  // The likely reading and its aliases are a dozen at most: the readings'
+  // room holds them.
+  const count = Math.min(ok(lib.valdrin_likely(kParams, kTime, kResults, readingsRoom)), readingsRoom);
   if (count === 0) return null;
-  reserve(kResults + kTimeSize * count);
-  ok(lib.valdrin_likely(kParams, kTime, kResults, count));
   const all = Array.from({ length: count }, (_, i) => readTime(kResults + kTimeSize * i));
   return { reading: all[0], alternatives: all.slice(1) };
 }

@@ -183,7 +183,7 @@ test('suggest: codes one edit away, as objects; max bounds them', () => {
   assert.deepEqual(suggest(code), []);
   // Every symbol of the body mistyped in turn: the original is suggested
   // wherever the library finds the slip at all.
-  let found = 0;
+  let found = 0, longest = 0;
   for (let p = 40; p <= code.length; p += 7) {
     const typo = retyped(code, p);
     const list = suggest(typo);
@@ -196,8 +196,11 @@ test('suggest: codes one edit away, as objects; max bounds them', () => {
       assert.equal(suspect(s.text), 0);
     }
     if (list.some((s) => s.code === code)) found += 1;
+    longest = Math.max(longest, list.length);
   }
   assert.ok(found > 0);
+  // Lists longer than the few the package first has room for come whole.
+  assert.ok(longest > 4, `the longest list has ${longest}`);
   const typo = retyped(code, 50);
   const all = suggest(typo, { max: 1000 });
   assert.deepEqual(suggest(typo, { max: 2 }), all.slice(0, 2));
