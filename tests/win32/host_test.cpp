@@ -354,7 +354,7 @@ TEST_F(Version, StringsInUsEnglish)
     } strings[] = {
         {"FileVersion", "1, 0, 1, 2"},
         {"ProductVersion", "1, 0, 0, 2"},
-        {"FileDescription", "valdrin library: device enumeration IDs to code strings and back"},
+        {"FileDescription", "VALDRIN"},
         {"InternalName", "VALDRIN"},
         {"OriginalFilename", "VALDRIN.dll"},
         {"Comments", "Encrypt the Device Enum ID"},
