@@ -257,6 +257,46 @@ class EncryptAt(unittest.TestCase):
         _, t = encrypt_somewhere(b"\x01ACPI", READING)
         self.assertGreaterEqual(t.microsecond, 512000)
 
+    def test_aware_times_at_the_edges_of_datetime(self):
+        # A datetime's fields hold years 1 to 9999 in its own zone; in UTC
+        # the moment may lie in year 0 (no reading) or 10000 (a reading).
+        east, west = dt.timezone(dt.timedelta(hours=5)), dt.timezone(dt.timedelta(hours=-5))
+        with self.assertRaises(ValdrinError) as caught:
+            valdrin.encrypt_at("", dt.datetime.min.replace(tzinfo=east))
+        self.assertEqual(caught.exception.status, Status.E_CLOCK)
+        self.assertEqual(valdrin.encrypt_at("", dt.datetime.max.replace(tzinfo=west)),
+                         valdrin.encrypt_at("", valdrin.Reading(10000, 1, 1, 4, 59, 59, 999)))
+        with self.assertRaises(ValdrinError) as caught:
+            valdrin.encrypt_at("", dt.datetime(1601, 1, 1, 4, 59, 59, 999999, tzinfo=east))
+        self.assertEqual(caught.exception.status, Status.E_CLOCK)
+        self.assertEqual(valdrin.encrypt_at("", dt.datetime(1601, 1, 1, 5, tzinfo=east)),
+                         valdrin.encrypt_at("", valdrin.Reading(1601, 1, 1, 0, 0, 0, 0)))
+
+    def test_readings_past_9999(self):
+        # readings() lists readings to 30827; each, given back, makes its header.
+        found = valdrin.readings(999, 0, 10989)
+        late = [r for r in found if r.year > 9999]
+        self.assertTrue(late)
+        for r in found[:3] + tuple(late[-3:]):
+            with self.subTest(reading=str(r)):
+                code = valdrin.encrypt_at("", r)
+                self.assertEqual(valdrin.inspect(code)[:3], (999, 0, 10989))
+        with self.assertRaises(ValdrinError) as caught:
+            valdrin.encrypt_at("", valdrin.Reading(30828, 1, 1, 0, 0, 0, 0))
+        self.assertEqual(caught.exception.status, Status.E_CLOCK)
+
+    def test_readings_no_valdrin_time_holds(self):
+        # Each field of the library's reading is 16 bits: nothing is cut to fit.
+        for fields in ((2024 + 65536, 5, 17, 0, 0, 0, 0), (2024, 5, 17, 0, 0, 0, -1),
+                       (2024, 5, 17, 0, 0, 0, 2**70)):
+            with self.subTest(fields=fields), self.assertRaises(ValdrinError) as caught:
+                valdrin.encrypt_at("", valdrin.Reading(*fields))
+            self.assertEqual(caught.exception.status, Status.E_CLOCK)
+        with self.assertRaises(TypeError):
+            valdrin.encrypt_at("", valdrin.Reading(2024, 5, 17, 0, 0, 0, 1.5))
+        with self.assertRaises(TypeError):
+            valdrin.encrypt_at("", (2024, 5, 17, 0, 0, 0, 0))
+
     def test_years_outside_the_clock(self):
         with self.assertRaises(ValdrinError) as caught:
             valdrin.encrypt_at(ID, dt.datetime(1600, 12, 31, 23, 59, 59))
@@ -287,6 +327,25 @@ class EncryptFrom(unittest.TestCase):
         self.assertEqual(used.microsecond, 512000)
         self.assertEqual(used.tzinfo, UTC)
         self.assertEqual(valdrin.encrypt_at(b"\x01ACPI", used), code)
+
+    def test_the_result_takes_the_type_of_the_start(self):
+        # A datetime start gives a datetime, so a text first carried past
+        # 9999 (the last year a datetime holds) is refused, and no code is
+        # made that the caller cannot be told the time of; a Reading start
+        # gives a Reading, for every reading the library takes.
+        end = dt.datetime(9999, 12, 31, 23, 59, 59, 999000)
+        with self.assertRaises(ValdrinError) as caught:
+            valdrin.encrypt_from(b"\x03", end)
+        self.assertEqual(caught.exception.status, Status.E_NOT_CARRIED)
+        self.assertIn("9999", caught.exception.message)
+        code, used = valdrin.encrypt_from(b"\x03", valdrin.Reading(9999, 12, 31, 23, 59, 59, 999))
+        self.assertIsInstance(used, valdrin.Reading)
+        self.assertEqual(used.year, 10000)
+        self.assertEqual(valdrin.encrypt_at(b"\x03", used), code)
+        self.assertEqual(valdrin.decrypt_bytes(code), b"\x03")
+        code, used = valdrin.encrypt_from(b"\x01ACPI", valdrin.Reading(2024, 5, 17, 13, 45, 30, 0))
+        self.assertEqual(used, valdrin.Reading(2024, 5, 17, 13, 45, 30, 512))
+        self.assertEqual(valdrin.encrypt_from(b"\x01ACPI", used.datetime()), (code, used.datetime()))
 
     def test_refusals(self):
         with self.assertRaises(ValdrinError) as caught:
@@ -334,6 +393,29 @@ class Check(unittest.TestCase):
                     if position:
                         self.assertIn("symbol", e.message)
                         self.assertIn(field.name.lower(), e.message)
+
+    def test_positions_count_the_characters_of_a_str(self):
+        # A str code's positions are those of the caller's characters, how
+        # many bytes each would take in UTF-8 is no concern of theirs.
+        code = valdrin.encrypt("x" * 21)
+        self.assertEqual(len(code), 102)
+        cases = [  # code, status, field, position, length
+            (code[:5] + "\u00e9" + code[6:], Status.E_SYMBOL, Field.KEY, 6, 1),
+            (code[:40] + "\U0001f600" + code[41:], Status.E_SYMBOL, Field.BODY, 41, 1),
+            (code[:20] + "\udcff" + code[21:], Status.E_SYMBOL, Field.MULTIPLIER, 21, 1),
+            (code[:-1] + "\u20ac", Status.E_SYMBOL, Field.BODY, 102, 1),
+            (code + "\u00e9", Status.E_CODE_LENGTH, Field.BODY, 103, 1),
+            (code[:-3] + "\u00e9\0", Status.E_CODE_LENGTH, Field.BODY, 100, 2),
+        ]
+        for c, status, field, position, length in cases:
+            with self.subTest(code=c):
+                self.assertEqual(valdrin.check(c), (status, field, position, length))
+                with self.assertRaises(ValdrinError) as caught:
+                    valdrin.decrypt(c)
+                self.assertEqual(caught.exception.diagnosis, (status, field, position, length))
+                with self.assertRaises(ValdrinError) as caught:
+                    valdrin.inspect(c)
+                self.assertEqual(caught.exception.status, status)
 
     def test_a_zero_text_byte_in_the_body(self):
         # The body triplet of a zero byte: made by replacing the first text
@@ -510,7 +592,7 @@ class Errors(unittest.TestCase):
             ("white space around", Status.E_CODE_LENGTH, valdrin.decrypt, " " + code + "\n"),
             ("a letter", Status.E_SYMBOL, valdrin.decrypt, code[:17] + "A" + code[18:]),
             ("a zero character", Status.E_SYMBOL, valdrin.decrypt, code[:17] + "\0" + code[18:]),
-            ("a non-ASCII character", Status.E_SYMBOL, valdrin.decrypt_bytes, code[:40] + "\xe9" + code[42:]),
+            ("a non-ASCII character", Status.E_SYMBOL, valdrin.decrypt_bytes, code[:40] + "\xe9" + code[41:]),
             ("a header triplet 000", Status.E_HEADER, valdrin.decrypt, "___" + code[3:]),
             ("a body triplet 000", Status.E_BODY, valdrin.decrypt, code[:39] + "___" + code[42:]),
             ("a body triplet 999", Status.E_BODY, valdrin.decrypt, code[:39] + "]]]" + code[42:]),

@@ -49,7 +49,7 @@ import enum
 import os
 import sys
 import threading
-from typing import List, NamedTuple, Optional, Tuple, Union
+from typing import List, NamedTuple, Optional, Tuple, Union, overload
 
 __all__ = [
     "CODE_MAX",
@@ -160,7 +160,8 @@ class ValdrinError(ValueError):
 
 class Reading(NamedTuple):
     """A UTC clock reading as the library counts it: years 1601 to 30827,
-    milliseconds. Years past 9999 have no ``datetime``."""
+    milliseconds. Years past 9999 have no ``datetime``; :func:`encrypt_at`
+    and :func:`encrypt_from` take a Reading for any of them."""
 
     year: int
     month: int
@@ -363,25 +364,22 @@ def _text_bytes(text: Text) -> bytes:
     return data
 
 
+# What the library reads in place of a character it cannot be given as one
+# byte: a zero (which would end the string) or a character outside ASCII (no
+# code symbol is one). Byte 0x01 is no symbol of any alphabet, so the library
+# finds a foreign symbol where the caller's character is, and every position
+# and length it reports counts the caller's characters (or bytes).
+_STAND_IN = 0x01
+
+
 def _code_bytes(code: Text) -> bytes:
     if isinstance(code, str):
-        data = code.encode("utf-8", "surrogateescape")
+        data = bytes(c if c < 0x80 else _STAND_IN for c in map(ord, code))
     elif isinstance(code, (bytes, bytearray, memoryview)):
         data = bytes(code)
     else:
         raise TypeError("code must be str or bytes, not " + type(code).__name__)
-    return data
-
-
-def _zero_in_code(data: bytes) -> Optional[Diagnosis]:
-    """A zero character is no code symbol; passed on, it would silently end
-    the string. The library names the field of the position it is at."""
-    zero = data.find(b"\0")
-    if zero < 0:
-        return None
-    # The same code with a symbol that is just as foreign in its place.
-    d = _diagnose(data[:zero] + b"\x01" + data[zero + 1:].replace(b"\0", b"\x01"))
-    return Diagnosis(Status.E_SYMBOL, d.field, zero + 1, 1) if d.status == Status.E_SYMBOL else d
+    return data.replace(b"\0", bytes([_STAND_IN]))
 
 
 def _diagnose(data: bytes) -> Diagnosis:
@@ -403,8 +401,7 @@ def check(code: Text) -> Diagnosis:
     alphabet, each header field in turn, the body), with the field and the
     symbols at fault (see :class:`Diagnosis`). Never raises for a str or
     bytes code."""
-    data = _code_bytes(code)
-    return _zero_in_code(data) or _diagnose(data)
+    return _diagnose(_code_bytes(code))
 
 
 def _text_result(out: ctypes.Array, n: int) -> str:
@@ -422,12 +419,37 @@ def encrypt(text: Text) -> str:
     return _text_result(out, _check(_load().valdrin_encrypt(data, out, len(out))))
 
 
-def _utc_reading(when: _dt.datetime) -> _Time:
+When = Union[_dt.datetime, Reading]
+
+# 400 Gregorian years are 146097 days, a whole number of weeks and of leap
+# cycles: a moment and the moment 400 years nearer have the same fields but
+# for the year.
+_CYCLE_YEARS = 400
+
+
+def _utc_reading(when: When) -> _Time:
+    """The library's reading of a datetime (in UTC) or of a Reading."""
+    if isinstance(when, Reading):
+        for name, value in zip(Reading._fields, when):
+            if not isinstance(value, int) or isinstance(value, bool):
+                raise TypeError("Reading.{} must be int, not {}".format(name, type(value).__name__))
+        if not all(0 <= value <= 0xFFFF for value in when):
+            raise _error(Status.E_CLOCK)  # no valdrin_time holds it, so no calendar time is it
+        return _Time(*when)
     if not isinstance(when, _dt.datetime):
-        raise TypeError("when must be a datetime, not " + type(when).__name__)
-    if when.utcoffset() is not None:
-        when = when.astimezone(_dt.timezone.utc)
-    return _Time(when.year, when.month, when.day, when.hour, when.minute, when.second,
+        raise TypeError("when must be a datetime or a valdrin.Reading, not " + type(when).__name__)
+    offset = when.utcoffset()
+    shift = 0
+    if offset is not None:
+        naive = when.replace(tzinfo=None)
+        try:
+            when = naive - offset
+        except OverflowError:
+            # In UTC the moment lies in year 0 or 10000, outside datetime's
+            # years: the library takes 10000 and refuses 0 (E_CLOCK) itself.
+            shift = _CYCLE_YEARS if naive.year > _dt.MAXYEAR // 2 else -_CYCLE_YEARS
+            when = naive.replace(year=naive.year - shift) - offset
+    return _Time(when.year + shift, when.month, when.day, when.hour, when.minute, when.second,
                  when.microsecond // 1000)
 
 
@@ -435,15 +457,17 @@ def _reading(t: _Time) -> Reading:
     return Reading(*(getattr(t, name) for name in Reading._fields))
 
 
-def encrypt_at(text: Text, when: _dt.datetime) -> str:
+def encrypt_at(text: Text, when: When) -> str:
     """The code string of ``text`` made at the UTC time ``when``: one attempt.
 
-    A timezone-aware ``when`` is converted to UTC; a naive one is taken as
-    UTC already (not as local time). Microseconds are cut to milliseconds.
-    The same text at the same time always gives the same code. Raises
-    :class:`ValdrinError` with ``Status.E_NOT_CARRIED`` when the time does
-    not carry the text (another millisecond will; see :func:`encrypt_from`),
-    and ``Status.E_CLOCK`` for a year outside 1601 to 30827.
+    ``when`` is a ``datetime`` or a :class:`Reading` (which holds the years
+    past 9999 too). A timezone-aware datetime is converted to UTC; a naive
+    one is taken as UTC already (not as local time). Microseconds are cut to
+    milliseconds. The same text at the same time always gives the same code.
+    Raises :class:`ValdrinError` with ``Status.E_NOT_CARRIED`` when the time
+    does not carry the text (another millisecond will; see
+    :func:`encrypt_from`), and ``Status.E_CLOCK`` for no calendar time or a
+    year outside 1601 to 30827.
     """
     data = _text_bytes(text)
     utc = _utc_reading(when)
@@ -451,22 +475,38 @@ def encrypt_at(text: Text, when: _dt.datetime) -> str:
     return _text_result(out, _check(_load().valdrin_encrypt_at(data, ctypes.byref(utc), out, len(out))))
 
 
-def encrypt_from(text: Text, when: _dt.datetime) -> Tuple[str, _dt.datetime]:
+@overload
+def encrypt_from(text: Text, when: _dt.datetime) -> Tuple[str, _dt.datetime]: ...
+@overload
+def encrypt_from(text: Text, when: Reading) -> Tuple[str, Reading]: ...
+
+
+def encrypt_from(text: Text, when: When) -> Tuple[str, When]:
     """The code string of ``text`` at the first millisecond at or after
-    ``when`` that carries it, and that time (an aware UTC datetime).
+    ``when`` that carries it, and that time, of the type of ``when``: an
+    aware UTC datetime for a datetime, a :class:`Reading` for a Reading.
 
     ``when`` is taken as :func:`encrypt_at` takes it, and the code is the one
     :func:`encrypt_at` makes at the time returned: reproducible, with no
     wait on a clock. Raises :class:`ValdrinError` with
     ``Status.E_NOT_CARRIED`` only when no millisecond within 60 seconds
-    carries the text.
+    carries the text, or none before the calendar ends: for a datetime, at
+    the end of 9999, the last year a datetime holds (a Reading goes on to
+    30827).
     """
     data = _text_bytes(text)
     utc = _utc_reading(when)
     used = _Time()
     out = ctypes.create_string_buffer(CODE_MAX + 1)
     n = _check(_load().valdrin_encrypt_from(data, ctypes.byref(utc), ctypes.byref(used), out, len(out)))
-    return _text_result(out, n), _reading(used).datetime()
+    reading = _reading(used)
+    if isinstance(when, Reading):
+        return _text_result(out, n), reading
+    if reading.year > _dt.MAXYEAR:
+        raise ValdrinError(Status.E_NOT_CARRIED, "the text is not carried from {} to the end of {}, the last "
+                           "year a datetime holds; start from a valdrin.Reading to go on".format(
+                               _reading(utc), _dt.MAXYEAR))
+    return _text_result(out, n), reading.datetime()
 
 
 def decrypt_bytes(code: Text) -> bytes:
@@ -479,9 +519,6 @@ def decrypt_bytes(code: Text) -> bytes:
     stripped: it is not part of a code.
     """
     data = _code_bytes(code)
-    zero = _zero_in_code(data)
-    if zero is not None:
-        raise _error(zero.status, zero)
     out = ctypes.create_string_buffer(TEXT_MAX + 1)
     n = _load().valdrin_decrypt(data, out, len(out))
     if n < 0:
@@ -532,9 +569,6 @@ def inspect(code: Text) -> Params:
     header are checked as :func:`decrypt` checks them; the body is not
     deciphered."""
     data = _code_bytes(code)
-    zero = _zero_in_code(data)
-    if zero is not None:
-        raise _error(zero.status, zero)
     params = _Params()
     status = _load().valdrin_inspect(data, ctypes.byref(params))
     if status < 0:
