@@ -699,6 +699,20 @@ class Loading(unittest.TestCase):
         self.assertIn("version {}9, this binding is {}".format(valdrin.__version__[:-1], valdrin.__version__),
                       r.stderr)
 
+    def test_a_package_without_a_version_takes_the_librarys(self):
+        # The package folder alone, out of any tree and wheel: it knows no
+        # version of its own, so any libvaldrin serves and names it.
+        import shutil
+        import tempfile
+        with tempfile.TemporaryDirectory() as d:
+            shutil.copytree(os.path.dirname(valdrin.__file__), os.path.join(d, "valdrin"),
+                            ignore=shutil.ignore_patterns("_version.py", "__pycache__", "*.so.1", "*.dll"))
+            env = dict(os.environ, PYTHONPATH=d, VALDRIN_LIBRARY=valdrin.library_path())
+            script = "import valdrin; print(valdrin._lib is None, valdrin.__version__)"
+            r = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, env=env, cwd=d)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(r.stdout.split(), ["True", valdrin.library_version()])
+
     def test_import_does_not_load(self):
         r = self.run_python("import valdrin; print(valdrin._lib is None)", VALDRIN_LIBRARY="/nonexistent")
         self.assertEqual(r.stdout.strip(), "True", r.stderr)
@@ -739,15 +753,26 @@ class Package(unittest.TestCase):
     def test_typed(self):
         self.assertTrue(os.path.isfile(os.path.join(os.path.dirname(valdrin.__file__), "py.typed")))
 
-    def test_version_is_the_header_version(self):
+    def test_the_version_is_written_once(self):
+        # The binding's version is VALDRIN_VERSION_STRING of the header: read
+        # there in the source tree, written into a wheel's package from it.
         header = os.path.join(SOURCE, "include", "valdrin.h")
-        if not os.path.isfile(header):
-            self.skipTest("no source tree")
-        with open(header) as f:
-            m = re.search(r'#define VALDRIN_VERSION_STRING "([^"]+)"', f.read())
-        self.assertEqual(valdrin.__version__, m.group(1))
-        with open(os.path.join(SOURCE, "bindings", "python", "pyproject.toml")) as f:
-            self.assertIn('version = "{}"'.format(m.group(1)), f.read())
+        package = os.path.dirname(valdrin.__file__)
+        if os.path.isfile(header):
+            with open(header) as f:
+                m = re.search(r'#define VALDRIN_VERSION_STRING "([^"]+)"', f.read())
+            self.assertEqual(valdrin.__version__, m.group(1))
+        with open(os.path.join(package, "__init__.py")) as f:
+            self.assertNotRegex(f.read(), r'"\d+\.\d+\.\d+')
+        pyproject = os.path.join(SOURCE, "bindings", "python", "pyproject.toml")
+        if os.path.isfile(pyproject):
+            with open(pyproject) as f:
+                text = f.read()
+            self.assertNotRegex(text, r"(?m)^version\s*=")
+            self.assertIn('dynamic = ["version"]', text)
+        if os.path.isfile(os.path.join(package, "_version.py")):  # an installed wheel
+            from importlib import metadata
+            self.assertEqual(metadata.version("valdrin"), valdrin.__version__)
 
     def test_limits_match_the_header(self):
         header = os.path.join(SOURCE, "include", "valdrin.h")

@@ -72,7 +72,40 @@ __all__ = [
     "readings",
 ]
 
-__version__ = "1.0.1.2"
+
+def _own_version() -> Optional[str]:
+    """The version this binding was made for: the one a wheel wrote into the
+    package (valdrin/_version.py, from include/valdrin.h), else that of the
+    public header of the source tree this package lies in, else None."""
+    try:
+        from ._version import VERSION  # type: ignore[import-not-found]
+        return str(VERSION)
+    except ImportError:
+        pass
+    here = os.path.dirname(os.path.abspath(__file__))
+    header = os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(here))), "include", "valdrin.h")
+    try:
+        with open(header, encoding="utf-8") as f:
+            for line in f:
+                if line.startswith("#define VALDRIN_VERSION_STRING "):
+                    return line.split('"')[1]
+    except (OSError, IndexError):
+        pass
+    return None
+
+
+_VERSION = _own_version()
+if _VERSION is not None:
+    __version__ = _VERSION
+
+
+def __getattr__(name: str) -> str:
+    # A package that knows no version of its own (its folder copied out of
+    # the tree) gives that of the library it loads, on first use.
+    if name == "__version__":
+        return library_version()
+    raise AttributeError("module 'valdrin' has no attribute " + repr(name))
+
 
 #: Longest text, in bytes.
 TEXT_MAX = 73
@@ -304,11 +337,11 @@ def _load() -> ctypes.CDLL:
             try:
                 _declare(lib)
             except AttributeError as e:
-                tried.append("{} (not libvaldrin {}: {})".format(candidate, __version__, e))
+                tried.append("{} (not libvaldrin: {})".format(candidate, e))
                 continue
             version = lib.valdrin_version().decode("ascii", "replace")
-            if version != __version__:
-                tried.append("{} (version {}, this binding is {})".format(candidate, version, __version__))
+            if _VERSION is not None and version != _VERSION:
+                tried.append("{} (version {}, this binding is {})".format(candidate, version, _VERSION))
                 continue
             _lib, _lib_path = lib, candidate
             return lib
@@ -329,7 +362,8 @@ def library_path() -> str:
 
 def library_version() -> str:
     """The version of the library loaded, as valdrin_version gives it; the
-    binding loads only a library of its own version, ``__version__``."""
+    binding loads only a library of its own version, ``__version__``
+    (VALDRIN_VERSION_STRING of the header it was made with)."""
     return _load().valdrin_version().decode("ascii")
 
 
