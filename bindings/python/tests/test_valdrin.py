@@ -52,13 +52,14 @@ def unescape(field):
 
 
 def parse_reading(field):
-    """A reading as a datetime, or None when datetime cannot hold it."""
+    """A reading of the vector file as a valdrin.Reading (any year, any
+    numbers), and as a datetime, or None when a datetime cannot hold it."""
     m = re.fullmatch(r"(\d+)-(\d+)-(\d+)T(\d+):(\d+):(\d+)\.(\d+)Z", field)
-    y, mo, d, h, mi, s, ms = (int(g) for g in m.groups())
+    reading = valdrin.Reading(*(int(g) for g in m.groups()))
     try:
-        return dt.datetime(y, mo, d, h, mi, s, ms * 1000, tzinfo=UTC)
+        return reading, reading.datetime()
     except ValueError:
-        return None
+        return reading, None
 
 
 def vector_rows():
@@ -101,22 +102,6 @@ def encrypt_somewhere(text, t):
     return valdrin.encrypt_from(text, t)
 
 
-def in_span(t):
-    """Whether t lies where a writer carries the multiplier as it is."""
-    return dt.date(1892, 2, 4) <= t.date() <= dt.date(2147, 2, 28)
-
-
-def carried_at(t):
-    """A code made at exactly the reading t, of the first text it carries."""
-    for text in ("ACPI\\PNP0A08", "USB", "PCI", "HID", "ROOT", "SWD", "HDAUDIO"):
-        try:
-            return valdrin.encrypt_at(text, t)
-        except ValdrinError as e:
-            if e.status != Status.E_NOT_CARRIED:
-                raise
-    raise AssertionError("no text is carried at {}".format(t))
-
-
 # The library inside the package, when a platform wheel put one there.
 BUNDLED = valdrin._bundled()
 
@@ -143,27 +128,30 @@ class VectorFile(unittest.TestCase):
         return rows
 
     def test_encrypt_rows_are_reproduced_and_read_back(self):
+        # Every text length, and the readings a header cannot tell apart
+        # (rows with one code), are rows; here they go through the binding's
+        # types: a Reading for every row, a datetime where one holds it.
         rows = self.rows_of("encrypt")
         self.assertTrue(rows, "no encrypt rows")
         for number, (_, text, reading, code) in rows:
             with self.subTest(line=number):
                 text, code = unescape(text), unescape(code).decode("ascii")
+                reading, t = parse_reading(reading)
                 self.assertEqual(valdrin.decrypt_bytes(code), text)
-                t = parse_reading(reading)
-                if t is None:  # beyond datetime's year 9999: the library reading alone is checked
-                    continue
-                self.assertEqual(valdrin.encrypt_at(text, t), code)
+                self.assertEqual(valdrin.encrypt_at(text, reading), code)
+                self.assertEqual(valdrin.encrypt_from(text, reading), (code, reading))
                 params = valdrin.inspect(code)
-                if dt.date(1892, 2, 4) <= t.date() <= dt.date(2147, 2, 28):
+                self.assertIn(reading, valdrin.readings(*params[:3]))
+                if t is not None:
+                    self.assertEqual(valdrin.encrypt_at(text, t), code)
+                    self.assertEqual(valdrin.encrypt_at(bytearray(text), t.replace(tzinfo=None)), code)
                     self.assertIn(t, params.made)
 
     def test_refuse_rows_are_refused(self):
         for number, (_, text, reading, status) in self.rows_of("refuse"):
-            t = parse_reading(reading)
-            if t is None:
-                continue
+            reading, _ = parse_reading(reading)
             with self.subTest(line=number), self.assertRaises(ValdrinError) as caught:
-                valdrin.encrypt_at(unescape(text), t)
+                valdrin.encrypt_at(unescape(text), reading)
             self.assertEqual(caught.exception.status, Status[status[len("VALDRIN_"):]])
 
     def test_decrypt_rows_give_their_text_or_status(self):
@@ -172,33 +160,28 @@ class VectorFile(unittest.TestCase):
                 code, text = unescape(code), unescape(text)
                 if status == "VALDRIN_OK":
                     self.assertEqual(valdrin.decrypt_bytes(code), text)
+                    self.assertEqual(valdrin.check(code).status, Status.OK)
                 else:
                     with self.assertRaises(ValdrinError) as caught:
                         valdrin.decrypt_bytes(code)
                     self.assertEqual(caught.exception.status, Status[status[len("VALDRIN_"):]])
+                    self.assertEqual(caught.exception.diagnosis, valdrin.check(code))
 
 
 class RoundTrip(unittest.TestCase):
-    def test_every_length_as_str_and_bytes(self):
+    def test_texts_as_str_and_bytes(self):
+        # Every length is a vector row; here the types a text comes in.
         rng = random.Random(SEED)
-        for n in range(valdrin.TEXT_MAX + 1):
-            with self.subTest(length=n):
-                text = random_text(rng, n, ascii_only=True).decode("ascii")
+        data = random_text(rng, valdrin.TEXT_MAX, ascii_only=False)
+        for text in (data, bytearray(data), memoryview(data)):
+            with self.subTest(type=type(text).__name__):
                 code = valdrin.encrypt(text)
-                self.assertEqual(len(code), 39 + 3 * n)
-                self.assertEqual(valdrin.decrypt(code), text)
-                data = random_text(rng, n, ascii_only=False)
-                self.assertEqual(valdrin.decrypt_bytes(valdrin.encrypt(data)), data)
-                self.assertEqual(valdrin.decrypt_bytes(valdrin.encrypt(bytearray(data))), data)
-
-    def test_generated_texts_at_generated_times(self):
-        rng = random.Random(SEED + 1)
-        for _ in range(2000):
-            text = random_text(rng, rng.randrange(valdrin.TEXT_MAX + 1), ascii_only=rng.random() < 0.5)
-            code, t = encrypt_somewhere(text, random_reading(rng))
-            self.assertEqual(valdrin.decrypt_bytes(code), text, (text, t))
-            # The reading it was made at is among the times inspect lists.
-            self.assertIn(t.replace(microsecond=t.microsecond // 1000 * 1000), valdrin.inspect(code).made)
+                self.assertIsInstance(code, str)
+                self.assertEqual(valdrin.decrypt_bytes(code), data)
+        text = random_text(rng, valdrin.TEXT_MAX, ascii_only=True).decode("ascii")
+        self.assertEqual(valdrin.decrypt(valdrin.encrypt(text)), text)
+        self.assertIsInstance(valdrin.decrypt(valdrin.encrypt(text)), str)
+        self.assertIsInstance(valdrin.decrypt_bytes(valdrin.encrypt(text)), bytes)
 
     def test_code_accepted_as_str_and_bytes(self):
         code = valdrin.encrypt(ID)
@@ -224,38 +207,11 @@ class EncryptAt(unittest.TestCase):
     def test_microseconds_are_cut_to_milliseconds(self):
         self.assertEqual(valdrin.encrypt_at(ID, ID_AT + dt.timedelta(microseconds=999)), ID_CODE)
 
-    def test_params_of_a_known_reading(self):
-        cases = [  # reading -> key, multiplier, addend
-            (READING, (379, 48976, 24839)),
-            (dt.datetime(2024, 5, 17, 0, 0, 0, 0), (256, 47623, 2816)),
-            (dt.datetime(2024, 5, 17, 23, 59, 59, 999000), (999, 55796, 46328)),
-        ]
-        for t, params in cases:
-            with self.subTest(reading=t):
-                self.assertEqual(valdrin.inspect(valdrin.encrypt_at("", t))[:3], params)
-
-    def test_equivalent_readings_give_the_same_code(self):
-        for start in (dt.datetime(2024, 5, 31, 13, 45, 30, 44000), dt.datetime(2024, 12, 31, 1, 30, 3, 4000)):
-            code, t = encrypt_somewhere(ID, start)
-            next_first = (t.replace(day=1) + dt.timedelta(days=32)).replace(day=1, hour=t.hour, minute=t.minute)
-            same = [
-                t + dt.timedelta(milliseconds=256),       # milliseconds m and m + 256
-                next_first,                               # the 31st and the next 1st
-                t + dt.timedelta(minutes=60 - 23),        # h:m and (h + 1):(m - 23)
-            ]
-            for other in same:
-                with self.subTest(made=t, other=other):
-                    self.assertEqual(valdrin.encrypt_at(ID, other), code)
-
     def test_a_reading_that_does_not_carry_the_text(self):
-        # The first keystream byte is 1 for milliseconds 0 to 511, so a text
-        # that starts with byte 1 is never carried there.
         with self.assertRaises(ValdrinError) as caught:
-            valdrin.encrypt_at(b"\x01ACPI", READING)
+            valdrin.encrypt_at(ID, READING)
         self.assertEqual(caught.exception.status, Status.E_NOT_CARRIED)
         self.assertIn("millisecond", caught.exception.message)
-        _, t = encrypt_somewhere(b"\x01ACPI", READING)
-        self.assertGreaterEqual(t.microsecond, 512000)
 
     def test_aware_times_at_the_edges_of_datetime(self):
         # A datetime's fields hold years 1 to 9999 in its own zone; in UTC
@@ -305,28 +261,18 @@ class EncryptAt(unittest.TestCase):
 
 
 class EncryptFrom(unittest.TestCase):
-    def test_the_first_carrying_millisecond_and_its_code(self):
+    def test_the_time_it_gives_makes_the_code(self):
         rng = random.Random(SEED + 4)
         for _ in range(200):
             text = random_text(rng, rng.randrange(valdrin.TEXT_MAX + 1), ascii_only=False)
             start = random_reading(rng)
             code, used = valdrin.encrypt_from(text, start)
+            self.assertEqual(used.tzinfo, UTC)
+            self.assertEqual(used.microsecond % 1000, 0)
+            self.assertTrue(dt.timedelta(0) <= used - start.replace(microsecond=start.microsecond // 1000 * 1000)
+                            <= dt.timedelta(seconds=60), (start, used))
             self.assertEqual(valdrin.encrypt_at(text, used), code)
             self.assertEqual(valdrin.decrypt_bytes(code), text)
-            t = start.replace(microsecond=start.microsecond // 1000 * 1000)
-            self.assertGreaterEqual(used, t)
-            # Every millisecond before it, from the start, carries nothing.
-            while t < used:
-                with self.assertRaises(ValdrinError) as caught:
-                    valdrin.encrypt_at(text, t)
-                self.assertEqual(caught.exception.status, Status.E_NOT_CARRIED)
-                t += dt.timedelta(milliseconds=1)
-
-    def test_a_text_led_by_byte_1_waits_for_millisecond_512(self):
-        code, used = valdrin.encrypt_from(b"\x01ACPI", READING.replace(microsecond=0))
-        self.assertEqual(used.microsecond, 512000)
-        self.assertEqual(used.tzinfo, UTC)
-        self.assertEqual(valdrin.encrypt_at(b"\x01ACPI", used), code)
 
     def test_the_result_takes_the_type_of_the_start(self):
         # A datetime start gives a datetime, so a text first carried past
@@ -417,24 +363,6 @@ class Check(unittest.TestCase):
                     valdrin.inspect(c)
                 self.assertEqual(caught.exception.status, status)
 
-    def test_a_zero_text_byte_in_the_body(self):
-        # The body triplet of a zero byte: made by replacing the first text
-        # byte's triplet with the one that deciphers to 0, found by trying.
-        alphabet, _ = library_settings()
-        found = None
-        t = READING
-        while found is None and t < READING + dt.timedelta(seconds=1):
-            code, t = encrypt_somewhere("ABC", t)
-            for v in range(1, 256):
-                triplet = "".join(alphabet[int(d)] for d in "%03d" % v)
-                c = code[:39] + triplet + code[42:]
-                if valdrin.check(c).status == Status.E_BODY:
-                    found = c
-                    break
-            t += dt.timedelta(milliseconds=1)
-        self.assertIsNotNone(found, "no triplet 001..255 deciphers to a zero byte")
-        self.assertEqual(valdrin.check(found), (Status.E_BODY, Field.BODY, 40, 3))
-
     def test_check_agrees_with_decrypt(self):
         rng = random.Random(SEED + 5)
         alphabet, _ = library_settings()
@@ -451,87 +379,32 @@ class Check(unittest.TestCase):
 
 
 class Inspect(unittest.TestCase):
-    def test_made_lists_the_equivalent_times(self):
-        # The library's readings of each header; here those of 1892-02-04 to
-        # 2147-02-28, where a writer carries the multiplier as it is. The
-        # rest are the times that carry it modulo 65536 to the same value.
-        cases = [
-            # made at, every time that gives the same parameters
-            (dt.datetime(2024, 5, 17, 13, 45, 30, 123000, tzinfo=UTC),
-             ["2024-05-17T13:45:30.123", "2024-05-17T13:45:30.379",
-              "2024-05-17T14:22:30.123", "2024-05-17T14:22:30.379"]),
-            (dt.datetime(2024, 5, 31, 0, 10, 0, 600000, tzinfo=UTC),
-             ["2024-05-31T00:10:00.600", "2024-06-01T00:10:00.600"]),
-            (dt.datetime(2024, 12, 31, 23, 59, 59, 999000, tzinfo=UTC),
-             ["2024-12-31T23:59:59.999", "2025-01-01T23:59:59.999"]),
-            # 30 February does not exist: 1 March has the 31st of February's
-            # parameters, and 1 February's those of 31 January.
-            (dt.datetime(2023, 3, 1, 0, 5, 0, 900000, tzinfo=UTC), ["2023-03-01T00:05:00.900"]),
-            (dt.datetime(2023, 2, 1, 0, 5, 0, 900000, tzinfo=UTC),
-             ["2023-01-31T00:05:00.900", "2023-02-01T00:05:00.900"]),
-            # 05:00 is also 04:23 and 03:46 (an hour counts 23 minutes).
-            (dt.datetime(2023, 7, 9, 5, 0, 0, 900000, tzinfo=UTC),
-             ["2023-07-09T03:46:00.900", "2023-07-09T04:23:00.900", "2023-07-09T05:00:00.900"]),
-            # The first and last days of the span.
-            (dt.datetime(1892, 2, 4, 0, 0, 0, 512000, tzinfo=UTC), ["1892-02-04T00:00:00.512"]),
-            (dt.datetime(2147, 2, 28, 23, 59, 59, 999000, tzinfo=UTC), ["2147-02-28T23:59:59.999"]),
-        ]
-        for t, want in cases:
-            with self.subTest(made=t):
-                code = carried_at(t)
-                made = valdrin.inspect(code).made
-                self.assertEqual([m.strftime("%Y-%m-%dT%H:%M:%S.") + "%03d" % (m.microsecond // 1000)
-                                  for m in made if in_span(m)], want)
-                self.assertTrue(all(m.tzinfo == UTC for m in made))
-
-    def test_codes_made_outside_the_span_list_their_reading(self):
-        # A multiplier carried exactly (2150, 1892-02-03) or modulo 65536
-        # (1880): each code lists the reading it was made at.
-        for t in (dt.datetime(2150, 6, 1, 12, 0, 0, 300000, tzinfo=UTC),
-                  dt.datetime(1880, 6, 1, 12, 0, 0, 900000, tzinfo=UTC),
-                  dt.datetime(1892, 2, 3, 23, 59, 59, 999000, tzinfo=UTC),
-                  dt.datetime(1601, 1, 1, 0, 0, 0, 600000, tzinfo=UTC),
-                  dt.datetime(9999, 12, 31, 23, 59, 58, 0, tzinfo=UTC)):
-            with self.subTest(made=t):
-                code, used = encrypt_somewhere("abc", t)
-                self.assertTrue(dt.timedelta(0) <= used - t < dt.timedelta(seconds=60), used)
-                self.assertIn(used, valdrin.inspect(code).made)
-
-    def test_made_times_all_give_the_same_code(self):
+    def test_made_is_the_readings_up_to_9999(self):
+        # Which readings a header cannot tell apart is the library's (and the
+        # vector rows'); made gives them as aware datetimes, up to 9999.
         rng = random.Random(SEED + 2)
-        for _ in range(300):
-            text = random_text(rng, rng.randrange(20), ascii_only=True)
-            code, _ = encrypt_somewhere(text, random_reading(rng))
+        for _ in range(50):
+            code, t = encrypt_somewhere(random_text(rng, rng.randrange(20), ascii_only=True), random_reading(rng))
             params = valdrin.inspect(code)
-            self.assertEqual(list(params.made), sorted(params.made))
-            for t in params.made:
-                self.assertEqual(valdrin.encrypt_at(text, t), code, t)
-
-    def test_a_time_after_the_span(self):
-        # From 1 March 2147 the multiplier is carried modulo 65536: the header
-        # also reads as a time 65536 days-and-keys earlier, in 1965.
-        code, t = encrypt_somewhere("ACPI", dt.datetime(2147, 3, 1, 0, 0, 0, 999000, tzinfo=UTC))
-        made = valdrin.inspect(code).made
-        self.assertIn(t, made)
-        self.assertTrue(any(m.year == 1965 for m in made), made)
-        self.assertEqual([m for m in made if in_span(m)], [m for m in made if m.year == 1965])
-        self.assertEqual(valdrin.encrypt_at("ACPI", made[0]), code)
-        self.assertEqual(valdrin.decrypt(code), "ACPI")
+            self.assertIsInstance(params, valdrin.Params)
+            found = valdrin.readings(*params[:3])
+            self.assertEqual(params.made, tuple(r.datetime() for r in found if r.year <= 9999))
+            self.assertIn(t, params.made)
+            self.assertTrue(all(m.tzinfo == UTC for m in params.made))
 
     def test_readings_of_headers(self):
         # Addend 2816 with key 999 would need a negative time of day.
         self.assertEqual(valdrin.readings(999, 50000, 2816), ())
-        # Multiplier 0: 21 May 1869 at key 999 gives it as it is; other
-        # readings give it modulo 65536.
         found = valdrin.readings(999, 0, 10989)
+        self.assertIsInstance(found, tuple)
         self.assertIn(valdrin.Reading(1869, 5, 21, 0, 0, 0, 999), found)
         self.assertEqual(list(found), sorted(found))
-        for r in found:
-            self.assertTrue(1601 <= r.year <= 30827, r)
-            if r.year <= 9999:
-                self.assertEqual(valdrin.inspect(valdrin.encrypt_at("", r.datetime()))[:3], (999, 0, 10989), r)
+        self.assertTrue(all(isinstance(r, valdrin.Reading) and 1601 <= r.year <= 30827 for r in found))
         self.assertEqual(str(valdrin.Reading(1869, 5, 21, 0, 0, 0, 999)), "1869-05-21T00:00:00.999Z")
-        # Past 9999 a reading has no datetime; inspect's made stops there.
+        self.assertEqual(str(valdrin.Reading(30182, 1, 5, 0, 0, 0, 999)), "30182-01-05T00:00:00.999Z")
+        self.assertEqual(valdrin.Reading(1869, 5, 21, 0, 0, 0, 999).datetime(),
+                         dt.datetime(1869, 5, 21, 0, 0, 0, 999000, tzinfo=UTC))
+        # Past 9999 a reading has no datetime.
         late = [r for r in found if r.year > 9999]
         self.assertTrue(late)
         with self.assertRaises(ValueError):
