@@ -336,9 +336,8 @@ class Check(unittest.TestCase):
                     e = caught.exception
                     self.assertEqual(e.status, status)
                     self.assertEqual(e.diagnosis, (status, field, position, length))
-                    if position:
-                        self.assertIn("symbol", e.message)
-                        self.assertIn(field.name.lower(), e.message)
+                    self.assertEqual(e.message, valdrin.explain(c))
+                    self.assertTrue(e.message)
 
     def test_positions_count_the_characters_of_a_str(self):
         # A str code's positions are those of the caller's characters, how
@@ -441,6 +440,108 @@ class Inspect(unittest.TestCase):
             self.assertEqual([t for t in tool["readings"] if len(t) == len("9999-12-31T23:59:59.999Z")], made)
 
 
+def mistyped(code):
+    """The code with its first body symbol replaced by the next symbol of
+    the alphabet: a typing slip."""
+    alphabet, _ = library_settings()
+    return code[:40] + alphabet[(alphabet.index(code[40]) + 1) % 10] + code[41:]
+
+
+class Trust(unittest.TestCase):
+    """The calls about what a text is for: the rules are the library's;
+    here, what they give as Python values and errors."""
+
+    def test_decode_flags_a_suspect_text(self):
+        good = valdrin.decode(ID_CODE)
+        self.assertIsInstance(good, valdrin.Decoded)
+        self.assertEqual(good, (ID.encode(), None))
+        code, _ = valdrin.encrypt_from(b"PCI\\VEN 8086", READING)
+        odd = valdrin.decode(code)
+        self.assertEqual(odd.text, b"PCI\\VEN 8086")
+        self.assertIsInstance(odd.suspect, valdrin.Suspect)
+        self.assertEqual(odd.suspect[:2], (8, 0x20))
+        self.assertEqual(odd.suspect.message, valdrin.explain(code))
+        self.assertTrue(odd.suspect.message)
+        self.assertEqual(valdrin.explain(ID_CODE), "")
+        self.assertEqual(valdrin.decode(code.encode()), odd)
+        with self.assertRaises(ValdrinError) as caught:
+            valdrin.decode(ID_CODE[:-1])
+        self.assertEqual(caught.exception.diagnosis, valdrin.check(ID_CODE[:-1]))
+        self.assertEqual(caught.exception.message, valdrin.explain(ID_CODE[:-1]))
+        with self.assertRaises(TypeError):
+            valdrin.decode(None)
+
+    def test_suspect_positions(self):
+        cases = [(ID, 0), ("", 0), (b"PCI\\VEN 8086", 8), (bytearray(b"a,b"), 2), (b"\x7f", 1), ("x" * 201, 201)]
+        for text, position in cases:
+            with self.subTest(text=text):
+                self.assertEqual(valdrin.suspect(text), position)
+        with self.assertRaises(TypeError):
+            valdrin.suspect(5)
+        with self.assertRaises(UnicodeEncodeError):
+            valdrin.suspect("Ger\u00e4t")
+        with self.assertRaises(ValueError):
+            valdrin.suspect(b"a\0b")
+
+    def test_suggestions_are_codes_with_their_texts(self):
+        slip = mistyped(ID_CODE)
+        found = valdrin.suggest(slip, max=100)
+        self.assertIsInstance(found, tuple)
+        self.assertTrue(found)
+        self.assertIn(ID_CODE, [s.code for s in found])
+        for s in found:
+            self.assertIsInstance(s, valdrin.Suggestion)
+            self.assertIsInstance(s.edit, valdrin.Edit)
+            self.assertIsInstance(s.position, int)
+            self.assertEqual(valdrin.decrypt(s.code), s.text)
+            self.assertEqual(valdrin.suspect(s.text), 0)
+        self.assertEqual(valdrin.suggest(slip.encode(), max=100), found)
+        self.assertEqual(valdrin.suggest(slip, max=1), found[:1])
+        self.assertEqual(valdrin.suggest(slip, max=0), ())
+        self.assertLessEqual(len(valdrin.suggest(slip)), 10)
+        self.assertEqual(valdrin.suggest(ID_CODE), ())
+        for bad, error in ((-1, ValueError), (1.5, TypeError), (True, TypeError)):
+            with self.subTest(max=bad), self.assertRaises(error):
+                valdrin.suggest(slip, max=bad)
+
+    def test_a_foreign_character_is_replaced_where_the_caller_sees_it(self):
+        for char in ("\u2013", "\0", "A"):
+            code = ID_CODE[:40] + char + ID_CODE[41:]
+            with self.subTest(char=char):
+                found = valdrin.suggest(code, max=100)
+                self.assertIn((ID_CODE, ID, valdrin.Edit.REPLACE, 41), [tuple(s) for s in found])
+
+    def test_likely_readings(self):
+        code, made = valdrin.encrypt_from("USB", dt.datetime(2024, 5, 17, 19, 35, tzinfo=UTC))
+        params = valdrin.inspect(code)
+        now = made + dt.timedelta(minutes=10)
+        got = valdrin.likely(code, now)
+        self.assertIsInstance(got, valdrin.Likely)
+        self.assertIsInstance(got.reading, valdrin.Reading)
+        self.assertIsInstance(got.alternatives, tuple)
+        every = valdrin.readings(*params[:3])
+        self.assertIn(got.reading, every)
+        self.assertTrue(all(r in every for r in got.alternatives))
+        self.assertNotIn(got.reading, got.alternatives)
+        # The same question in each form the binding takes.
+        self.assertEqual(valdrin.likely(params, now), got)
+        self.assertEqual(valdrin.likely(code.encode(), now.replace(tzinfo=None)), got)
+        self.assertEqual(valdrin.likely(code, now.astimezone(dt.timezone(dt.timedelta(hours=-7)))), got)
+        self.assertEqual(valdrin.likely(code, valdrin.Reading(*now.timetuple()[:6], now.microsecond // 1000)), got)
+        self.assertIsInstance(valdrin.likely(code), valdrin.Likely)
+        self.assertIsNone(valdrin.likely(valdrin.Params(999, 50000, 2816, ()), now))
+        with self.assertRaises(ValdrinError) as caught:
+            valdrin.likely(code, valdrin.Reading(2024, 13, 1, 0, 0, 0, 0))
+        self.assertEqual(caught.exception.status, Status.E_CLOCK)
+        with self.assertRaises(ValdrinError) as caught:
+            valdrin.likely(code[:-1] + "A", now)
+        self.assertEqual(caught.exception.status, Status.E_SYMBOL)
+        with self.assertRaises(TypeError):
+            valdrin.likely(code, "2024-05-17")
+        with self.assertRaises(TypeError):
+            valdrin.likely(valdrin.Params("1", 2, 3, ()), now)
+
+
 class Errors(unittest.TestCase):
     def assertStatus(self, status, fn, *args):
         with self.assertRaises(ValdrinError) as caught:
@@ -511,9 +612,37 @@ class Errors(unittest.TestCase):
         self.assertEqual(valdrin.decrypt_bytes(code), data)
 
     def test_error_carries_the_library_message(self):
+        # A rejected code: the library's sentence; any other fault: its
+        # words for the status.
         e = self.assertStatus(Status.E_CODE_LENGTH, valdrin.decrypt, "_")
         self.assertEqual(repr(e), "ValdrinError(-4, {!r})".format(e.message))
-        self.assertIn("39 + 3n", e.message)
+        self.assertEqual(e.message, valdrin.explain("_"))
+        self.assertEqual(e.message, valdrin.explain(b"_"))
+        month13 = valdrin.Reading(2024, 13, 1, 0, 0, 0, 0)
+        for fn, args in ((valdrin.encrypt, ("x" * 74,)), (valdrin.encrypt_at, ("", month13))):
+            with self.assertRaises(ValdrinError) as caught:
+                fn(*args)
+            self.assertEqual(caught.exception.message,
+                             valdrin._load().valdrin_strerror(caught.exception.status).decode())
+            self.assertIsNone(caught.exception.diagnosis)
+
+    def test_a_foreign_character_is_named_as_the_caller_wrote_it(self):
+        # The library sees one byte for a character outside ASCII; the
+        # sentence names the character at that position, not that byte.
+        for char in ("\u00e9", "\u2013", "\U0001f600"):
+            code = ID_CODE[:16] + char + ID_CODE[17:]
+            with self.subTest(char=char), self.assertRaises(ValdrinError) as caught:
+                valdrin.decrypt(code)
+            e = caught.exception
+            self.assertEqual(e.diagnosis, (Status.E_SYMBOL, Field.MULTIPLIER, 17, 1))
+            self.assertIn("'{}' (U+{:04X})".format(char, ord(char)), e.message)
+            self.assertIn("17", e.message)
+            self.assertEqual(e.message, valdrin.explain(code))
+        # A zero reaches the library as it is: a foreign byte at its place.
+        code = ID_CODE[:16] + "\0" + ID_CODE[17:]
+        self.assertEqual(valdrin.check(code), (Status.E_SYMBOL, Field.MULTIPLIER, 17, 1))
+        self.assertEqual(valdrin.check(code.encode()), valdrin.check(code))
+        self.assertEqual(valdrin.explain(code), valdrin.explain(code.encode()))
 
 
 class Loading(unittest.TestCase):
