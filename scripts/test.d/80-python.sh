@@ -127,7 +127,8 @@ case $where in
   *) echo "FAIL: the Linux wheel's package loaded '$where'" >&2; exit 1 ;;
 esac
 (cd "$work" && env -u VALDRIN_LIBRARY -u LD_LIBRARY_PATH PYTHONDONTWRITEBYTECODE=1 \
-  VALDRIN_VECTORS="$src/tests/vectors.txt" VALDRIN_CLI="$lib/valdrin" "$py" -m unittest discover -s tests)
+  VALDRIN_VECTORS="$src/tests/vectors.txt" VALDRIN_WORDING="$src/tests/wording.txt" VALDRIN_CLI="$lib/valdrin" \
+  "$py" -m unittest discover -s tests)
 "$py" -m pip show valdrin | tee "$work/show.txt" | grep -E '^(Name|Version|Summary|Home-page|Author|License|Location):'
 grep -qx "Version: $version" "$work/show.txt" || { echo "FAIL: pip show gives another version" >&2; exit 1; }
 if grep -qiE 'example\.(org|com)|Home-page: .' "$work/show.txt"; then

@@ -542,6 +542,43 @@ class Trust(unittest.TestCase):
             valdrin.likely(valdrin.Params("1", 2, 3, ()), now)
 
 
+class Wording(unittest.TestCase):
+    """The shared wording table (tests/wording.txt): each code's sentence,
+    as the binding shows it: the message of decrypt's error for a rejected
+    code, the suspect's message for a suspect text, nothing for a sound one."""
+
+    @classmethod
+    def setUpClass(cls):
+        path = os.environ.get("VALDRIN_WORDING", os.path.join(SOURCE, "tests", "wording.txt"))
+        if not os.path.isfile(path):
+            raise unittest.SkipTest("no wording table at " + path)
+        with open(path, encoding="latin-1") as f:
+            rows = [(n, line.rstrip("\n").split("\t")) for n, line in enumerate(f, 1)
+                    if line.strip() and not line.startswith("#")]
+        settings = [f for _, f in rows if f[0] == "settings"]
+        if settings and (unescape(settings[0][1]).decode("latin-1"),
+                         tuple(int(v) for v in settings[0][2:5])) != library_settings():
+            raise unittest.SkipTest("{} is for other build settings than the library's".format(path))
+        cls.rows = [(n, unescape(f[1]), unescape(f[2]).decode("latin-1")) for n, f in rows if f[0] == "explain"]
+        if not cls.rows:
+            raise unittest.SkipTest("{} has no explain rows".format(path))
+
+    def test_every_sentence_through_the_binding(self):
+        for number, code, sentence in self.rows:
+            forms = [code] + ([code.decode("ascii")] if code.isascii() else [])
+            for c in forms:
+                with self.subTest(line=number, type=type(c).__name__):
+                    self.assertEqual(valdrin.explain(c), sentence)
+                    if valdrin.check(c).status != Status.OK:
+                        with self.assertRaises(ValdrinError) as caught:
+                            valdrin.decrypt_bytes(c)
+                        self.assertEqual(caught.exception.message, sentence)
+                        self.assertEqual(str(caught.exception), sentence)
+                        continue
+                    suspect = valdrin.decode(c).suspect
+                    self.assertEqual(suspect.message if suspect else "", sentence)
+
+
 class Errors(unittest.TestCase):
     def assertStatus(self, status, fn, *args):
         with self.assertRaises(ValdrinError) as caught:
