@@ -1,7 +1,9 @@
 # SPDX-License-Identifier: MIT
 # The Python binding, built and installed with pip without network access:
 # - the binding's own tests (label python): every test file of
-#   bindings/python/tests against the built library and the shared vectors;
+#   bindings/python/tests against the built library and the shared vectors,
+#   and again in each venv below (the writer's clock tests with the build's
+#   test clock, when it made one);
 # - the wheels and the sdist, each built twice, byte for byte the same; the
 #   Linux wheel made with the README's command, from the top of the tree
 #   with a relative library path; a wheel from the unpacked sdist;
@@ -64,6 +66,10 @@ pure_wheel=$dist/valdrin-$version-py3-none-any.whl
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# The test clock the writer's clock tests interpose, when the build made it:
+# the installed packages run those tests too.
+interpose=$lib/tests/hardening/libvaldrin_clock_interpose.so
+[ -f "$interpose" ] || interpose=
 
 # A tag the library does not meet is refused, naming the symbol at fault.
 if python3 -m pip wheel "${pip_offline[@]}" --no-deps -w "$work" -C library=build/default/libvaldrin.so.1 \
@@ -128,7 +134,7 @@ case $where in
 esac
 (cd "$work" && env -u VALDRIN_LIBRARY -u LD_LIBRARY_PATH PYTHONDONTWRITEBYTECODE=1 \
   VALDRIN_VECTORS="$src/tests/vectors.txt" VALDRIN_WORDING="$src/tests/wording.txt" VALDRIN_CLI="$lib/valdrin" \
-  "$py" -m unittest discover -s tests)
+  VALDRIN_CLOCK_INTERPOSE="$interpose" "$py" -m unittest discover -s tests)
 "$py" -m pip show valdrin | tee "$work/show.txt" | grep -E '^(Name|Version|Summary|Home-page|Author|License|Location):'
 grep -qx "Version: $version" "$work/show.txt" || { echo "FAIL: pip show gives another version" >&2; exit 1; }
 if grep -qiE 'example\.(org|com)|Home-page: .' "$work/show.txt"; then
@@ -151,7 +157,8 @@ esac
 "$py" -c 'import os, valdrin; assert os.path.isfile(os.path.join(os.path.dirname(valdrin.__file__), "py.typed"))'
 found=$(cd / && env -u VALDRIN_LIBRARY LD_LIBRARY_PATH="$lib" "$py" -c 'import valdrin; print(valdrin.library_path())')
 [ "$found" = libvaldrin.so.1 ] || { echo "FAIL: the installed package loaded '$found'" >&2; exit 1; }
-VALDRIN_LIBRARY=$lib/libvaldrin.so.1 VALDRIN_CLI=$lib/valdrin "$py" -m unittest discover -s bindings/python/tests
+VALDRIN_LIBRARY=$lib/libvaldrin.so.1 VALDRIN_CLI=$lib/valdrin VALDRIN_CLOCK_INTERPOSE="$interpose" \
+  "$py" -m unittest discover -s bindings/python/tests
 
 # pip install of the source folder gives the pure wheel too.
 "$py" -m pip install "${pip_offline[@]}" --force-reinstall ./bindings/python

@@ -633,11 +633,11 @@ class Errors(unittest.TestCase):
             valdrin.encrypt_at("\u20ac", ID_AT)
 
     def test_zero_byte_in_a_text(self):
-        for text in ("ab\0c", b"\0", bytearray(b"x\0")):
+        for text, position in (("ab\0c", 3), (b"\0", 1), (bytearray(b"x\0"), 2)):
             with self.subTest(text=text), self.assertRaises(ValueError) as caught:
                 valdrin.encrypt(text)
             self.assertNotIsInstance(caught.exception, ValdrinError)
-            self.assertIn("zero byte", str(caught.exception))
+            self.assertIn("zero byte (position {})".format(position), str(caught.exception))
 
     def test_decrypt_of_a_text_outside_ascii(self):
         data = b"USB\\Ger\xe4t"
@@ -666,13 +666,13 @@ class Errors(unittest.TestCase):
     def test_a_foreign_character_is_named_as_the_caller_wrote_it(self):
         # The library sees one byte for a character outside ASCII; the
         # sentence names the character at that position, not that byte.
-        for char in ("\u00e9", "\u2013", "\U0001f600"):
+        for char in ("\u00e9", "\u2013", "\U0001f600", "\udcff"):
             code = ID_CODE[:16] + char + ID_CODE[17:]
             with self.subTest(char=char), self.assertRaises(ValdrinError) as caught:
                 valdrin.decrypt(code)
             e = caught.exception
             self.assertEqual(e.diagnosis, (Status.E_SYMBOL, Field.MULTIPLIER, 17, 1))
-            self.assertIn("'{}' (U+{:04X})".format(char, ord(char)), e.message)
+            self.assertIn("{!r} (U+{:04X})".format(char, ord(char)), e.message)
             self.assertIn("17", e.message)
             self.assertEqual(e.message, valdrin.explain(code))
         # A zero reaches the library as it is: a foreign byte at its place.

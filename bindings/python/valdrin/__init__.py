@@ -464,7 +464,7 @@ def _text_bytes(text: Text) -> bytes:
         raise TypeError("text must be str or bytes, not " + type(text).__name__)
     zero = data.find(b"\0")
     if zero >= 0:
-        raise ValueError("text: a zero byte (position {}) cannot be carried".format(zero))
+        raise ValueError("text: a zero byte (position {}) cannot be carried".format(zero + 1))
     return data
 
 
@@ -503,7 +503,7 @@ def _explain(code: _Code) -> Tuple[Diagnosis, str]:
         char = code.chars[diagnosis.position - 1]
         stand_in = "byte 0x{:02X} ".format(_STAND_IN)
         if ord(char) >= 0x80 and sentence.startswith(stand_in):
-            sentence = "'{}' (U+{:04X}) {}".format(char, ord(char), sentence[len(stand_in):])
+            sentence = "{!r} (U+{:04X}) {}".format(char, ord(char), sentence[len(stand_in):])
     return diagnosis, sentence
 
 
