@@ -720,7 +720,7 @@ class Loading(unittest.TestCase):
         self.assertIn("not libvaldrin", r.stderr)
 
     def test_a_library_of_another_version(self):
-        # A copy of the library whose version text says 1.0.1.9.
+        # A copy of the library whose version text ends in 9 in place of its last digit.
         if BUNDLED:
             self.skipTest("the package carries its library, which comes first")
         import tempfile
