@@ -11,6 +11,7 @@ VALDRIN_ALPHABET (or VALDRIN_ALPHABET_HEX) and VALDRIN_MASTER ("key,mul,add")
 name the library's build settings, when they are not the defaults.
 """
 
+import ctypes
 import datetime as dt
 import json
 import os
@@ -821,8 +822,16 @@ class Package(unittest.TestCase):
             text = f.read()
         self.assertIn("#define VALDRIN_TEXT_MAX {}".format(valdrin.TEXT_MAX), text)
         self.assertIn("#define VALDRIN_CODE_MAX {}".format(valdrin.CODE_MAX), text)
+        self.assertIn("#define VALDRIN_SENTENCE_SIZE {}".format(valdrin._SENTENCE_SIZE), text)
+        self.assertIn("#define VALDRIN_LIKELY_MAX {}".format(valdrin._LIKELY_MAX), text)
         for status in Status:
             self.assertRegex(text, r"VALDRIN_{} = {}\b".format(status.name, int(status)))
+        for edit in valdrin.Edit:
+            self.assertRegex(text, r"VALDRIN_EDIT_{} = {}\b".format(edit.name, int(edit)))
+        # valdrin_suggestion as the header lays it out.
+        s = valdrin._Suggestion
+        self.assertEqual((s.code.offset, s.text.offset, s.edit.offset, s.position.offset, ctypes.sizeof(s)),
+                         (0, 259, 336, 340, 344))
 
 
 if __name__ == "__main__":
