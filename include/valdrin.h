@@ -311,8 +311,12 @@ VALDRIN_API char *VALDRIN_CALL cl_decrypt(const char *code, char *out);
  * which copies nothing and returns *this. */
 class VALDRIN_API CVALDRIN {
 public:
+#  if __cplusplus >= 201103L || (defined(_MSVC_LANG) && _MSVC_LANG >= 201103L)
+    /* Declared so that a compiler does not call the implicit copy deprecated
+     * beside the user-declared assignment; C++98 has them implicitly. */
     CVALDRIN() = default;
     CVALDRIN(const CVALDRIN &) = default;
+#  endif
     CVALDRIN &operator=(const CVALDRIN &other);
 };
 #endif

@@ -51,25 +51,38 @@ bool find_command(std::string_view name, command *c)
     return true;
 }
 
-bool is_help(std::string_view a) { return a == "--help" || a == "-h"; }
+// -h: the synopsis and where the manual is.
+int print_usage(std::string_view text, const char *name)
+{
+    return print(name != nullptr
+                     ? cat(text, "\nTry 'valdrin ", name, " --help' for this command's part of the manual.\n")
+                     : cat(text, "\nTry 'valdrin --help' for the manual.\n"));
+}
 
 int run_command(const char *name, command cmd, int argc, char **argv)
 {
     settings s;
     s.cmd = cmd;
-    // --help anywhere among the options wins over everything else; the
-    // word after --at is its value, never an option.
+    // --help or -h anywhere among the options wins over everything else;
+    // the word after --at is its value, never an option.
     for (int i = 0; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
         if (cmd == command::encrypt && std::strcmp(argv[i], "--at") == 0)
             ++i;
-        else if (is_help(argv[i]))
+        else if (std::strcmp(argv[i], "--help") == 0)
             return print(command_help(cmd));
+        else if (std::strcmp(argv[i], "-h") == 0)
+            return print_usage(command_usage(cmd), name);
     }
 
+    // A null operand stands for the lines of standard input ("-").
     std::vector<char *> operands;
     bool options_done = false;
     for (int i = 0; i < argc; ++i) {
         const std::string_view a = argv[i];
+        if (!options_done && a == "-") {
+            operands.push_back(nullptr);
+            continue;
+        }
         if (options_done || a.size() < 2 || a[0] != '-') {
             operands.push_back(argv[i]);
             continue;
@@ -124,16 +137,18 @@ int main(int argc, char **argv)
         return usage_error("no command given; the commands are encrypt, decrypt and inspect", nullptr);
     const std::string_view first = argv[1];
     command cmd;
-    if (is_help(first) || first == "help") {
+    if (first == "-h")
+        return print_usage(usage(), nullptr);
+    if (first == "--help" || first == "help") {
         if (first == "help" && argc > 2) {
             if (!find_command(argv[2], &cmd))
                 return usage_error(cat("no help for '", argv[2], "'; the commands are encrypt, decrypt and inspect"),
                                    nullptr);
             return print(command_help(cmd));
         }
-        return print(kHelp);
+        return print(manual());
     }
-    if (first == "--version")
+    if (first == "--version" || first == "-V")
         return print("valdrin " VALDRIN_VERSION_STRING "\n");
     if (find_command(first, &cmd))
         return run_command(argv[1], cmd, argc - 2, argv + 2);
