@@ -147,7 +147,9 @@ enum {
  * and never at or past out + out_size. A clock that brings no reading that
  * carries the text within 100 ms (one that stands still, say) is left: the
  * call goes on from its last reading as valdrin_encrypt_from does, and gives
- * E_NOT_CARRIED when that finds none.
+ * E_NOT_CARRIED when that finds none. So it does at once when the monotonic
+ * clock fails or runs back, and after about a million reads while the
+ * monotonic clock stands still.
  */
 VALDRIN_API int VALDRIN_CALL valdrin_encrypt(const char *text, char *out, size_t out_size);
 

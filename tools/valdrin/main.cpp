@@ -104,16 +104,19 @@ int run_command(const char *name, command cmd, int argc, char **argv)
             } else {
                 value = a.substr(5);
             }
-            if (!parse_utc(value, &s.at))
+            // A time of the form that lies past what the calendar holds is
+            // out of range, as one before 1601 or after 30827 is.
+            const bool parsed = parse_utc(value, &s.at);
+            if (!parsed && !is_utc_text(value))
                 return usage_error(cat("--at takes an ISO 8601 time YYYY-MM-DDTHH:MM:SS with 0 to 3 "
                                        "fractional digits and Z or an offset +HH:MM or -HH:MM, such as "
                                        "2024-05-17T13:45:30.123Z; '",
                                        value, "' is not one"),
                                    name);
-            if (!in_calendar_range(s.at))
+            if (!parsed || !in_calendar_range(s.at))
                 return usage_error(cat("--at takes a time from 1601-01-01T00:00:00.000Z to "
                                        "30827-12-31T23:59:59.999Z; ",
-                                       value, value.ends_with('Z') ? "" : cat(" (", format_utc(s.at), ")"),
+                                       value, !parsed || value.ends_with('Z') ? "" : cat(" (", format_utc(s.at), ")"),
                                        " is outside"),
                                    name);
             s.have_at = true;
