@@ -7,17 +7,51 @@
 #
 # Each holds the DEP-5 copyright and changelog.Debian.gz in its own
 # /usr/share/doc folder (components <name>_deb, installed only into the
-# packages). The maintainer and the Debian revision are settings:
+# packages). libvaldrin1 and libvaldrin-dev are Multi-Arch: same (every file
+# outside the triplet's library folder is the same for every architecture);
+# libvaldrin1 has a symbols file made from boundary/exports.linux.txt; each
+# package with programs or libraries has its -dbgsym package beside it. The
+# maintainer and the Debian revision are settings:
 #
 #   cmake --preset default -DVALDRIN_DEB_MAINTAINER="Name <address>"
-
+#
+# The maintainer is whoever builds the packages: by default $DEBFULLNAME
+# <$DEBEMAIL> as Debian's tools take it, else the git identity of the
+# source tree, else the user on this machine.
 if(DEFINED ENV{DEBFULLNAME} AND DEFINED ENV{DEBEMAIL})
   set(_valdrin_maintainer "$ENV{DEBFULLNAME} <$ENV{DEBEMAIL}>")
 else()
-  set(_valdrin_maintainer "The valdrin authors <valdrin@example.org>")
+  set(_valdrin_maintainer "")
+  find_program(VALDRIN_GIT git)
+  # (Outside a checkout, as in a release tarball, git gives the user's own.)
+  if(VALDRIN_GIT)
+    execute_process(COMMAND ${VALDRIN_GIT} -C ${PROJECT_SOURCE_DIR} config user.name
+      OUTPUT_VARIABLE _name OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    execute_process(COMMAND ${VALDRIN_GIT} -C ${PROJECT_SOURCE_DIR} config user.email
+      OUTPUT_VARIABLE _email OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    if(_name AND _email)
+      set(_valdrin_maintainer "${_name} <${_email}>")
+    endif()
+  endif()
+  if(NOT _valdrin_maintainer)
+    cmake_host_system_information(RESULT _host QUERY FQDN)
+    set(_user "$ENV{USER}")
+    if(NOT _user)
+      set(_user "$ENV{LOGNAME}")
+    endif()
+    if(NOT _user)
+      execute_process(COMMAND id -un OUTPUT_VARIABLE _user OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    endif()
+    set(_valdrin_maintainer "${_user} <${_user}@${_host}>")
+  endif()
+endif()
+# A build tree configured when the default was a made-up address gets the
+# new default.
+if(VALDRIN_DEB_MAINTAINER STREQUAL "The valdrin authors <valdrin@example.org>")
+  unset(VALDRIN_DEB_MAINTAINER CACHE)
 endif()
 set(VALDRIN_DEB_MAINTAINER "${_valdrin_maintainer}" CACHE STRING
-  "Maintainer field of the Debian packages, \"Name <address>\" (default: $DEBFULLNAME <$DEBEMAIL>)")
+  "Maintainer field of the Debian packages, \"Name <address>\" (default: $DEBFULLNAME <$DEBEMAIL>, git's user, the local user)")
 set(VALDRIN_DEB_RELEASE 1 CACHE STRING "Debian revision of the packages")
 if(NOT VALDRIN_DEB_MAINTAINER MATCHES "^[^<>]+ <[^<>@ ]+@[^<>@ ]+>$")
   message(FATAL_ERROR "VALDRIN_DEB_MAINTAINER must read \"Name <address>\", not '${VALDRIN_DEB_MAINTAINER}'")
@@ -79,6 +113,26 @@ foreach(_package libvaldrin1 libvaldrin-dev valdrin)
   file(COPY_FILE ${_deb_dir}/overrides/${_package}.new ${_deb_dir}/overrides/${_package} ONLY_IF_DIFFERENT)
 endforeach()
 
+# libvaldrin1's symbols file: every symbol of boundary/exports.linux.txt with
+# the version that first had it. The list is grouped under "# since VERSION"
+# lines; a symbol above any such line, or added without one, has the version
+# of this build. The package test checks it against the library with
+# dpkg-gensymbols, so a call exported but not listed, or listed but gone,
+# fails there.
+file(STRINGS ${PROJECT_SOURCE_DIR}/boundary/exports.linux.txt _exports)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/boundary/exports.linux.txt)
+set(_since ${PROJECT_VERSION})
+set(_symbols "libvaldrin.so.${PROJECT_VERSION_MAJOR} libvaldrin${PROJECT_VERSION_MAJOR} #MINVER#\n")
+foreach(_line IN LISTS _exports)
+  if(_line MATCHES "^# *since +([0-9][0-9.]*)$")
+    set(_since ${CMAKE_MATCH_1})
+  elseif(_line MATCHES "^[A-Za-z_][A-Za-z0-9_]*$")
+    string(APPEND _symbols " ${_line}@Base ${_since}\n")
+  endif()
+endforeach()
+file(WRITE ${_deb_dir}/symbols.new "${_symbols}")
+file(COPY_FILE ${_deb_dir}/symbols.new ${_deb_dir}/symbols ONLY_IF_DIFFERENT)
+
 # The project's own change log, under the name Debian gives it.
 add_custom_command(OUTPUT ${_deb_dir}/changelog.gz
   COMMAND ${VALDRIN_GZIP} -9nc ${PROJECT_SOURCE_DIR}/CHANGELOG.md > ${_deb_dir}/changelog.gz
@@ -131,8 +185,11 @@ set(CPACK_DEBIAN_LIB_DESCRIPTION "device IDs to code strings and back - shared l
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
-set(CPACK_DEBIAN_LIB_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_LIST_DIR}/debian/triggers)
+set(CPACK_DEBIAN_LIB_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_LIST_DIR}/debian/triggers ${_deb_dir}/symbols)
 set(CPACK_DEBIAN_LIB_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# Debug information in libvaldrin1-dbgsym and valdrin-dbgsym (.ddeb, under
+# /usr/lib/debug/.build-id), the packages' own files stripped.
+set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
 
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME libvaldrin-dev)
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
@@ -146,4 +203,8 @@ set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS "libvaldrin1 (= ${VALDRIN_DEB_VERSION})")
 # dpkg-shlibdeps finds libvaldrin.so.1 in the build directory.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR})
 
+# Multi-Arch: same holds for both: their files outside the triplet's folder
+# (the header, the manual page, the documents) are the same for every
+# architecture. DebianFix.cmake writes the field.
+set(CPACK_VALDRIN_MULTIARCH_SAME libvaldrin1 libvaldrin-dev)
 set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/DebianFix.cmake)

@@ -21,10 +21,27 @@
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
-set(VALDRIN_INSTALL_CMAKEDIR "${CMAKE_INSTALL_LIBDIR}/cmake/valdrin" CACHE STRING
-  "Where the CMake package files go, relative to the install prefix")
-set(VALDRIN_INSTALL_PKGCONFIGDIR "${CMAKE_INSTALL_LIBDIR}/pkgconfig" CACHE STRING
-  "Where valdrin.pc goes, relative to the install prefix")
+# What an install holds does not depend on the builder's umask or on the
+# modes of the source files (git archive writes them 0664): directories are
+# 0755, files 0644 (install(FILES) does so already), programs 0755.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+# Below the library directory unless set: empty settings follow
+# CMAKE_INSTALL_LIBDIR, which GNUInstallDirs changes with the prefix (a tree
+# configured first for /usr/local and then for /usr moves to lib/<triplet>).
+set(VALDRIN_INSTALL_CMAKEDIR "" CACHE STRING
+  "Where the CMake package files go, relative to the install prefix (empty: LIBDIR/cmake/valdrin)")
+set(VALDRIN_INSTALL_PKGCONFIGDIR "" CACHE STRING
+  "Where valdrin.pc goes, relative to the install prefix (empty: LIBDIR/pkgconfig)")
+set(_valdrin_cmakedir "${VALDRIN_INSTALL_CMAKEDIR}")
+if(NOT _valdrin_cmakedir)
+  set(_valdrin_cmakedir "${CMAKE_INSTALL_LIBDIR}/cmake/valdrin")
+endif()
+set(_valdrin_pkgconfigdir "${VALDRIN_INSTALL_PKGCONFIGDIR}")
+if(NOT _valdrin_pkgconfigdir)
+  set(_valdrin_pkgconfigdir "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
+endif()
 
 # The library with its SOVERSION links (libvaldrin.so -> .so.1 -> .so.1.0.1.2):
 # the soname's file for the library package, the link name for development.
@@ -49,6 +66,19 @@ install(FILES ${PROJECT_SOURCE_DIR}/include/valdrin.h DESTINATION ${CMAKE_INSTAL
 file(RELATIVE_PATH _valdrin_bin_to_lib "/${CMAKE_INSTALL_BINDIR}" "/${CMAKE_INSTALL_LIBDIR}")
 set(_valdrin_system_libdirs ${CMAKE_C_IMPLICIT_LINK_DIRECTORIES} ${CMAKE_PLATFORM_IMPLICIT_LINK_DIRECTORIES})
 list(REMOVE_DUPLICATES _valdrin_system_libdirs)
+
+# The manual pages as installed: man/NAME with the version of the build in
+# its .TH line, written to build/man/NAME (cmake/ManPage.cmake).
+function(valdrin_man_page source out_var)
+  get_filename_component(_name ${source} NAME)
+  set(_out ${PROJECT_BINARY_DIR}/man/${_name})
+  add_custom_command(OUTPUT ${_out}
+    COMMAND ${CMAKE_COMMAND} -DIN=${source} -DOUT=${_out} -DVERSION=${PROJECT_VERSION}
+      -P ${PROJECT_SOURCE_DIR}/cmake/ManPage.cmake
+    DEPENDS ${source} ${PROJECT_SOURCE_DIR}/cmake/ManPage.cmake
+    COMMENT "Manual page ${_name}, version ${PROJECT_VERSION}" VERBATIM)
+  set(${out_var} ${_out} PARENT_SCOPE)
+endfunction()
 
 # The tools are found by the names they are installed under, so the folders
 # that build them keep their own target names.
@@ -118,10 +148,11 @@ if(NOT WIN32)
     get_filename_component(_name ${_page} NAME)
     string(REGEX MATCH "[0-9]$" _section "${_name}")
     set(_out ${PROJECT_BINARY_DIR}/man/man${_section}/${_name}.gz)
+    valdrin_man_page(${_page} _versioned)
     add_custom_command(OUTPUT ${_out}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man/man${_section}
-      COMMAND ${VALDRIN_GZIP} -9nc ${_page} > ${_out}
-      DEPENDS ${_page} VERBATIM)
+      COMMAND ${VALDRIN_GZIP} -9nc ${_versioned} > ${_out}
+      DEPENDS ${_versioned} VERBATIM)
     list(APPEND _valdrin_gz ${_out})
     if(_section STREQUAL "3")
       set(_component dev)
@@ -162,19 +193,56 @@ endif()
   add_custom_target(valdrin_compressed ALL DEPENDS ${_valdrin_gz})
 endif()
 
-# valdrin.html, the offline page, is made by the wasm preset (it needs
-# emscripten, which a native or Windows build does not); a build installs it
-# with the tools when VALDRIN_WEB_PAGE names the page that build made:
-#   scripts/web-page.sh   (cmake --preset wasm, then the valdrin_page target)
-#   cmake --preset default -DVALDRIN_WEB_PAGE=$PWD/build/wasm/valdrin.html
-set(VALDRIN_WEB_PAGE "" CACHE FILEPATH "valdrin.html made by the wasm preset, installed with the tools")
+# valdrin.html, the offline page, installed with the tools (the valdrin
+# package, the zips). It is made from the WebAssembly build, which needs
+# emscripten and Node: with VALDRIN_BUILD_WEB on and both here, this build
+# makes it in web-page/ (the wasm preset's build, with this build's format
+# settings); VALDRIN_WEB_PAGE names a page made elsewhere instead:
+#   cmake --preset default -DVALDRIN_WEB_PAGE="$(scripts/web-page.sh)"
+set(VALDRIN_WEB_PAGE "" CACHE FILEPATH
+  "valdrin.html to install with the tools; empty: the page this build makes (VALDRIN_BUILD_WEB)")
+set(_valdrin_page "")
 if(VALDRIN_WEB_PAGE AND NOT EXISTS "${VALDRIN_WEB_PAGE}")
   message(WARNING "VALDRIN_WEB_PAGE: no ${VALDRIN_WEB_PAGE} (scripts/web-page.sh builds it); not installed")
 elseif(VALDRIN_WEB_PAGE)
-  if(WIN32)
-    install(FILES ${VALDRIN_WEB_PAGE} DESTINATION .)
+  set(_valdrin_page ${VALDRIN_WEB_PAGE})
+elseif(VALDRIN_BUILD_WEB AND VALDRIN_BUILD_TOOLS)
+  find_program(VALDRIN_EMCMAKE emcmake DOC "emscripten's emcmake, for the offline page (Debian: emscripten)")
+  find_program(VALDRIN_NODE node DOC "Node.js, which assembles the npm package and the page")
+  if(VALDRIN_EMCMAKE AND VALDRIN_NODE)
+    include(ExternalProject)
+    set(_web ${PROJECT_BINARY_DIR}/web-page)
+    # The format settings in a cache file of their own: a symbol such as ';'
+    # or a bracket would not pass through a list of arguments.
+    file(WRITE ${_web}-settings.cmake
+      "set(CMAKE_BUILD_TYPE Release CACHE STRING \"\")\n"
+      "set(VALDRIN_BUILD_TESTS OFF CACHE BOOL \"\")\n"
+      "set(VALDRIN_ALPHABET [==[${VALDRIN_ALPHABET}]==] CACHE STRING \"\" FORCE)\n")
+    foreach(_name KEY MULTIPLIER ADDEND)
+      file(APPEND ${_web}-settings.cmake
+        "set(VALDRIN_MASTER_${_name} ${VALDRIN_MASTER_${_name}} CACHE STRING \"\" FORCE)\n")
+    endforeach()
+    ExternalProject_Add(valdrin_web_page
+      SOURCE_DIR ${PROJECT_SOURCE_DIR}
+      BINARY_DIR ${_web}
+      CMAKE_COMMAND ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs ${VALDRIN_EMCMAKE} ${CMAKE_COMMAND}
+      CMAKE_ARGS -C ${_web}-settings.cmake
+      BUILD_COMMAND ${CMAKE_COMMAND} --build ${_web} --target valdrin_page
+      BUILD_ALWAYS ON
+      BUILD_BYPRODUCTS ${_web}/valdrin.html
+      INSTALL_COMMAND ""
+      USES_TERMINAL_BUILD ON)
+    set(_valdrin_page ${_web}/valdrin.html)
   else()
-    install(FILES ${VALDRIN_WEB_PAGE} DESTINATION ${CMAKE_INSTALL_DATADIR}/valdrin COMPONENT tools)
+    message(STATUS "emcmake or Node.js not found: the offline page is left out of the packages (Debian: emscripten, nodejs)")
+  endif()
+endif()
+set(VALDRIN_PAGE_INSTALLED "${_valdrin_page}" CACHE INTERNAL "The offline page this build installs, if any")
+if(_valdrin_page)
+  if(WIN32)
+    install(FILES ${_valdrin_page} DESTINATION .)
+  else()
+    install(FILES ${_valdrin_page} DESTINATION ${CMAKE_INSTALL_DATADIR}/valdrin COMPONENT tools)
   endif()
 endif()
 
@@ -183,11 +251,11 @@ endif()
 # size (the 32-bit DLL for a 64-bit host).
 install(EXPORT valdrinTargets
   NAMESPACE valdrin::
-  DESTINATION ${VALDRIN_INSTALL_CMAKEDIR} COMPONENT dev)
+  DESTINATION ${_valdrin_cmakedir} COMPONENT dev)
 configure_package_config_file(
   ${CMAKE_CURRENT_LIST_DIR}/valdrinConfig.cmake.in
   ${PROJECT_BINARY_DIR}/valdrinConfig.cmake
-  INSTALL_DESTINATION ${VALDRIN_INSTALL_CMAKEDIR})
+  INSTALL_DESTINATION ${_valdrin_cmakedir})
 write_basic_package_version_file(
   ${PROJECT_BINARY_DIR}/valdrinConfigVersion.cmake
   VERSION ${PROJECT_VERSION}
@@ -195,24 +263,36 @@ write_basic_package_version_file(
 install(FILES
   ${PROJECT_BINARY_DIR}/valdrinConfig.cmake
   ${PROJECT_BINARY_DIR}/valdrinConfigVersion.cmake
-  DESTINATION ${VALDRIN_INSTALL_CMAKEDIR} COMPONENT dev)
+  DESTINATION ${_valdrin_cmakedir} COMPONENT dev)
 
 # pkg-config, written at install time with the prefix the install has, so
 # the same rules serve cmake --install --prefix anywhere and the Debian
-# package's /usr (where pkg-config then prints just -lvaldrin).
+# package's /usr (where pkg-config then prints just -lvaldrin). The Windows
+# zip is unpacked wherever its user likes: there the prefix is the .pc
+# file's own folder, two levels up (${pcfiledir}, which pkg-config and
+# pkgconf both know).
 get_target_property(_valdrin_libname valdrin OUTPUT_NAME)
 if(NOT _valdrin_libname)
   set(_valdrin_libname valdrin)
 endif()
 set(VALDRIN_PC_LIBNAME ${_valdrin_libname})
-set(VALDRIN_PC_PREFIX "@VALDRIN_PC_PREFIX@")
+if(WIN32)
+  file(RELATIVE_PATH _valdrin_pc_up "/${_valdrin_pkgconfigdir}" "/")
+  string(REGEX REPLACE "/$" "" _valdrin_pc_up "${_valdrin_pc_up}")
+  set(VALDRIN_PC_PREFIX "\${pcfiledir}/${_valdrin_pc_up}")
+else()
+  set(VALDRIN_PC_PREFIX "@VALDRIN_PC_PREFIX@")
+endif()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/valdrin.pc.in ${PROJECT_BINARY_DIR}/valdrin.pc.in @ONLY)
+# Written to the build directory first and installed from there, so that the
+# file and its folder get the modes of every other install (file(INSTALL)).
 install(CODE "
   set(VALDRIN_PC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
-  set(_pc \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${VALDRIN_INSTALL_PKGCONFIGDIR}/valdrin.pc\")
-  message(STATUS \"Installing: \${_pc}\")
-  configure_file(\"${PROJECT_BINARY_DIR}/valdrin.pc.in\" \"\${_pc}\" @ONLY)
-  list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${_pc}\")" COMPONENT dev)
+  configure_file(\"${PROJECT_BINARY_DIR}/valdrin.pc.in\" \"${PROJECT_BINARY_DIR}/pkgconfig/valdrin.pc\" @ONLY)
+  file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${_valdrin_pkgconfigdir}\" TYPE FILE
+    PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
+    DIR_PERMISSIONS ${CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS}
+    FILES \"${PROJECT_BINARY_DIR}/pkgconfig/valdrin.pc\")" COMPONENT dev)
 
 # Packages: only for a top-level build, so a host that adds this folder keeps
 # its own CPack settings.
@@ -226,7 +306,11 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_SOURCE_GENERATOR "")
-set(CPACK_STRIP_FILES ON)
+# The zips' binaries stripped; the Debian packages are stripped by the step
+# that moves their debug information to the -dbgsym packages (Debian.cmake).
+if(WIN32)
+  set(CPACK_STRIP_FILES ON)
+endif()
 
 if(WIN32)
   # The Windows zip, one per architecture (valdrin-<version>-win32.zip,
@@ -258,10 +342,11 @@ if(WIN32)
   set(_valdrin_man_texts)
   foreach(_page valdrin.1 valdrin-trace.1 valdrin.3)
     set(_txt ${PROJECT_BINARY_DIR}/man/${_page}.txt)
+    valdrin_man_page(${PROJECT_SOURCE_DIR}/man/${_page} _versioned)
     add_custom_command(OUTPUT ${_txt}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
-      COMMAND ${VALDRIN_GROFF} -t -man -Tascii -P-cbou -rLL=78n -rcR=1 ${PROJECT_SOURCE_DIR}/man/${_page} > ${_txt}
-      DEPENDS ${PROJECT_SOURCE_DIR}/man/${_page}
+      COMMAND ${VALDRIN_GROFF} -t -man -Tascii -P-cbou -rLL=78n -rcR=1 ${_versioned} > ${_txt}
+      DEPENDS ${_versioned}
       COMMENT "Manual page as text: ${_page}.txt"
       VERBATIM)
     list(APPEND _valdrin_man_texts ${_txt})
@@ -270,7 +355,7 @@ if(WIN32)
   install(FILES ${_valdrin_man_texts} DESTINATION man)
   # And valdrin(3) as a page, with a name for every call, for a man that is
   # given the folder (man -M man valdrin_check).
-  install(FILES ${PROJECT_SOURCE_DIR}/man/valdrin.3 ${_valdrin_links} DESTINATION man/man3)
+  install(FILES ${PROJECT_BINARY_DIR}/man/valdrin.3 ${_valdrin_links} DESTINATION man/man3)
 else()
   # The package settings are in Debian.cmake.
   set(CPACK_GENERATOR DEB)

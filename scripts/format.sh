@@ -9,5 +9,5 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/spdx.sh --fix
 clang_format=${CLANG_FORMAT:-clang-format-14}
-git ls-files -z '*.c' '*.cc' '*.cpp' '*.cxx' '*.h' '*.hpp' | xargs -0 -r "$clang_format" -i --style=file
+scripts/ls-files.sh -z '*.c' '*.cc' '*.cpp' '*.cxx' '*.h' '*.hpp' | xargs -0 -r "$clang_format" -i --style=file
 git status --short

@@ -9,7 +9,7 @@
 #                           documents and leaves alone: after a merge, look
 #                           there for a new kind of source it does not know
 #
-# The files are found by name in git ls-files, so files added later are
+# The files are found by name in git ls-files (scripts/ls-files.sh), so files added later are
 # covered: C and C++ sources, JavaScript and TypeScript, Python, shell, CMake,
 # Makefiles, YAML, the .def, .rc, linker map, pkg-config, .toml, .cfg and .ini
 # files, manual pages, the tool
@@ -74,7 +74,7 @@ while IFS= read -r f; do
   cat "$tmp" >"$f"
   rm -f "$tmp"
   echo "added: $f"
-done < <(git ls-files)
+done < <(scripts/ls-files.sh)
 if [ "$mode" = --check ] && [ $missing -gt 0 ]; then
   echo "spdx: $missing files without a licence line; scripts/spdx.sh --fix gives them one" >&2
   exit 1

@@ -13,13 +13,30 @@ for tool in i686-w64-mingw32-g++-posix i686-w64-mingw32-windres i686-w64-mingw32
   fi
 done
 need_preset default
-# The zips hold the offline page when emscripten is here to build it.
-page=
-if command -v emcc >/dev/null; then
-  page=$(scripts/web-page.sh)
-fi
+# tests/win32/wine-run.sh writes a line for each program it runs, with the
+# starts it took: a program Wine could not start is started again. Those
+# second starts are counted here, and more than one program in a hundred
+# that needed one fails the stage.
+for preset in win32 win64; do
+  rm -f "build/$preset/wine-run.starts"
+done
 for preset in win32 win64; do
   echo "--- $preset"
-  need_preset $preset -DVALDRIN_LINUX_LIBRARY="$PWD/build/default/libvaldrin.so" -DVALDRIN_WEB_PAGE="$page"
+  # The zips hold the offline page by default when emscripten and Node are
+  # here: each build makes it (build/win32/web-page).
+  need_preset $preset -DVALDRIN_LINUX_LIBRARY="$PWD/build/default/libvaldrin.so" -DVALDRIN_WEB_PAGE=
   ctest --preset $preset -j "$jobs"
 done
+status=0
+for preset in win32 win64; do
+  starts=build/$preset/wine-run.starts
+  programs=0 again=0
+  [ -f "$starts" ] && read -r programs again < <(awk '{n++} $1 > 1 {m++} END {print n + 0, m + 0}' "$starts")
+  echo "$preset: $programs programs run under Wine, $again of them started again"
+  [ "$again" -eq 0 ] || awk '$1 > 1 {print "  " $1 " starts: " $2}' "$starts" | sort | uniq -c
+  if [ $((again * 100)) -gt "$programs" ]; then
+    echo "40-windows: $preset: more than 1% of the programs needed a second start" >&2
+    status=1
+  fi
+done
+exit $status

@@ -6,25 +6,33 @@
 # CI, installed on this machine with apt-get, used and removed again.
 source "$(dirname "$0")/common.bash"
 need_preset default
-# The offline page goes in the packages when emscripten is here to build it.
+# The offline page goes in the packages by default when emscripten and Node
+# are here: the build makes it (build/default/web-page).
 page=
-if command -v emcc >/dev/null; then
-  page=$(scripts/web-page.sh)
+if command -v emcmake >/dev/null && command -v node >/dev/null; then
+  page=$PWD/build/default/web-page/valdrin.html
 else
-  echo "70-package: no emcc; the packages are checked without valdrin.html"
+  echo "70-package: no emcmake or node; the packages are checked without valdrin.html"
 fi
 # The Debian packages keep the library where the system prefix /usr has it,
 # the multiarch directory, which a tree configured for /usr installs to.
-cmake build/default -DVALDRIN_WEB_PAGE="$page" -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
+cmake build/default -DVALDRIN_WEB_PAGE= -DVALDRIN_BUILD_WEB=ON -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
 cmake --build --preset default -j "$jobs"
+if [ -n "$page" ]; then
+  grep -qx "VALDRIN_PAGE_INSTALLED:INTERNAL=$page" build/default/CMakeCache.txt ||
+    { echo "FAIL: the default build does not install its own offline page" >&2; exit 1; }
+fi
 ctest --preset default -j "$jobs" -L package
 out=build/default/packages
 rm -rf "$out"
 (cd build/default && cpack -G DEB -B "$PWD/packages" >/dev/null)
 debs=("$out"/*.deb)
 printf 'built %s\n' "${debs[@]}"
-lintian --info "${debs[@]}"
-echo "lintian: $(lintian "${debs[@]}" 2>&1 | grep -c '^[EW]:' || true) errors and warnings"
+# The debug-symbol packages beside them.
+printf 'built %s\n' "$out"/*.ddeb
+ddebs=("$out"/*.ddeb)
+lintian --info "${debs[@]}" "${ddebs[@]}"
+echo "lintian: $(lintian "${debs[@]}" "${ddebs[@]}" 2>&1 | grep -c '^[EW]:' || true) errors and warnings in ${#debs[@]} packages and ${#ddebs[@]} debug-symbol packages"
 
 if [ "$(id -u)" -ne 0 ] || [ "${CI:-}" != true ]; then
   echo "not root in CI: the packages were checked in a scratch root only"
@@ -53,6 +61,7 @@ for p in libvaldrin1 libvaldrin-dev valdrin; do
   dpkg-query -W -f='${Status}' "$p" | grep -q 'install ok installed' || { echo "FAIL: $p did not install" >&2; exit 1; }
 done
 triplet=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+version=$(sed -n 's/^#define VALDRIN_VERSION_STRING "\(.*\)"$/\1/p' include/valdrin.h)
 id='USB\VID_046D&PID_C52B&MI_00'
 (
   cd /
@@ -66,12 +75,12 @@ code=$(/usr/bin/valdrin encrypt -- "$id")
 [ "$(/usr/bin/valdrin decrypt -- "$code")" = "$id" ] || { echo "FAIL: the installed valdrin does not round-trip" >&2; exit 1; }
 # Found by the loader, the manual, pkg-config and CMake without any path.
 lib=$(env -u LD_LIBRARY_PATH ldd /usr/bin/valdrin | awk '$1 == "libvaldrin.so.1" {print $3}')
-[ "$(readlink -f "$lib")" = "/usr/lib/$triplet/libvaldrin.so.1.0.1.2" ] || { echo "FAIL: /usr/bin/valdrin loads '$lib'" >&2; exit 1; }
+[ "$(readlink -f "$lib")" = "/usr/lib/$triplet/libvaldrin.so.$version" ] || { echo "FAIL: /usr/bin/valdrin loads '$lib'" >&2; exit 1; }
 # The Python binding, given no path, takes the installed library.
 [ "$(cd / && env -u VALDRIN_LIBRARY -u LD_LIBRARY_PATH PYTHONPATH="$src/bindings/python" python3 -c 'import valdrin; print(valdrin.library_path())')" = libvaldrin.so.1 ]
 man -w valdrin >/dev/null && man -w 3 valdrin >/dev/null && man -w valdrin-trace >/dev/null
 [ -z "$page" ] || cmp /usr/share/valdrin/valdrin.html "$page"
-[ "$(pkg-config --modversion valdrin)" = 1.0.1.2 ]
+[ "$(pkg-config --modversion valdrin)" = "$version" ]
 [ "$(pkg-config --libs valdrin | xargs)" = -lvaldrin ] || { echo "FAIL: pkg-config --libs valdrin: $(pkg-config --libs valdrin)" >&2; exit 1; }
 # A find_package(valdrin) host, and C hosts of both libraries through pkg-config.
 cmake -S examples/cpp -B "$work/cpp" >"$work/cpp.log" && cmake --build "$work/cpp" >>"$work/cpp.log"

@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: MIT
 # The habits, checked; the last stage, so that a finding never hides a
-# failing test. Every list comes from git ls-files, so new files are checked
+# failing test. Every list comes from git ls-files (scripts/ls-files.sh, which
+# lists a tree without git too), so new files are checked
 # as soon as they are tracked:
 #   - the licence line in every source, script and build file (scripts/spdx.sh)
 #   - clang-format --dry-run -Werror over every C and C++ file
@@ -23,25 +24,18 @@ step() {
 
 step "licence lines" scripts/spdx.sh --check
 
-mapfile -d '' cxx < <(git ls-files -z '*.c' '*.cc' '*.cpp' '*.cxx' '*.h' '*.hpp')
+mapfile -d '' cxx < <(scripts/ls-files.sh -z '*.c' '*.cc' '*.cpp' '*.cxx' '*.h' '*.hpp')
 step "clang-format (${#cxx[@]} files)" clang-format-14 --dry-run -Werror --style=file "${cxx[@]}"
 
-# clang-tidy reads the default build's compile commands, less those of the
-# stack report's second compile of the library (GCC-only flags).
+# clang-tidy reads the default build's compile commands.
 need_preset default
-db=build/default/lint
-mkdir -p "$db"
-python3 - build/default/compile_commands.json "$db/compile_commands.json" <<'PY'
-import json, sys
-entries = json.load(open(sys.argv[1]))
-json.dump([e for e in entries if "-fcallgraph-info" not in e.get("command", "")], open(sys.argv[2], "w"))
-PY
+db=build/default
+mkdir -p "$db/lint"
 mapfile -t tidy < <(python3 - "$db/compile_commands.json" <<'PY'
 import json, os, subprocess, sys
 built = {os.path.realpath(e["file"]) for e in json.load(open(sys.argv[1]))}
-tracked = subprocess.run(["git", "ls-files", "cipher", "boundary", "trace", "tools"],
-                         capture_output=True, text=True, check=True).stdout.split()
-for f in tracked:
+tracked = subprocess.run(["scripts/ls-files.sh"], capture_output=True, text=True, check=True).stdout.split()
+for f in (f for f in tracked if f.split("/")[0] in ("cipher", "boundary", "trace", "tools")):
     if f.endswith((".c", ".cpp")) and os.path.realpath(f) in built:
         print(f)
 PY
@@ -49,14 +43,14 @@ PY
 # shellcheck disable=SC2317 # run through step
 tidy_check() {
   printf '%s\0' "${tidy[@]}" |
-    xargs -0 -n 1 -P "$jobs" clang-tidy-14 -p "$db" --quiet >"$db/clang-tidy.log" 2>&1 || {
-      grep -E 'warning:|error:' "$db/clang-tidy.log" >&2
+    xargs -0 -n 1 -P "$jobs" clang-tidy-14 -p "$db" --quiet >"$db/lint/clang-tidy.log" 2>&1 || {
+      grep -E 'warning:|error:' "$db/lint/clang-tidy.log" >&2
       return 1
     }
 }
 step "clang-tidy (${#tidy[@]} files)" tidy_check
 
-mapfile -t shell < <(git ls-files | while IFS= read -r f; do
+mapfile -t shell < <(scripts/ls-files.sh | while IFS= read -r f; do
   case $f in
     fuzz/corpus/* | fuzz/rejects/*) ;;
     *.sh | *.bash) echo "$f" ;;
@@ -65,7 +59,7 @@ mapfile -t shell < <(git ls-files | while IFS= read -r f; do
 done)
 step "shellcheck (${#shell[@]} files)" shellcheck "${shell[@]}"
 
-mapfile -d '' python < <(git ls-files -z '*.py')
+mapfile -d '' python < <(scripts/ls-files.sh -z '*.py')
 step "flake8 (${#python[@]} files)" flake8 "${python[@]}"
 
 exit $status

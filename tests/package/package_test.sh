@@ -12,7 +12,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 # The library directory below the prefix: lib/<triplet> on Debian.
 libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:[A-Z]*=//p' "$bin/CMakeCache.txt")
 [ -n "$libdir" ] || libdir=lib
-version=1.0.1.2
+# The version, from the one place that holds it.
+version=$(sed -n 's/^#define VALDRIN_VERSION_STRING "\(.*\)"$/\1/p' "$src/include/valdrin.h")
+[ -n "$version" ] || { echo "FAIL: no VALDRIN_VERSION_STRING in $src/include/valdrin.h" >&2; exit 1; }
+major=${version%%.*} minor=${version#*.} && minor=${minor%%.*}
 deb_version=$version-$(sed -n 's/^VALDRIN_DEB_RELEASE:[A-Z]*=//p' "$bin/CMakeCache.txt")
 id='PCI\VEN_8086&DEV_15B8&SUBSYS_86721043&REV_00'
 
@@ -21,7 +24,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 # The files every install of the library holds, below PREFIX and LIBDIR.
 check_tree() {
   local root=$1 libdir=$2
-  for f in include/valdrin.h "$libdir/libvaldrin.so.1.0.1.2" "$libdir/libvaldrin.a" \
+  for f in include/valdrin.h "$libdir/libvaldrin.so.$version" "$libdir/libvaldrin.a" \
     "$libdir/cmake/valdrin/valdrinConfig.cmake" "$libdir/cmake/valdrin/valdrinConfigVersion.cmake" \
     "$libdir/cmake/valdrin/valdrinTargets.cmake" "$libdir/pkgconfig/valdrin.pc" \
     share/man/man3/valdrin.3.gz share/doc/valdrin/format.md share/doc/valdrin/LICENSE \
@@ -43,9 +46,17 @@ check_tree() {
   done
   "$here/runpath_test.sh" "$root" >/dev/null || fail "an installed program has an empty or relative RUNPATH entry"
   # The SOVERSION chain: the link name for the linker, the soname for the loader.
-  [ "$(readlink "$root/$libdir/libvaldrin.so")" = libvaldrin.so.1 ] || fail "libvaldrin.so does not link to libvaldrin.so.1"
-  [ "$(readlink "$root/$libdir/libvaldrin.so.1")" = libvaldrin.so.1.0.1.2 ] || fail "libvaldrin.so.1 does not link to libvaldrin.so.1.0.1.2"
-  readelf -d "$root/$libdir/libvaldrin.so.1.0.1.2" | grep -q 'SONAME.*\[libvaldrin\.so\.1\]' || fail "the library's soname is not libvaldrin.so.1"
+  [ "$(readlink "$root/$libdir/libvaldrin.so")" = "libvaldrin.so.$major" ] || fail "libvaldrin.so does not link to libvaldrin.so.$major"
+  [ "$(readlink "$root/$libdir/libvaldrin.so.$major")" = "libvaldrin.so.$version" ] ||
+    fail "libvaldrin.so.$major does not link to libvaldrin.so.$version"
+  readelf -d "$root/$libdir/libvaldrin.so.$version" | grep -q "SONAME.*\[libvaldrin\.so\.$major\]" ||
+    fail "the library's soname is not libvaldrin.so.$major"
+  # Each manual page's .TH line names the version of the build.
+  # (A call's page name is a one-line .so of valdrin(3).)
+  for page in "$root"/share/man/man*/*; do
+    [ "$(zcat "$page" | head -c 4)" != '.so ' ] || continue
+    zcat "$page" | grep -qE "^\.TH .* \"valdrin ${version//./\\.}\" " || fail "$page: its .TH line does not say valdrin $version"
+  done
   cmp -s "$root/include/valdrin.h" "$src/include/valdrin.h" || fail "the installed header differs from include/valdrin.h"
   # The offline page, when the build installs it (VALDRIN_WEB_PAGE).
   if [ -n "${VALDRIN_WEB_PAGE:-}" ]; then
@@ -66,7 +77,7 @@ check_tool() {
   code=$(env -u LD_LIBRARY_PATH "$tool" encrypt -- "$id")
   text=$(env -u LD_LIBRARY_PATH "$tool" decrypt -- "$code")
   [ "$text" = "$id" ] || fail "$tool: '$id' came back as '$text'"
-  env -u LD_LIBRARY_PATH "$tool" --version | grep -q '1\.0\.1\.2' || fail "$tool --version does not say 1.0.1.2"
+  env -u LD_LIBRARY_PATH "$tool" --version | grep -qF "$version" || fail "$tool --version does not say $version"
 }
 
 # Runs a host; its second line is "code: ...". Decrypts that with the tool.
@@ -112,7 +123,7 @@ examples)
   ;;
 version)
   # SameMajorVersion: any 1.x request is met, another major version is not.
-  for want in 1 1.0 $version; do
+  for want in "$major" "$major.$minor" "$version"; do
     cmake -S "$src/tests/package/version" -B "$work/version-$want" -DVALDRIN_WANT="$want" \
       -DCMAKE_PREFIX_PATH="$prefix" >"$work/version-$want.log" || fail "find_package(valdrin $want) failed"
   done
@@ -120,11 +131,11 @@ version)
   setting() { sed -n "s/^$1:STRING=//p" "$bin/CMakeCache.txt"; }
   expected="valdrin format: $(printf '%s' "$(setting VALDRIN_ALPHABET)" | od -An -tx1 | tr -d ' \n')"
   expected+=" $(setting VALDRIN_MASTER_KEY) $(setting VALDRIN_MASTER_MULTIPLIER) $(setting VALDRIN_MASTER_ADDEND)"
-  grep -qF -- "-- $expected" "$work/version-1.log" || fail "the package does not name the format settings '$expected'"
-  for want in 0.9 2.0 1.1; do
-    if cmake -S "$src/tests/package/version" -B "$work/version-$want" -DVALDRIN_WANT=$want \
+  grep -qF -- "-- $expected" "$work/version-$major.log" || fail "the package does not name the format settings '$expected'"
+  for want in "$((major - 1)).9" "$((major + 1)).0" "$major.$((minor + 1))"; do
+    if cmake -S "$src/tests/package/version" -B "$work/version-$want" -DVALDRIN_WANT="$want" \
       -DCMAKE_PREFIX_PATH="$prefix" >/dev/null 2>&1; then
-      fail "find_package(valdrin $want) accepted version 1.0.1.2"
+      fail "find_package(valdrin $want) accepted version $version"
     fi
   done
   ;;
@@ -151,10 +162,68 @@ subdirectory)
     -DVALDRIN_BUILD_TOOLS=ON -DVALDRIN_INSTALL=ON -DVALDRIN_HOST_EXPECTS_TOOLS=ON >/dev/null
   cmake --build "$sub-asked" -j2 >/dev/null
   cmake --install "$sub-asked" --prefix "$sub-asked/prefix" >/dev/null
-  if [ ! -x "$sub-asked/prefix/bin/valdrin" ] || [ ! -f "$sub-asked/prefix/$libdir/libvaldrin.so.1" ]; then
+  # The host's own library directory (lib/<triplet> only for the prefix /usr).
+  sub_libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:[A-Z]*=//p' "$sub-asked/CMakeCache.txt")
+  if [ ! -x "$sub-asked/prefix/bin/valdrin" ] || [ ! -f "$sub-asked/prefix/${sub_libdir:-lib}/libvaldrin.so.1" ]; then
     fail "a host that asks for the tools and install rules does not get them"
   fi
-  check_tool "$sub-asked/prefix" "$libdir"
+  check_tool "$sub-asked/prefix" "${sub_libdir:-lib}"
+  ;;
+bare)
+  # Built on a machine with none of the optional tools: a PATH that holds
+  # only the compilers, binutils, make and cmake (no llvm-dlltool, clang-cl,
+  # lld-link, emscripten, Node, Python, groff, Wine or Google Benchmark's
+  # users). A host's add_subdirectory build, native and MinGW, configures and
+  # builds the library alone without an error, and so does a top-level
+  # MinGW build, which leaves VALDRIN.lib out with a message.
+  out=$work/bare
+  rm -rf "$out" && mkdir -p "$out/bin"
+  for t in cmake make gmake sh bash dash env uname id cat sed grep tr rm mkdir cp mv ln gzip \
+    cc c++ gcc g++ cpp gcc-12 g++-12 cpp-12 as ld ld.bfd ar ranlib nm objcopy objdump strip readelf \
+    x86_64-linux-gnu-gcc x86_64-linux-gnu-g++ x86_64-linux-gnu-gcc-12 x86_64-linux-gnu-g++-12 \
+    x86_64-w64-mingw32-gcc-posix x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-windres \
+    x86_64-w64-mingw32-ar x86_64-w64-mingw32-ranlib x86_64-w64-mingw32-objdump x86_64-w64-mingw32-strip \
+    x86_64-w64-mingw32-objcopy x86_64-w64-mingw32-nm x86_64-w64-mingw32-ld x86_64-w64-mingw32-as \
+    x86_64-w64-mingw32-dlltool x86_64-w64-mingw32-gcc x86_64-w64-mingw32-cpp; do
+    p=$(command -v "$t") && ln -s "$p" "$out/bin/$t"
+  done
+  for t in llvm-dlltool llvm-dlltool-14 clang-cl clang-cl-14 lld-link emcc emcmake node python3 wine; do
+    [ ! -e "$out/bin/$t" ] || fail "the bare PATH holds $t"
+  done
+  # CMake looks in /usr/bin and the like besides PATH unless told not to.
+  bare() { env PATH="$out/bin" CMAKE_FIND_USE_CMAKE_SYSTEM_PATH=OFF "$@"; }
+  mingw=()
+  command -v x86_64-w64-mingw32-g++-posix >/dev/null && mingw=(mingw)
+  for kind in native "${mingw[@]}"; do
+    toolchain=()
+    [ "$kind" = native ] || toolchain=(--toolchain "$src/cmake/toolchain-x86_64-mingw32.cmake")
+    log=$out/$kind.log
+    bare cmake -S "$src/tests/package/subdirectory" -B "$out/$kind" "${toolchain[@]}" -DVALDRIN_SOURCE_DIR="$src" \
+      -DCMAKE_FIND_USE_CMAKE_SYSTEM_PATH=OFF \
+      >"$log" 2>&1 || { cat "$log" >&2; fail "the $kind add_subdirectory build does not configure without the optional tools"; }
+    bare cmake --build "$out/$kind" -j2 >>"$log" 2>&1 || { cat "$log" >&2; fail "the $kind add_subdirectory build failed"; }
+    grep -qE 'CMake (Error|Warning)' "$log" && { cat "$log" >&2; fail "the $kind add_subdirectory build warns"; }
+  done
+  # A top-level native build there leaves out, with a word each, what needs
+  # a missing tool: the tests, the benchmarks, the offline page.
+  log=$out/top-native.log
+  bare cmake -S "$src" -B "$out/top-native" -DCMAKE_FIND_USE_CMAKE_SYSTEM_PATH=OFF >"$log" 2>&1 ||
+    { cat "$log" >&2; fail "a top-level build without the optional tools does not configure"; }
+  for word in 'GoogleTest not found: the tests are left out' 'emcmake or Node.js not found'; do
+    grep -qF "$word" "$log" || { cat "$log" >&2; fail "no word '$word'"; }
+  done
+  if [ ${#mingw[@]} -gt 0 ]; then
+    log=$out/top.log
+    bare cmake -S "$src" -B "$out/top" --toolchain "$src/cmake/toolchain-x86_64-mingw32.cmake" \
+      -DCMAKE_FIND_USE_CMAKE_SYSTEM_PATH=OFF \
+      -DVALDRIN_BUILD_TESTS=OFF -DVALDRIN_INSTALL=OFF >"$log" 2>&1 ||
+      { cat "$log" >&2; fail "a top-level MinGW build without llvm-dlltool does not configure"; }
+    grep -q 'llvm-dlltool not found: no VALDRIN.lib' "$log" || { cat "$log" >&2; fail "no word that VALDRIN.lib is left out"; }
+    bare cmake --build "$out/top" -j2 --target valdrin >>"$log" 2>&1 || { cat "$log" >&2; fail "the top-level MinGW build"; }
+    if [ ! -f "$out/top/VALDRIN.dll" ] || [ -e "$out/top/VALDRIN.lib" ]; then
+      fail "the top-level MinGW build: VALDRIN.dll alone"
+    fi
+  fi
   ;;
 c_hosts)
   # A plain C host links either library with the C compiler driver alone:
@@ -188,7 +257,17 @@ deb)
     [ "$(dpkg-deb -f "$deb" Version)" = "$deb_version" ] || fail "$name: the version is not $deb_version"
     [ "$(dpkg-deb -f "$deb" Section)" = "$section" ] || fail "$name: the section is not $section"
     [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || fail "$name: wrong architecture"
-    dpkg-deb -f "$deb" Maintainer | grep -qvF 'example.com' || fail "$name: placeholder maintainer"
+    maintainer=$(dpkg-deb -f "$deb" Maintainer)
+    [ "$maintainer" = "$(sed -n 's/^VALDRIN_DEB_MAINTAINER:STRING=//p' "$bin/CMakeCache.txt")" ] ||
+      fail "$name: the maintainer '$maintainer' is not the build's VALDRIN_DEB_MAINTAINER"
+    grep -qE '@example\.(org|com)>' <<<"$maintainer" && fail "$name: a made-up maintainer address: $maintainer"
+    # Multi-Arch: same where every file outside the triplet's folder is the
+    # same for each architecture.
+    multiarch=$(dpkg-deb -f "$deb" Multi-Arch)
+    case $name in
+      libvaldrin1 | libvaldrin-dev) [ "$multiarch" = same ] || fail "$name is not Multi-Arch: same" ;;
+      *) [ -z "$multiarch" ] || [ "$multiarch" = no ] || fail "$name is Multi-Arch: $multiarch" ;;
+    esac
     control=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t)
     grep -qE '^\./(postinst|postrm)$' <<<"$control" && fail "$name has maintainer scripts: $control"
     dpkg-deb -x "$deb" "$root"
@@ -203,6 +282,34 @@ deb)
     fail "libvaldrin1 has no shlibs line for libvaldrin.so.1"
   dpkg-deb --ctrl-tarfile "$lib" | tar -xO ./triggers | grep -qx 'activate-noawait ldconfig' ||
     fail "libvaldrin1 has no ldconfig trigger"
+  # The symbols file names exactly what the library exports: dpkg-gensymbols
+  # fails (-c4) on a symbol missing from it or one it has too many.
+  mkdir -p "$out/symbols/root"
+  dpkg-deb --ctrl-tarfile "$lib" | tar -xO ./symbols >"$out/symbols/symbols" || fail "libvaldrin1 has no symbols file"
+  head -1 "$out/symbols/symbols" | grep -qx 'libvaldrin.so.1 libvaldrin1 #MINVER#' || fail "the symbols file's first line"
+  dpkg-deb -x "$lib" "$out/symbols/root"
+  (cd "$out/symbols" && dpkg-gensymbols -plibvaldrin1 -v"$deb_version" -Proot -c4 -Isymbols -Ogenerated \
+    -e"root/usr/$libdir/libvaldrin.so.$version") >"$out/symbols/log" 2>&1 ||
+    { cat "$out/symbols/log" >&2; fail "libvaldrin1's symbols file does not match the library"; }
+  grep -v '^#' "$src/boundary/exports.linux.txt" | sort >"$out/symbols/listed"
+  sed -n 's/^ \([^@]*\)@Base .*/\1/p' "$out/symbols/symbols" | sort | diff - "$out/symbols/listed" >&2 ||
+    fail "the symbols file does not name the symbols of boundary/exports.linux.txt"
+  # The debug information in -dbgsym packages, found by build ID, and the
+  # packages' own programs and library stripped.
+  for name in libvaldrin1 valdrin; do
+    ddeb=$out/${name}-dbgsym_${deb_version}_$arch.ddeb
+    [ -f "$ddeb" ] || fail "no ${name}-dbgsym package"
+    [ "$(dpkg-deb -f "$ddeb" Depends)" = "$name (= $deb_version)" ] || fail "${name}-dbgsym does not depend on $name"
+    dpkg-deb -x "$ddeb" "$out/dbgsym"
+  done
+  for elf in "usr/$libdir/libvaldrin.so.$version" usr/bin/valdrin usr/bin/valdrin-trace; do
+    build_id=$(readelf -n "$root/$elf" | sed -n "s/.*Build ID: //p")
+    file -L "$root/$elf" | grep -q ', stripped' || fail "$elf is not stripped"
+    debug=$out/dbgsym/usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug
+    if [ ! -f "$debug" ] || ! readelf -S "$debug" | grep -q '\.debug_info'; then
+      fail "$elf: no debug information for build ID $build_id"
+    fi
+  done
   dpkg-deb -f "$lib" Depends | grep -q libstdc && fail "libvaldrin1 depends on the C++ runtime"
   for pkg in libvaldrin-dev valdrin; do
     dpkg-deb -f "$out/${pkg}_${deb_version}_$arch.deb" Depends | grep -qF "libvaldrin1 (= $deb_version)" ||
@@ -213,7 +320,7 @@ deb)
     fail "libvaldrin1 holds more than the library"
   fi
   if command -v lintian >/dev/null; then
-    lintian --fail-on error,warning "$out"/*.deb >"$out/lintian.log" 2>&1 || { cat "$out/lintian.log" >&2; fail "lintian"; }
+    lintian --fail-on error,warning "$out"/*.deb "$out"/*.ddeb >"$out/lintian.log" 2>&1 || { cat "$out/lintian.log" >&2; fail "lintian"; }
     grep -E '^(E|W):' "$out/lintian.log" && fail "lintian reports errors or warnings"
   fi
   # Unpacked in a scratch root, the packages are a complete install under usr.
@@ -226,6 +333,70 @@ deb)
   code=$("$root/usr/bin/valdrin" encrypt -- "$id")
   [ "$("$root/usr/bin/valdrin" decrypt -- "$code")" = "$id" ] || fail "the packaged tool does not round-trip"
   build_examples "$root/usr" "$libdir" "$out/examples" "pkg-config --define-variable=prefix=$root/usr"
+  ;;
+archive)
+  # The packages from the tree a release tarball has: git archive writes its
+  # files with mode 0664, and this builder's umask (002) would leave its
+  # directories 0775. What the packages hold must not depend on either.
+  git -C "$src" rev-parse --git-dir >/dev/null 2>&1 || { echo "package archive: $src is no git checkout"; exit 77; }
+  out=$work/archive
+  rm -rf "$out" && mkdir -p "$out/src"
+  # HEAD with the tracked files' changes not yet committed, as git archive
+  # writes it (git stash create makes that commit and changes nothing).
+  commit=$(git -C "$src" stash create)
+  (
+    umask 002
+    git -C "$src" archive "${commit:-HEAD}" | tar -x -C "$out/src"
+    # Configured first as a fresh tree is (prefix /usr/local), then for the
+    # packages' /usr, as the package stage does.
+    cmake -S "$out/src" -B "$out/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVALDRIN_BUILD_TESTS=OFF \
+      -DVALDRIN_BUILD_BENCHMARKS=OFF -DVALDRIN_BUILD_WEB=OFF >"$out/build.log" 2>&1 &&
+      cmake "$out/build" -DCMAKE_INSTALL_PREFIX=/usr >>"$out/build.log" 2>&1 &&
+      cmake --build "$out/build" -j2 >>"$out/build.log" 2>&1 &&
+      (cd "$out/build" && cpack -G DEB -B "$out/debs" >>"$out/build.log" 2>&1)
+  ) || { cat "$out/build.log" >&2; fail "the packages of a git archive export did not build"; }
+  [ "$(stat -c %a "$out/src/cmake/valdrin.pc.in")" = 664 ] || fail "the export's files are not mode 0664"
+  if command -v lintian >/dev/null; then
+    lintian --fail-on error,warning "$out"/debs/*.deb "$out"/debs/*.ddeb >"$out/lintian.log" 2>&1 ||
+      { cat "$out/lintian.log" >&2; fail "lintian"; }
+    grep -E '^(E|W):' "$out/lintian.log" && fail "lintian reports errors or warnings"
+  fi
+  # Whatever lintian checks: every file 0644 or 0755, every directory 0755.
+  for deb in "$out"/debs/*.deb "$out"/debs/*.ddeb; do
+    modes=$(dpkg-deb -c "$deb" | awk '$1 !~ /^(-rw-r--r--|-rwxr-xr-x|drwxr-xr-x|lrwxrwxrwx)$/')
+    [ -z "$modes" ] || fail "$(basename "$deb") holds files of other modes: $modes"
+  done
+  ;;
+version_once)
+  # The version is written once, in include/valdrin.h: an export of the tree
+  # with another version there installs that version everywhere.
+  git -C "$src" rev-parse --git-dir >/dev/null 2>&1 || { echo "package version_once: $src is no git checkout"; exit 77; }
+  out=$work/version_once
+  rm -rf "$out" && mkdir -p "$out/src"
+  commit=$(git -C "$src" stash create)
+  git -C "$src" archive "${commit:-HEAD}" | tar -x -C "$out/src"
+  build=$(sed -n 's/^#define VALDRIN_FILE_VERSION_BUILD \([0-9]*\)$/\1/p' "$out/src/include/valdrin.h")
+  other=${version%.*}.$((build + 7))
+  sed -i "s/^#define VALDRIN_FILE_VERSION_BUILD $build\$/#define VALDRIN_FILE_VERSION_BUILD $((build + 7))/;
+    s/^#define VALDRIN_VERSION_STRING \"$version\"\$/#define VALDRIN_VERSION_STRING \"$other\"/" "$out/src/include/valdrin.h"
+  grep -qF "\"$other\"" "$out/src/include/valdrin.h" || fail "could not set the version $other in the export"
+  { cmake -S "$out/src" -B "$out/build" -DCMAKE_INSTALL_PREFIX=/usr -DVALDRIN_BUILD_TESTS=OFF -DVALDRIN_BUILD_BENCHMARKS=OFF \
+    -DVALDRIN_BUILD_WEB=OFF && cmake --build "$out/build" -j2 && cmake --install "$out/build" --prefix "$out/prefix"
+  } >"$out/build.log" 2>&1 || { cat "$out/build.log" >&2; fail "the export with version $other did not build"; }
+  p=$out/prefix
+  [ -f "$p/$libdir/libvaldrin.so.$other" ] || fail "no libvaldrin.so.$other"
+  env -u LD_LIBRARY_PATH "$p/bin/valdrin" --version | grep -qF "$other" || fail "valdrin --version does not say $other"
+  [ "$(PKG_CONFIG_PATH=$p/$libdir/pkgconfig pkg-config --modversion valdrin)" = "$other" ] || fail "valdrin.pc's Version"
+  grep -qF "\"$other\"" "$p/$libdir/cmake/valdrin/valdrinConfigVersion.cmake" || fail "the CMake package's version"
+  for page in "$p"/share/man/man*/*; do
+    [ "$(zcat "$page" | head -c 4)" != '.so ' ] || continue
+    zcat "$page" | grep -qE "^\.TH .* \"valdrin ${other//./\\.}\" " || fail "$page: its .TH line does not say valdrin $other"
+  done
+  (cd "$out/build" && cpack -G DEB -B "$out/debs" >>"$out/build.log" 2>&1) || fail "cpack"
+  for name in libvaldrin1 libvaldrin-dev valdrin; do
+    [ "$(dpkg-deb -f "$out/debs/${name}_$other-"*.deb Version)" = "$other-${deb_version##*-}" ] ||
+      fail "$name is not version $other"
+  done
   ;;
 *)
   fail "unknown case '$case_name'"

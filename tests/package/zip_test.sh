@@ -24,7 +24,10 @@ zip=$out/valdrin-$version-$arch.zip
 [ -f "$zip" ] || fail "no $zip"
 (cd "$out" && cmake -E tar xf "$zip")
 root=$out/valdrin-$version-$arch
-for f in bin/VALDRIN.dll bin/valdrin.exe bin/valdrin-trace.exe lib/libvaldrin.dll.a lib/VALDRIN.lib \
+# VALDRIN.lib when the build made it (VALDRIN_VC_IMPLIB, llvm-dlltool).
+vc_lib=()
+[ -z "${VALDRIN_VC_IMPLIB:-}" ] || vc_lib=(lib/VALDRIN.lib)
+for f in bin/VALDRIN.dll bin/valdrin.exe bin/valdrin-trace.exe lib/libvaldrin.dll.a "${vc_lib[@]}" \
   lib/VALDRIN.def include/valdrin.h lib/cmake/valdrin/valdrinConfig.cmake \
   lib/cmake/valdrin/valdrinConfigVersion.cmake lib/cmake/valdrin/valdrinTargets.cmake \
   README.md LICENSE docs/format.md man/valdrin.1.txt man/valdrin.3.txt man/valdrin-trace.1.txt; do
@@ -53,12 +56,27 @@ if grep -q $'\b' "$root/man/valdrin.1.txt" "$root/man/valdrin.3.txt"; then
   fail "the manual pages as text hold overstrikes"
 fi
 $triple-objdump -f "$root/bin/VALDRIN.dll" | grep -q "file format $format" || fail "VALDRIN.dll is not $format"
+# Debug information beside each binary in the build (NAME.debug, which the
+# binary names in its .gnu_debuglink), none in the zip's binaries; each has
+# its version resource.
+for f in VALDRIN.dll valdrin.exe valdrin-trace.exe; do
+  $triple-objdump -h "$bin/$f.debug" 2>/dev/null | grep -q ' \.debug_info ' || fail "no $bin/$f.debug with debug information"
+  if ! $triple-objcopy --dump-section .gnu_debuglink="$out/$f.link" "$bin/$f" "$out/$f.copy" 2>/dev/null ||
+    [ "$(head -c $((${#f} + 6)) "$out/$f.link")" != "$f.debug" ]; then
+    fail "$bin/$f does not name $f.debug"
+  fi
+  $triple-objdump -h "$root/bin/$f" | grep -q ' \.debug_' && fail "the zip's $f carries debug information"
+  $triple-windres -i "$root/bin/$f" -O rc | grep -q 'VALUE "LegalCopyright", ".*MIT licence' ||
+    fail "the zip's $f has no version resource with the licence"
+done
 # The .def for the platform's own tools, with ordinal 1 as those hosts import it.
 for line in "$assign @1" 'cl_decrypt @2' 'cl_encrypt @3'; do
   grep -qF "$line" "$root/lib/VALDRIN.def" || fail "VALDRIN.def lacks '$line'"
 done
 # VALDRIN.lib imports ordinal 1 under the same name.
-strings "$root/lib/VALDRIN.lib" | grep -qxF "$assign" || fail "VALDRIN.lib does not import $assign"
+if [ ${#vc_lib[@]} -gt 0 ]; then
+  strings "$root/lib/VALDRIN.lib" | grep -qxF "$assign" || fail "VALDRIN.lib does not import $assign"
+fi
 
 run() { "$wine_run" --text "$bin" "$@"; }
 # Unpacked on its own: the tool, and a host linked through the import library.
@@ -70,6 +88,23 @@ out_host=$(run "$root/bin/host.exe" "$id") || fail "host.exe failed"
 code=$(sed -n 's/^code: //p' <<<"$out_host")
 [ "$(run "$root/bin/valdrin.exe" decrypt -- "$code")" = "$id" ] || fail "host.exe's code does not decrypt"
 run "$root/bin/valdrin-trace.exe" --version | grep -qF "$version" || fail "valdrin-trace.exe --version"
+
+# pkg-config from the zip unpacked here, far from the folder cpack staged
+# it in: valdrin.pc names this folder as its prefix, and a host built with
+# its flags alone links and runs.
+pc=$root/lib/pkgconfig
+[ -f "$pc/valdrin.pc" ] || fail "the zip lacks lib/pkgconfig/valdrin.pc"
+pc_prefix=$(PKG_CONFIG_PATH=$pc pkg-config --variable=prefix valdrin)
+[ "$(readlink -f "$pc_prefix")" = "$(readlink -f "$root")" ] ||
+  fail "valdrin.pc names the prefix '$pc_prefix', not the folder the zip was unpacked in"
+grep -q '_CPack_Packages' "$pc/valdrin.pc" && fail "valdrin.pc names cpack's staging folder"
+mapfile -t pc_flags < <(PKG_CONFIG_PATH=$pc pkg-config --cflags --libs valdrin | xargs -n1)
+$triple-gcc-posix -O2 -Wall -Werror -o "$root/bin/pc-host.exe" "$src/examples/c/host.c" "${pc_flags[@]}" ||
+  fail "a host built with pkg-config's flags for the zip"
+out_host=$(run "$root/bin/pc-host.exe" "$id") || fail "pc-host.exe failed"
+code=$(sed -n 's/^code: //p' <<<"$out_host")
+[ "$(run "$root/bin/valdrin.exe" decrypt -- "$code")" = "$id" ] || fail "pc-host.exe's code does not decrypt"
+echo "pkg-config --cflags --libs valdrin, from the unpacked zip: ${pc_flags[*]//$root/<zip>}"
 
 # The C++ example host through the CMake package, by the MinGW compiler: it
 # is given libvaldrin.dll.a. A cross toolchain looks for packages only below
@@ -109,8 +144,10 @@ for msvc in 1 0; do
     -DSIZEOF_VOID_P="$size" -DAS_MSVC="$msvc" >"$out/offer/$msvc.log" 2>&1 ||
     { cat "$out/offer/$msvc.log" >&2; fail "reading the CMake package"; }
 done
-grep -q 'implib RELEASE: .*/lib/VALDRIN\.lib$' "$out/offer/1.log" || { cat "$out/offer/1.log" >&2; fail "MSVC is not offered VALDRIN.lib"; }
-grep -q 'implib RELEASE: .*/lib/libvaldrin\.dll\.a$' "$out/offer/0.log" || { cat "$out/offer/0.log" >&2; fail "MinGW is not offered libvaldrin.dll.a"; }
+if [ ${#vc_lib[@]} -gt 0 ]; then
+  grep -q 'implib [A-Z]*: .*/lib/VALDRIN\.lib$' "$out/offer/1.log" || { cat "$out/offer/1.log" >&2; fail "MSVC is not offered VALDRIN.lib"; }
+fi
+grep -q 'implib [A-Z]*: .*/lib/libvaldrin\.dll\.a$' "$out/offer/0.log" || { cat "$out/offer/0.log" >&2; fail "MinGW is not offered libvaldrin.dll.a"; }
 grep 'implib' "$out/offer/1.log" "$out/offer/0.log" | sed "s|$root|<zip>|; s|^$out/offer/1.log:|  MSVC:  |; s|^$out/offer/0.log:|  MinGW: |"
 
 echo "valdrin-$version-$arch.zip:"

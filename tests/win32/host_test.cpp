@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -242,21 +243,22 @@ TEST(EntryCallback, ReturnsTrueForEveryReason)
 
 // ------------------------------------------------------- version resource
 
-class Version : public Dll {
-protected:
-    void SetUp() override
+// The version resource of a file: every binary valdrin ships for Windows
+// has one, with the DLL's file and product versions.
+class VersionInfo {
+public:
+    explicit VersionInfo(const std::string &path)
     {
-        Dll::SetUp();
-        char path[MAX_PATH];
-        const DWORD n = GetModuleFileNameA(load_dll(), path, sizeof path);
-        ASSERT_GT(n, 0u);
-        ASSERT_LT(n, sizeof path);
         DWORD ignored = 0;
-        const DWORD size = GetFileVersionInfoSizeA(path, &ignored);
-        ASSERT_GT(size, 0u) << path << " has no version resource";
+        const DWORD size = GetFileVersionInfoSizeA(path.c_str(), &ignored);
+        if (size == 0)
+            return;
         info_.resize(size);
-        ASSERT_TRUE(GetFileVersionInfoA(path, 0, size, info_.data()));
+        if (!GetFileVersionInfoA(path.c_str(), 0, size, info_.data()))
+            info_.clear();
     }
+
+    bool present() const { return !info_.empty(); }
 
     // The value at a VerQueryValueA path, or nullptr; *size receives its size.
     void *query(const char *path, UINT *size)
@@ -266,7 +268,50 @@ protected:
         return VerQueryValueA(info_.data(), path, &value, size) ? value : nullptr;
     }
 
+    // The string table's path prefix, "\\StringFileInfo\\040904B0\\".
+    std::string block()
+    {
+        UINT size;
+        const auto *lang = static_cast<const WORD *>(query("\\VarFileInfo\\Translation", &size));
+        if (lang == nullptr || size != 4u)
+            return {};
+        char text[64];
+        std::snprintf(text, sizeof text, "\\StringFileInfo\\%04X%04X\\", lang[0], lang[1]);
+        return text;
+    }
+
+    std::string string(const char *name)
+    {
+        UINT size;
+        const auto *value = static_cast<const char *>(query((block() + name).c_str(), &size));
+        return value == nullptr ? std::string("(none)") : std::string(value);
+    }
+
+private:
     std::vector<char> info_;
+};
+
+class Version : public Dll {
+protected:
+    void SetUp() override
+    {
+        Dll::SetUp();
+        char path[MAX_PATH];
+        const DWORD n = GetModuleFileNameA(load_dll(), path, sizeof path);
+        ASSERT_GT(n, 0u);
+        ASSERT_LT(n, sizeof path);
+        dll_path_ = path;
+        info_ = std::make_unique<VersionInfo>(dll_path_);
+        ASSERT_TRUE(info_->present()) << path << " has no version resource";
+    }
+
+    void *query(const char *path, UINT *size) { return info_->query(path, size); }
+
+    // The folder of the DLL, where the build puts the programs too.
+    std::string folder() const { return dll_path_.substr(0, dll_path_.find_last_of("\\/") + 1); }
+
+    std::string dll_path_;
+    std::unique_ptr<VersionInfo> info_;
 };
 
 TEST_F(Version, FixedPart)
@@ -303,24 +348,56 @@ TEST_F(Version, StringsInUsEnglish)
     ASSERT_EQ(size, 4u) << "one language";
     EXPECT_EQ(lang[0], 0x0409) << "US English";
     EXPECT_TRUE(lang[1] == 1200 || lang[1] == 1252) << "code page " << lang[1];
-    char block[64];
-    std::snprintf(block, sizeof block, "\\StringFileInfo\\%04X%04X\\", lang[0], lang[1]);
 
     const struct {
         const char *name, *value;
     } strings[] = {
-        {"FileVersion", "1, 0, 1, 2"}, {"ProductVersion", "1, 0, 0, 2"},    {"FileDescription", "VALDRIN"},
-        {"InternalName", "VALDRIN"},   {"OriginalFilename", "VALDRIN.dll"}, {"Comments", "Encrypt the Device Enum ID"},
+        {"FileVersion", "1, 0, 1, 2"},
+        {"ProductVersion", "1, 0, 0, 2"},
+        {"FileDescription", "VALDRIN"},
+        {"InternalName", "VALDRIN"},
+        {"OriginalFilename", "VALDRIN.dll"},
+        {"Comments", "Encrypt the Device Enum ID"},
+        {"ProductName", "valdrin"},
+        {"LegalCopyright", "Copyright (c) 2026 The valdrin authors. MIT licence."},
     };
-    for (const auto &s : strings) {
-        const std::string path = block + std::string(s.name);
-        const auto *value = static_cast<const char *>(query(path.c_str(), &size));
-        ASSERT_NE(value, nullptr) << path;
-        EXPECT_STREQ(value, s.value) << path;
+    for (const auto &s : strings)
+        EXPECT_EQ(info_->string(s.name), s.value) << s.name;
+    EXPECT_EQ(info_->string("CompanyName"), "(none)");
+}
+
+// valdrin.exe and valdrin-trace.exe, beside the DLL in the build: programs
+// with their own names and description, the DLL's versions and notice.
+TEST_F(Version, Programs)
+{
+    UINT size;
+    const auto *dll = static_cast<const VS_FIXEDFILEINFO *>(query("\\", &size));
+    ASSERT_NE(dll, nullptr);
+    const struct {
+        const char *file, *internal, *description;
+    } programs[] = {
+        {"valdrin.exe", "valdrin", "valdrin command-line tool: device IDs to code strings and back"},
+        {"valdrin-trace.exe", "valdrin-trace", "valdrin trace viewer: shows the trace channel's messages"},
+    };
+    for (const auto &p : programs) {
+        const std::string path = folder() + p.file;
+        if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES)
+            GTEST_SKIP() << path << " is not built (VALDRIN_BUILD_TOOLS)";
+        VersionInfo info(path);
+        ASSERT_TRUE(info.present()) << path << " has no version resource";
+        const auto *fixed = static_cast<const VS_FIXEDFILEINFO *>(info.query("\\", &size));
+        ASSERT_NE(fixed, nullptr) << path;
+        EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_APP)) << path;
+        EXPECT_EQ(fixed->dwFileVersionMS, dll->dwFileVersionMS) << path;
+        EXPECT_EQ(fixed->dwFileVersionLS, dll->dwFileVersionLS) << path;
+        EXPECT_EQ(fixed->dwProductVersionMS, dll->dwProductVersionMS) << path;
+        EXPECT_EQ(fixed->dwProductVersionLS, dll->dwProductVersionLS) << path;
+        for (const char *name : {"FileVersion", "ProductVersion", "ProductName", "LegalCopyright"})
+            EXPECT_EQ(info.string(name), info_->string(name)) << path << ": " << name;
+        EXPECT_EQ(info.string("FileDescription"), p.description) << path;
+        EXPECT_EQ(info.string("InternalName"), p.internal) << path;
+        EXPECT_EQ(info.string("OriginalFilename"), p.file) << path;
     }
-    // Nothing beyond them: no maker, product name or legal notice.
-    for (const char *absent : {"CompanyName", "ProductName", "LegalCopyright"})
-        EXPECT_EQ(query((block + std::string(absent)).c_str(), &size), nullptr) << absent;
 }
 
 // ------------------------------------------------------------ round trips

@@ -22,8 +22,17 @@ def main():
             break
         head += chunk
     if check and head.startswith(NOT_STARTED):
-        while os.read(0, 65536):
-            pass
+        while True:
+            chunk = os.read(0, 65536)
+            if not chunk:
+                break
+            head += chunk
+        # Wine's words, for whoever looks into why (wine-run.sh's
+        # VALDRIN_WINEDEBUG_DIR).
+        keep = os.environ.get("VALDRIN_WINE_NOT_STARTED")
+        if keep:
+            with open(keep, "ab") as f:
+                f.write(head)
         return 99
     try:
         while True:

@@ -37,7 +37,9 @@ if [ -f "$1" ]; then
 elif [ -e "$dir/wine-prefix/.valdrin-ready" ] && [ -d "$dir/wine-prefix/drive_c/windows/syswow64" ]; then
   arch=win64
 fi
-export WINEPREFIX="$dir/wine-prefix" WINEARCH=$arch WINEDEBUG=-all
+# VALDRIN_WINEDEBUG gives Wine's debug channels, for looking into a failure
+# (on standard error, with the program's own).
+export WINEPREFIX="$dir/wine-prefix" WINEARCH=$arch WINEDEBUG=${VALDRIN_WINEDEBUG:--all}
 # The server of the prefix's own width: Debian's wineserver picks the 64-bit
 # one whenever wine64 is installed, and that one, serving a 32-bit prefix,
 # ends its programs now and then as they start.
@@ -48,6 +50,18 @@ for server in "/usr/lib/wine/wineserver${arch#win}" "$(command -v wineserver)"; 
   fi
 done
 wineserver() { "$WINESERVER" "$@"; }
+# The loader of the program's own width. Debian's wine command is the 32-bit
+# loader, which cannot map an x86-64 program as its main image: it falls back
+# to running start.exe /exec PROGRAM, whose ShellExecuteEx then starts the
+# program in a 64-bit process. Now and then, on a loaded machine, that second
+# start failed ("Application could not be started ... ShellExecuteEx failed:
+# Internal error") and the program never ran. Started by wine64 itself, a
+# 64-bit program is the main image at once, with no start.exe in between.
+wine_loader=$(command -v wine)
+if [ $arch = win64 ] && [ -x /usr/lib/wine/wine64 ]; then
+  wine_loader=/usr/lib/wine/wine64
+fi
+wine() { "$wine_loader" "$@"; }
 # No prompts to install Wine's .NET and HTML engines.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 # Wine takes Windows paths here; the Unix root is drive Z:.
@@ -133,6 +147,19 @@ exec 9>&-
 # output is a pipe (ctest, the test scripts), so that a program writing to a
 # file, a device or a closed descriptor meets it as it is.
 launched="$(dirname "${BASH_SOURCE[0]}")/launched.py"
+# With VALDRIN_WINEDEBUG_DIR set as well, each start's standard error (Wine's
+# debug lines with the program's own) is kept there as PID-ATTEMPT.log when
+# Wine could not start the program; otherwise the program's own lines are
+# passed on and the log removed.
+debug_dir=${VALDRIN_WINEDEBUG_DIR:-}
+[ -z "$debug_dir" ] || mkdir -p "$debug_dir"
+wine_start() {
+  if [ -z "$debug_dir" ]; then
+    wine "$@" 8>&-
+  else
+    wine "$@" 8>&- 2>>"$debug_dir/$$-$attempt.log"
+  fi
+}
 set +e
 pipe=0
 [ -p /dev/stdout ] && pipe=1
@@ -140,19 +167,33 @@ for attempt in 1 2 3; do
   # The last attempt passes everything through, Wine's words too.
   check=("$launched")
   [ $pipe = 1 ] && [ $attempt -lt 3 ] || check+=(--pass)
+  # launched.py adds the words it holds back to the log.
+  [ -z "$debug_dir" ] || export VALDRIN_WINE_NOT_STARTED="$debug_dir/$$-$attempt.log"
   if [ $pipe = 0 ] && [ $text = 0 ]; then
-    wine "$@" 8>&-
-    status=$?
-    break
+    wine_start "$@"
+    statuses=($? 0)
   elif [ $text = 1 ]; then
-    wine "$@" 8>&- | python3 "${check[@]}" | sed -u 's/\r$//'
+    wine_start "$@" | python3 "${check[@]}" | sed -u 's/\r$//'
+    statuses=("${PIPESTATUS[@]}")
   else
-    wine "$@" 8>&- | python3 "${check[@]}"
+    wine_start "$@" | python3 "${check[@]}"
+    statuses=("${PIPESTATUS[@]}")
   fi
-  statuses=("${PIPESTATUS[@]}")
   status=${statuses[0]}
+  if [ -n "$debug_dir" ]; then
+    if [ "${statuses[1]}" = 99 ]; then
+      echo "wine-run.sh: Wine's account of the start: $debug_dir/$$-$attempt.log" >&2
+    else
+      grep -avE '^[0-9a-f]{4}:(trace|warn|err|fixme):' "$debug_dir/$$-$attempt.log" >&2
+      rm -f "$debug_dir/$$-$attempt.log"
+    fi
+  fi
   [ "${statuses[1]}" = 99 ] || break
   echo "wine-run.sh: Wine could not start $1 (attempt $attempt)" >&2
 done
 touch "$stamp"
+# One line per program for the Windows stage's count of second starts:
+# the attempts it took and the program. Short lines appended at once do not
+# interleave.
+echo "$attempt $1" >>"$dir/wine-run.starts"
 exit "$status"
