@@ -100,6 +100,9 @@ int main()
         {"ACPI\\PNP0A08", {2147, 3, 1, 0, 0, 0, 999}, "multiplier 100000, carried modulo 65536"},
         {"ACPI\\PNP0A08", {1601, 1, 1, 0, 0, 0, 0}, "the earliest reading, multiplier -104793"},
         {"ACPI\\PNP0A08", {30827, 12, 31, 23, 59, 59, 999}, "the latest reading, multiplier 10425100"},
+        {"ACPI\\PNP0A08", {1965, 2, 15, 0, 0, 0, 999}, "1965: the code of 2147-03-01, 65536 multipliers earlier"},
+        {"ACPI\\PNP0A08", {30182, 1, 5, 0, 0, 0, 999}, "30182: the code of 2147-03-01 again"},
+        {"ACPI\\PNP0A08", {1710, 1, 18, 0, 0, 0, 0}, "1710: multiplier 65536, the code of multiplier 0 in 1892"},
         {"\x01"
          "ACPI",
          {2024, 5, 17, 13, 45, 30, 511},
@@ -145,24 +148,31 @@ int main()
                 VALDRIN_MASTER_ADDEND);
 
     std::vector<std::string> codes;
-    for (const input &in : inputs) {
+    // The encrypt row of an input, after a refuse row for each millisecond
+    // from its reading that does not carry it.
+    const auto encrypt_row = [&codes](const input &in) {
         valdrin_time t = in.t;
         char code[VALDRIN_CODE_MAX + 1];
         int n;
         while ((n = valdrin_encrypt_at(in.text.c_str(), &t, code, sizeof code)) < 0) {
             if (n != VALDRIN_E_NOT_CARRIED) {
                 std::fprintf(stderr, "%s: %s\n", in.why, valdrin_strerror(n));
-                return 1;
+                return false;
             }
             std::printf("# not carried: %s\nrefuse\t%s\t%s\t%s\n", in.why, escape(in.text).c_str(),
                         format_reading(t).c_str(), status_name(n));
             if (++t.millisecond == 1000) {
                 std::fprintf(stderr, "%s: not carried in the rest of the second; pick another reading\n", in.why);
-                return 1;
+                return false;
             }
         }
         std::printf("# %s\nencrypt\t%s\t%s\t%s\n", in.why, escape(in.text).c_str(), format_reading(t).c_str(), code);
         codes.emplace_back(code);
+        return true;
+    };
+    for (const input &in : inputs) {
+        if (!encrypt_row(in))
+            return 1;
     }
 
     std::printf("\n");
@@ -197,6 +207,22 @@ int main()
     char code[VALDRIN_CODE_MAX + 1];
     std::printf("# 74 characters\nrefuse\t%s\t%s\t%s\n", escape(long74).c_str(), format_reading(t0).c_str(),
                 status_name(valdrin_encrypt_at(long74.c_str(), &t0, code, sizeof code)));
+
+    // Every length the empty text and the longest one leave out, each at a
+    // reading of its own.
+    std::printf("\n");
+    for (int n = 1; n < VALDRIN_TEXT_MAX; ++n) {
+        const std::string why = "a text of " + std::to_string(n) + (n == 1 ? " byte" : " bytes");
+        const valdrin_time t{2024,
+                             5,
+                             18,
+                             static_cast<unsigned short>(n % 24),
+                             static_cast<unsigned short>(n % 60),
+                             static_cast<unsigned short>(59 - n % 60),
+                             static_cast<unsigned short>(13 * n)};
+        if (!encrypt_row({pad73.substr(0, static_cast<std::string::size_type>(n)), t, why.c_str()}))
+            return 1;
+    }
 
     std::printf("\n");
     const std::string &pci = codes[3];      // a PCI device

@@ -11,6 +11,7 @@ VALDRIN_ALPHABET (or VALDRIN_ALPHABET_HEX) and VALDRIN_MASTER ("key,mul,add")
 name the library's build settings, when they are not the defaults.
 """
 
+import ctypes
 import datetime as dt
 import json
 import os
@@ -52,13 +53,14 @@ def unescape(field):
 
 
 def parse_reading(field):
-    """A reading as a datetime, or None when datetime cannot hold it."""
+    """A reading of the vector file as a valdrin.Reading (any year, any
+    numbers), and as a datetime, or None when a datetime cannot hold it."""
     m = re.fullmatch(r"(\d+)-(\d+)-(\d+)T(\d+):(\d+):(\d+)\.(\d+)Z", field)
-    y, mo, d, h, mi, s, ms = (int(g) for g in m.groups())
+    reading = valdrin.Reading(*(int(g) for g in m.groups()))
     try:
-        return dt.datetime(y, mo, d, h, mi, s, ms * 1000, tzinfo=UTC)
+        return reading, reading.datetime()
     except ValueError:
-        return None
+        return reading, None
 
 
 def vector_rows():
@@ -101,22 +103,6 @@ def encrypt_somewhere(text, t):
     return valdrin.encrypt_from(text, t)
 
 
-def in_span(t):
-    """Whether t lies where a writer carries the multiplier as it is."""
-    return dt.date(1892, 2, 4) <= t.date() <= dt.date(2147, 2, 28)
-
-
-def carried_at(t):
-    """A code made at exactly the reading t, of the first text it carries."""
-    for text in ("ACPI\\PNP0A08", "USB", "PCI", "HID", "ROOT", "SWD", "HDAUDIO"):
-        try:
-            return valdrin.encrypt_at(text, t)
-        except ValdrinError as e:
-            if e.status != Status.E_NOT_CARRIED:
-                raise
-    raise AssertionError("no text is carried at {}".format(t))
-
-
 # The library inside the package, when a platform wheel put one there.
 BUNDLED = valdrin._bundled()
 
@@ -143,27 +129,30 @@ class VectorFile(unittest.TestCase):
         return rows
 
     def test_encrypt_rows_are_reproduced_and_read_back(self):
+        # Every text length, and the readings a header cannot tell apart
+        # (rows with one code), are rows; here they go through the binding's
+        # types: a Reading for every row, a datetime where one holds it.
         rows = self.rows_of("encrypt")
         self.assertTrue(rows, "no encrypt rows")
         for number, (_, text, reading, code) in rows:
             with self.subTest(line=number):
                 text, code = unescape(text), unescape(code).decode("ascii")
+                reading, t = parse_reading(reading)
                 self.assertEqual(valdrin.decrypt_bytes(code), text)
-                t = parse_reading(reading)
-                if t is None:  # beyond datetime's year 9999: the library reading alone is checked
-                    continue
-                self.assertEqual(valdrin.encrypt_at(text, t), code)
+                self.assertEqual(valdrin.encrypt_at(text, reading), code)
+                self.assertEqual(valdrin.encrypt_from(text, reading), (code, reading))
                 params = valdrin.inspect(code)
-                if dt.date(1892, 2, 4) <= t.date() <= dt.date(2147, 2, 28):
+                self.assertIn(reading, valdrin.readings(*params[:3]))
+                if t is not None:
+                    self.assertEqual(valdrin.encrypt_at(text, t), code)
+                    self.assertEqual(valdrin.encrypt_at(bytearray(text), t.replace(tzinfo=None)), code)
                     self.assertIn(t, params.made)
 
     def test_refuse_rows_are_refused(self):
         for number, (_, text, reading, status) in self.rows_of("refuse"):
-            t = parse_reading(reading)
-            if t is None:
-                continue
+            reading, _ = parse_reading(reading)
             with self.subTest(line=number), self.assertRaises(ValdrinError) as caught:
-                valdrin.encrypt_at(unescape(text), t)
+                valdrin.encrypt_at(unescape(text), reading)
             self.assertEqual(caught.exception.status, Status[status[len("VALDRIN_"):]])
 
     def test_decrypt_rows_give_their_text_or_status(self):
@@ -172,33 +161,28 @@ class VectorFile(unittest.TestCase):
                 code, text = unescape(code), unescape(text)
                 if status == "VALDRIN_OK":
                     self.assertEqual(valdrin.decrypt_bytes(code), text)
+                    self.assertEqual(valdrin.check(code).status, Status.OK)
                 else:
                     with self.assertRaises(ValdrinError) as caught:
                         valdrin.decrypt_bytes(code)
                     self.assertEqual(caught.exception.status, Status[status[len("VALDRIN_"):]])
+                    self.assertEqual(caught.exception.diagnosis, valdrin.check(code))
 
 
 class RoundTrip(unittest.TestCase):
-    def test_every_length_as_str_and_bytes(self):
+    def test_texts_as_str_and_bytes(self):
+        # Every length is a vector row; here the types a text comes in.
         rng = random.Random(SEED)
-        for n in range(valdrin.TEXT_MAX + 1):
-            with self.subTest(length=n):
-                text = random_text(rng, n, ascii_only=True).decode("ascii")
+        data = random_text(rng, valdrin.TEXT_MAX, ascii_only=False)
+        for text in (data, bytearray(data), memoryview(data)):
+            with self.subTest(type=type(text).__name__):
                 code = valdrin.encrypt(text)
-                self.assertEqual(len(code), 39 + 3 * n)
-                self.assertEqual(valdrin.decrypt(code), text)
-                data = random_text(rng, n, ascii_only=False)
-                self.assertEqual(valdrin.decrypt_bytes(valdrin.encrypt(data)), data)
-                self.assertEqual(valdrin.decrypt_bytes(valdrin.encrypt(bytearray(data))), data)
-
-    def test_generated_texts_at_generated_times(self):
-        rng = random.Random(SEED + 1)
-        for _ in range(2000):
-            text = random_text(rng, rng.randrange(valdrin.TEXT_MAX + 1), ascii_only=rng.random() < 0.5)
-            code, t = encrypt_somewhere(text, random_reading(rng))
-            self.assertEqual(valdrin.decrypt_bytes(code), text, (text, t))
-            # The reading it was made at is among the times inspect lists.
-            self.assertIn(t.replace(microsecond=t.microsecond // 1000 * 1000), valdrin.inspect(code).made)
+                self.assertIsInstance(code, str)
+                self.assertEqual(valdrin.decrypt_bytes(code), data)
+        text = random_text(rng, valdrin.TEXT_MAX, ascii_only=True).decode("ascii")
+        self.assertEqual(valdrin.decrypt(valdrin.encrypt(text)), text)
+        self.assertIsInstance(valdrin.decrypt(valdrin.encrypt(text)), str)
+        self.assertIsInstance(valdrin.decrypt_bytes(valdrin.encrypt(text)), bytes)
 
     def test_code_accepted_as_str_and_bytes(self):
         code = valdrin.encrypt(ID)
@@ -224,38 +208,51 @@ class EncryptAt(unittest.TestCase):
     def test_microseconds_are_cut_to_milliseconds(self):
         self.assertEqual(valdrin.encrypt_at(ID, ID_AT + dt.timedelta(microseconds=999)), ID_CODE)
 
-    def test_params_of_a_known_reading(self):
-        cases = [  # reading -> key, multiplier, addend
-            (READING, (379, 48976, 24839)),
-            (dt.datetime(2024, 5, 17, 0, 0, 0, 0), (256, 47623, 2816)),
-            (dt.datetime(2024, 5, 17, 23, 59, 59, 999000), (999, 55796, 46328)),
-        ]
-        for t, params in cases:
-            with self.subTest(reading=t):
-                self.assertEqual(valdrin.inspect(valdrin.encrypt_at("", t))[:3], params)
-
-    def test_equivalent_readings_give_the_same_code(self):
-        for start in (dt.datetime(2024, 5, 31, 13, 45, 30, 44000), dt.datetime(2024, 12, 31, 1, 30, 3, 4000)):
-            code, t = encrypt_somewhere(ID, start)
-            next_first = (t.replace(day=1) + dt.timedelta(days=32)).replace(day=1, hour=t.hour, minute=t.minute)
-            same = [
-                t + dt.timedelta(milliseconds=256),       # milliseconds m and m + 256
-                next_first,                               # the 31st and the next 1st
-                t + dt.timedelta(minutes=60 - 23),        # h:m and (h + 1):(m - 23)
-            ]
-            for other in same:
-                with self.subTest(made=t, other=other):
-                    self.assertEqual(valdrin.encrypt_at(ID, other), code)
-
     def test_a_reading_that_does_not_carry_the_text(self):
-        # The first keystream byte is 1 for milliseconds 0 to 511, so a text
-        # that starts with byte 1 is never carried there.
         with self.assertRaises(ValdrinError) as caught:
-            valdrin.encrypt_at(b"\x01ACPI", READING)
+            valdrin.encrypt_at(ID, READING)
         self.assertEqual(caught.exception.status, Status.E_NOT_CARRIED)
         self.assertIn("millisecond", caught.exception.message)
-        _, t = encrypt_somewhere(b"\x01ACPI", READING)
-        self.assertGreaterEqual(t.microsecond, 512000)
+
+    def test_aware_times_at_the_edges_of_datetime(self):
+        # A datetime's fields hold years 1 to 9999 in its own zone; in UTC
+        # the moment may lie in year 0 (no reading) or 10000 (a reading).
+        east, west = dt.timezone(dt.timedelta(hours=5)), dt.timezone(dt.timedelta(hours=-5))
+        with self.assertRaises(ValdrinError) as caught:
+            valdrin.encrypt_at("", dt.datetime.min.replace(tzinfo=east))
+        self.assertEqual(caught.exception.status, Status.E_CLOCK)
+        self.assertEqual(valdrin.encrypt_at("", dt.datetime.max.replace(tzinfo=west)),
+                         valdrin.encrypt_at("", valdrin.Reading(10000, 1, 1, 4, 59, 59, 999)))
+        with self.assertRaises(ValdrinError) as caught:
+            valdrin.encrypt_at("", dt.datetime(1601, 1, 1, 4, 59, 59, 999999, tzinfo=east))
+        self.assertEqual(caught.exception.status, Status.E_CLOCK)
+        self.assertEqual(valdrin.encrypt_at("", dt.datetime(1601, 1, 1, 5, tzinfo=east)),
+                         valdrin.encrypt_at("", valdrin.Reading(1601, 1, 1, 0, 0, 0, 0)))
+
+    def test_readings_past_9999(self):
+        # readings() lists readings to 30827; each, given back, makes its header.
+        found = valdrin.readings(999, 0, 10989)
+        late = [r for r in found if r.year > 9999]
+        self.assertTrue(late)
+        for r in found[:3] + tuple(late[-3:]):
+            with self.subTest(reading=str(r)):
+                code = valdrin.encrypt_at("", r)
+                self.assertEqual(valdrin.inspect(code)[:3], (999, 0, 10989))
+        with self.assertRaises(ValdrinError) as caught:
+            valdrin.encrypt_at("", valdrin.Reading(30828, 1, 1, 0, 0, 0, 0))
+        self.assertEqual(caught.exception.status, Status.E_CLOCK)
+
+    def test_readings_no_valdrin_time_holds(self):
+        # Each field of the library's reading is 16 bits: nothing is cut to fit.
+        for fields in ((2024 + 65536, 5, 17, 0, 0, 0, 0), (2024, 5, 17, 0, 0, 0, -1),
+                       (2024, 5, 17, 0, 0, 0, 2**70)):
+            with self.subTest(fields=fields), self.assertRaises(ValdrinError) as caught:
+                valdrin.encrypt_at("", valdrin.Reading(*fields))
+            self.assertEqual(caught.exception.status, Status.E_CLOCK)
+        with self.assertRaises(TypeError):
+            valdrin.encrypt_at("", valdrin.Reading(2024, 5, 17, 0, 0, 0, 1.5))
+        with self.assertRaises(TypeError):
+            valdrin.encrypt_at("", (2024, 5, 17, 0, 0, 0, 0))
 
     def test_years_outside_the_clock(self):
         with self.assertRaises(ValdrinError) as caught:
@@ -265,28 +262,37 @@ class EncryptAt(unittest.TestCase):
 
 
 class EncryptFrom(unittest.TestCase):
-    def test_the_first_carrying_millisecond_and_its_code(self):
+    def test_the_time_it_gives_makes_the_code(self):
         rng = random.Random(SEED + 4)
         for _ in range(200):
             text = random_text(rng, rng.randrange(valdrin.TEXT_MAX + 1), ascii_only=False)
             start = random_reading(rng)
             code, used = valdrin.encrypt_from(text, start)
+            self.assertEqual(used.tzinfo, UTC)
+            self.assertEqual(used.microsecond % 1000, 0)
+            self.assertTrue(dt.timedelta(0) <= used - start.replace(microsecond=start.microsecond // 1000 * 1000)
+                            <= dt.timedelta(seconds=60), (start, used))
             self.assertEqual(valdrin.encrypt_at(text, used), code)
             self.assertEqual(valdrin.decrypt_bytes(code), text)
-            t = start.replace(microsecond=start.microsecond // 1000 * 1000)
-            self.assertGreaterEqual(used, t)
-            # Every millisecond before it, from the start, carries nothing.
-            while t < used:
-                with self.assertRaises(ValdrinError) as caught:
-                    valdrin.encrypt_at(text, t)
-                self.assertEqual(caught.exception.status, Status.E_NOT_CARRIED)
-                t += dt.timedelta(milliseconds=1)
 
-    def test_a_text_led_by_byte_1_waits_for_millisecond_512(self):
-        code, used = valdrin.encrypt_from(b"\x01ACPI", READING.replace(microsecond=0))
-        self.assertEqual(used.microsecond, 512000)
-        self.assertEqual(used.tzinfo, UTC)
-        self.assertEqual(valdrin.encrypt_at(b"\x01ACPI", used), code)
+    def test_the_result_takes_the_type_of_the_start(self):
+        # A datetime start gives a datetime, so a text first carried past
+        # 9999 (the last year a datetime holds) is refused, and no code is
+        # made that the caller cannot be told the time of; a Reading start
+        # gives a Reading, for every reading the library takes.
+        end = dt.datetime(9999, 12, 31, 23, 59, 59, 999000)
+        with self.assertRaises(ValdrinError) as caught:
+            valdrin.encrypt_from(b"\x03", end)
+        self.assertEqual(caught.exception.status, Status.E_NOT_CARRIED)
+        self.assertIn("9999", caught.exception.message)
+        code, used = valdrin.encrypt_from(b"\x03", valdrin.Reading(9999, 12, 31, 23, 59, 59, 999))
+        self.assertIsInstance(used, valdrin.Reading)
+        self.assertEqual(used.year, 10000)
+        self.assertEqual(valdrin.encrypt_at(b"\x03", used), code)
+        self.assertEqual(valdrin.decrypt_bytes(code), b"\x03")
+        code, used = valdrin.encrypt_from(b"\x01ACPI", valdrin.Reading(2024, 5, 17, 13, 45, 30, 0))
+        self.assertEqual(used, valdrin.Reading(2024, 5, 17, 13, 45, 30, 512))
+        self.assertEqual(valdrin.encrypt_from(b"\x01ACPI", used.datetime()), (code, used.datetime()))
 
     def test_refusals(self):
         with self.assertRaises(ValdrinError) as caught:
@@ -331,27 +337,31 @@ class Check(unittest.TestCase):
                     e = caught.exception
                     self.assertEqual(e.status, status)
                     self.assertEqual(e.diagnosis, (status, field, position, length))
-                    if position:
-                        self.assertIn("symbol", e.message)
-                        self.assertIn(field.name.lower(), e.message)
+                    self.assertEqual(e.message, valdrin.explain(c))
+                    self.assertTrue(e.message)
 
-    def test_a_zero_text_byte_in_the_body(self):
-        # The body triplet of a zero byte: made by replacing the first text
-        # byte's triplet with the one that deciphers to 0, found by trying.
-        alphabet, _ = library_settings()
-        found = None
-        t = READING
-        while found is None and t < READING + dt.timedelta(seconds=1):
-            code, t = encrypt_somewhere("ABC", t)
-            for v in range(1, 256):
-                triplet = "".join(alphabet[int(d)] for d in "%03d" % v)
-                c = code[:39] + triplet + code[42:]
-                if valdrin.check(c).status == Status.E_BODY:
-                    found = c
-                    break
-            t += dt.timedelta(milliseconds=1)
-        self.assertIsNotNone(found, "no triplet 001..255 deciphers to a zero byte")
-        self.assertEqual(valdrin.check(found), (Status.E_BODY, Field.BODY, 40, 3))
+    def test_positions_count_the_characters_of_a_str(self):
+        # A str code's positions are those of the caller's characters, how
+        # many bytes each would take in UTF-8 is no concern of theirs.
+        code = valdrin.encrypt("x" * 21)
+        self.assertEqual(len(code), 102)
+        cases = [  # code, status, field, position, length
+            (code[:5] + "\u00e9" + code[6:], Status.E_SYMBOL, Field.KEY, 6, 1),
+            (code[:40] + "\U0001f600" + code[41:], Status.E_SYMBOL, Field.BODY, 41, 1),
+            (code[:20] + "\udcff" + code[21:], Status.E_SYMBOL, Field.MULTIPLIER, 21, 1),
+            (code[:-1] + "\u20ac", Status.E_SYMBOL, Field.BODY, 102, 1),
+            (code + "\u00e9", Status.E_CODE_LENGTH, Field.BODY, 103, 1),
+            (code[:-3] + "\u00e9\0", Status.E_CODE_LENGTH, Field.BODY, 100, 2),
+        ]
+        for c, status, field, position, length in cases:
+            with self.subTest(code=c):
+                self.assertEqual(valdrin.check(c), (status, field, position, length))
+                with self.assertRaises(ValdrinError) as caught:
+                    valdrin.decrypt(c)
+                self.assertEqual(caught.exception.diagnosis, (status, field, position, length))
+                with self.assertRaises(ValdrinError) as caught:
+                    valdrin.inspect(c)
+                self.assertEqual(caught.exception.status, status)
 
     def test_check_agrees_with_decrypt(self):
         rng = random.Random(SEED + 5)
@@ -369,87 +379,32 @@ class Check(unittest.TestCase):
 
 
 class Inspect(unittest.TestCase):
-    def test_made_lists_the_equivalent_times(self):
-        # The library's readings of each header; here those of 1892-02-04 to
-        # 2147-02-28, where a writer carries the multiplier as it is. The
-        # rest are the times that carry it modulo 65536 to the same value.
-        cases = [
-            # made at, every time that gives the same parameters
-            (dt.datetime(2024, 5, 17, 13, 45, 30, 123000, tzinfo=UTC),
-             ["2024-05-17T13:45:30.123", "2024-05-17T13:45:30.379",
-              "2024-05-17T14:22:30.123", "2024-05-17T14:22:30.379"]),
-            (dt.datetime(2024, 5, 31, 0, 10, 0, 600000, tzinfo=UTC),
-             ["2024-05-31T00:10:00.600", "2024-06-01T00:10:00.600"]),
-            (dt.datetime(2024, 12, 31, 23, 59, 59, 999000, tzinfo=UTC),
-             ["2024-12-31T23:59:59.999", "2025-01-01T23:59:59.999"]),
-            # 30 February does not exist: 1 March has the 31st of February's
-            # parameters, and 1 February's those of 31 January.
-            (dt.datetime(2023, 3, 1, 0, 5, 0, 900000, tzinfo=UTC), ["2023-03-01T00:05:00.900"]),
-            (dt.datetime(2023, 2, 1, 0, 5, 0, 900000, tzinfo=UTC),
-             ["2023-01-31T00:05:00.900", "2023-02-01T00:05:00.900"]),
-            # 05:00 is also 04:23 and 03:46 (an hour counts 23 minutes).
-            (dt.datetime(2023, 7, 9, 5, 0, 0, 900000, tzinfo=UTC),
-             ["2023-07-09T03:46:00.900", "2023-07-09T04:23:00.900", "2023-07-09T05:00:00.900"]),
-            # The first and last days of the span.
-            (dt.datetime(1892, 2, 4, 0, 0, 0, 512000, tzinfo=UTC), ["1892-02-04T00:00:00.512"]),
-            (dt.datetime(2147, 2, 28, 23, 59, 59, 999000, tzinfo=UTC), ["2147-02-28T23:59:59.999"]),
-        ]
-        for t, want in cases:
-            with self.subTest(made=t):
-                code = carried_at(t)
-                made = valdrin.inspect(code).made
-                self.assertEqual([m.strftime("%Y-%m-%dT%H:%M:%S.") + "%03d" % (m.microsecond // 1000)
-                                  for m in made if in_span(m)], want)
-                self.assertTrue(all(m.tzinfo == UTC for m in made))
-
-    def test_codes_made_outside_the_span_list_their_reading(self):
-        # A multiplier carried exactly (2150, 1892-02-03) or modulo 65536
-        # (1880): each code lists the reading it was made at.
-        for t in (dt.datetime(2150, 6, 1, 12, 0, 0, 300000, tzinfo=UTC),
-                  dt.datetime(1880, 6, 1, 12, 0, 0, 900000, tzinfo=UTC),
-                  dt.datetime(1892, 2, 3, 23, 59, 59, 999000, tzinfo=UTC),
-                  dt.datetime(1601, 1, 1, 0, 0, 0, 600000, tzinfo=UTC),
-                  dt.datetime(9999, 12, 31, 23, 59, 58, 0, tzinfo=UTC)):
-            with self.subTest(made=t):
-                code, used = encrypt_somewhere("abc", t)
-                self.assertTrue(dt.timedelta(0) <= used - t < dt.timedelta(seconds=60), used)
-                self.assertIn(used, valdrin.inspect(code).made)
-
-    def test_made_times_all_give_the_same_code(self):
+    def test_made_is_the_readings_up_to_9999(self):
+        # Which readings a header cannot tell apart is the library's (and the
+        # vector rows'); made gives them as aware datetimes, up to 9999.
         rng = random.Random(SEED + 2)
-        for _ in range(300):
-            text = random_text(rng, rng.randrange(20), ascii_only=True)
-            code, _ = encrypt_somewhere(text, random_reading(rng))
+        for _ in range(50):
+            code, t = encrypt_somewhere(random_text(rng, rng.randrange(20), ascii_only=True), random_reading(rng))
             params = valdrin.inspect(code)
-            self.assertEqual(list(params.made), sorted(params.made))
-            for t in params.made:
-                self.assertEqual(valdrin.encrypt_at(text, t), code, t)
-
-    def test_a_time_after_the_span(self):
-        # From 1 March 2147 the multiplier is carried modulo 65536: the header
-        # also reads as a time 65536 days-and-keys earlier, in 1965.
-        code, t = encrypt_somewhere("ACPI", dt.datetime(2147, 3, 1, 0, 0, 0, 999000, tzinfo=UTC))
-        made = valdrin.inspect(code).made
-        self.assertIn(t, made)
-        self.assertTrue(any(m.year == 1965 for m in made), made)
-        self.assertEqual([m for m in made if in_span(m)], [m for m in made if m.year == 1965])
-        self.assertEqual(valdrin.encrypt_at("ACPI", made[0]), code)
-        self.assertEqual(valdrin.decrypt(code), "ACPI")
+            self.assertIsInstance(params, valdrin.Params)
+            found = valdrin.readings(*params[:3])
+            self.assertEqual(params.made, tuple(r.datetime() for r in found if r.year <= 9999))
+            self.assertIn(t, params.made)
+            self.assertTrue(all(m.tzinfo == UTC for m in params.made))
 
     def test_readings_of_headers(self):
         # Addend 2816 with key 999 would need a negative time of day.
         self.assertEqual(valdrin.readings(999, 50000, 2816), ())
-        # Multiplier 0: 21 May 1869 at key 999 gives it as it is; other
-        # readings give it modulo 65536.
         found = valdrin.readings(999, 0, 10989)
+        self.assertIsInstance(found, tuple)
         self.assertIn(valdrin.Reading(1869, 5, 21, 0, 0, 0, 999), found)
         self.assertEqual(list(found), sorted(found))
-        for r in found:
-            self.assertTrue(1601 <= r.year <= 30827, r)
-            if r.year <= 9999:
-                self.assertEqual(valdrin.inspect(valdrin.encrypt_at("", r.datetime()))[:3], (999, 0, 10989), r)
+        self.assertTrue(all(isinstance(r, valdrin.Reading) and 1601 <= r.year <= 30827 for r in found))
         self.assertEqual(str(valdrin.Reading(1869, 5, 21, 0, 0, 0, 999)), "1869-05-21T00:00:00.999Z")
-        # Past 9999 a reading has no datetime; inspect's made stops there.
+        self.assertEqual(str(valdrin.Reading(30182, 1, 5, 0, 0, 0, 999)), "30182-01-05T00:00:00.999Z")
+        self.assertEqual(valdrin.Reading(1869, 5, 21, 0, 0, 0, 999).datetime(),
+                         dt.datetime(1869, 5, 21, 0, 0, 0, 999000, tzinfo=UTC))
+        # Past 9999 a reading has no datetime.
         late = [r for r in found if r.year > 9999]
         self.assertTrue(late)
         with self.assertRaises(ValueError):
@@ -486,6 +441,145 @@ class Inspect(unittest.TestCase):
             self.assertEqual([t for t in tool["readings"] if len(t) == len("9999-12-31T23:59:59.999Z")], made)
 
 
+def mistyped(code):
+    """The code with its first body symbol replaced by the next symbol of
+    the alphabet: a typing slip."""
+    alphabet, _ = library_settings()
+    return code[:40] + alphabet[(alphabet.index(code[40]) + 1) % 10] + code[41:]
+
+
+class Trust(unittest.TestCase):
+    """The calls about what a text is for: the rules are the library's;
+    here, what they give as Python values and errors."""
+
+    def test_decode_flags_a_suspect_text(self):
+        good = valdrin.decode(ID_CODE)
+        self.assertIsInstance(good, valdrin.Decoded)
+        self.assertEqual(good, (ID.encode(), None))
+        code, _ = valdrin.encrypt_from(b"PCI\\VEN 8086", READING)
+        odd = valdrin.decode(code)
+        self.assertEqual(odd.text, b"PCI\\VEN 8086")
+        self.assertIsInstance(odd.suspect, valdrin.Suspect)
+        self.assertEqual(odd.suspect[:2], (8, 0x20))
+        self.assertEqual(odd.suspect.message, valdrin.explain(code))
+        self.assertTrue(odd.suspect.message)
+        self.assertEqual(valdrin.explain(ID_CODE), "")
+        self.assertEqual(valdrin.decode(code.encode()), odd)
+        with self.assertRaises(ValdrinError) as caught:
+            valdrin.decode(ID_CODE[:-1])
+        self.assertEqual(caught.exception.diagnosis, valdrin.check(ID_CODE[:-1]))
+        self.assertEqual(caught.exception.message, valdrin.explain(ID_CODE[:-1]))
+        with self.assertRaises(TypeError):
+            valdrin.decode(None)
+
+    def test_suspect_positions(self):
+        cases = [(ID, 0), ("", 0), (b"PCI\\VEN 8086", 8), (bytearray(b"a,b"), 2), (b"\x7f", 1), ("x" * 201, 201)]
+        for text, position in cases:
+            with self.subTest(text=text):
+                self.assertEqual(valdrin.suspect(text), position)
+        with self.assertRaises(TypeError):
+            valdrin.suspect(5)
+        with self.assertRaises(UnicodeEncodeError):
+            valdrin.suspect("Ger\u00e4t")
+        with self.assertRaises(ValueError):
+            valdrin.suspect(b"a\0b")
+
+    def test_suggestions_are_codes_with_their_texts(self):
+        slip = mistyped(ID_CODE)
+        found = valdrin.suggest(slip, max=100)
+        self.assertIsInstance(found, tuple)
+        self.assertTrue(found)
+        self.assertIn(ID_CODE, [s.code for s in found])
+        for s in found:
+            self.assertIsInstance(s, valdrin.Suggestion)
+            self.assertIsInstance(s.edit, valdrin.Edit)
+            self.assertIsInstance(s.position, int)
+            self.assertEqual(valdrin.decrypt(s.code), s.text)
+            self.assertEqual(valdrin.suspect(s.text), 0)
+        self.assertEqual(valdrin.suggest(slip.encode(), max=100), found)
+        self.assertEqual(valdrin.suggest(slip, max=1), found[:1])
+        self.assertEqual(valdrin.suggest(slip, max=0), ())
+        self.assertLessEqual(len(valdrin.suggest(slip)), 10)
+        self.assertEqual(valdrin.suggest(ID_CODE), ())
+        for bad, error in ((-1, ValueError), (1.5, TypeError), (True, TypeError)):
+            with self.subTest(max=bad), self.assertRaises(error):
+                valdrin.suggest(slip, max=bad)
+
+    def test_a_foreign_character_is_replaced_where_the_caller_sees_it(self):
+        for char in ("\u2013", "\0", "A"):
+            code = ID_CODE[:40] + char + ID_CODE[41:]
+            with self.subTest(char=char):
+                found = valdrin.suggest(code, max=100)
+                self.assertIn((ID_CODE, ID, valdrin.Edit.REPLACE, 41), [tuple(s) for s in found])
+
+    def test_likely_readings(self):
+        code, made = valdrin.encrypt_from("USB", dt.datetime(2024, 5, 17, 19, 35, tzinfo=UTC))
+        params = valdrin.inspect(code)
+        now = made + dt.timedelta(minutes=10)
+        got = valdrin.likely(code, now)
+        self.assertIsInstance(got, valdrin.Likely)
+        self.assertIsInstance(got.reading, valdrin.Reading)
+        self.assertIsInstance(got.alternatives, tuple)
+        every = valdrin.readings(*params[:3])
+        self.assertIn(got.reading, every)
+        self.assertTrue(all(r in every for r in got.alternatives))
+        self.assertNotIn(got.reading, got.alternatives)
+        # The same question in each form the binding takes.
+        self.assertEqual(valdrin.likely(params, now), got)
+        self.assertEqual(valdrin.likely(code.encode(), now.replace(tzinfo=None)), got)
+        self.assertEqual(valdrin.likely(code, now.astimezone(dt.timezone(dt.timedelta(hours=-7)))), got)
+        self.assertEqual(valdrin.likely(code, valdrin.Reading(*now.timetuple()[:6], now.microsecond // 1000)), got)
+        self.assertIsInstance(valdrin.likely(code), valdrin.Likely)
+        self.assertIsNone(valdrin.likely(valdrin.Params(999, 50000, 2816, ()), now))
+        with self.assertRaises(ValdrinError) as caught:
+            valdrin.likely(code, valdrin.Reading(2024, 13, 1, 0, 0, 0, 0))
+        self.assertEqual(caught.exception.status, Status.E_CLOCK)
+        with self.assertRaises(ValdrinError) as caught:
+            valdrin.likely(code[:-1] + "A", now)
+        self.assertEqual(caught.exception.status, Status.E_SYMBOL)
+        with self.assertRaises(TypeError):
+            valdrin.likely(code, "2024-05-17")
+        with self.assertRaises(TypeError):
+            valdrin.likely(valdrin.Params("1", 2, 3, ()), now)
+
+
+class Wording(unittest.TestCase):
+    """The shared wording table (tests/wording.txt): each code's sentence,
+    as the binding shows it: the message of decrypt's error for a rejected
+    code, the suspect's message for a suspect text, nothing for a sound one."""
+
+    @classmethod
+    def setUpClass(cls):
+        path = os.environ.get("VALDRIN_WORDING", os.path.join(SOURCE, "tests", "wording.txt"))
+        if not os.path.isfile(path):
+            raise unittest.SkipTest("no wording table at " + path)
+        with open(path, encoding="latin-1") as f:
+            rows = [(n, line.rstrip("\n").split("\t")) for n, line in enumerate(f, 1)
+                    if line.strip() and not line.startswith("#")]
+        settings = [f for _, f in rows if f[0] == "settings"]
+        if settings and (unescape(settings[0][1]).decode("latin-1"),
+                         tuple(int(v) for v in settings[0][2:5])) != library_settings():
+            raise unittest.SkipTest("{} is for other build settings than the library's".format(path))
+        cls.rows = [(n, unescape(f[1]), unescape(f[2]).decode("latin-1")) for n, f in rows if f[0] == "explain"]
+        if not cls.rows:
+            raise unittest.SkipTest("{} has no explain rows".format(path))
+
+    def test_every_sentence_through_the_binding(self):
+        for number, code, sentence in self.rows:
+            forms = [code] + ([code.decode("ascii")] if code.isascii() else [])
+            for c in forms:
+                with self.subTest(line=number, type=type(c).__name__):
+                    self.assertEqual(valdrin.explain(c), sentence)
+                    if valdrin.check(c).status != Status.OK:
+                        with self.assertRaises(ValdrinError) as caught:
+                            valdrin.decrypt_bytes(c)
+                        self.assertEqual(caught.exception.message, sentence)
+                        self.assertEqual(str(caught.exception), sentence)
+                        continue
+                    suspect = valdrin.decode(c).suspect
+                    self.assertEqual(suspect.message if suspect else "", sentence)
+
+
 class Errors(unittest.TestCase):
     def assertStatus(self, status, fn, *args):
         with self.assertRaises(ValdrinError) as caught:
@@ -510,7 +604,7 @@ class Errors(unittest.TestCase):
             ("white space around", Status.E_CODE_LENGTH, valdrin.decrypt, " " + code + "\n"),
             ("a letter", Status.E_SYMBOL, valdrin.decrypt, code[:17] + "A" + code[18:]),
             ("a zero character", Status.E_SYMBOL, valdrin.decrypt, code[:17] + "\0" + code[18:]),
-            ("a non-ASCII character", Status.E_SYMBOL, valdrin.decrypt_bytes, code[:40] + "\xe9" + code[42:]),
+            ("a non-ASCII character", Status.E_SYMBOL, valdrin.decrypt_bytes, code[:40] + "\xe9" + code[41:]),
             ("a header triplet 000", Status.E_HEADER, valdrin.decrypt, "___" + code[3:]),
             ("a body triplet 000", Status.E_BODY, valdrin.decrypt, code[:39] + "___" + code[42:]),
             ("a body triplet 999", Status.E_BODY, valdrin.decrypt, code[:39] + "]]]" + code[42:]),
@@ -540,11 +634,11 @@ class Errors(unittest.TestCase):
             valdrin.encrypt_at("\u20ac", ID_AT)
 
     def test_zero_byte_in_a_text(self):
-        for text in ("ab\0c", b"\0", bytearray(b"x\0")):
+        for text, position in (("ab\0c", 3), (b"\0", 1), (bytearray(b"x\0"), 2)):
             with self.subTest(text=text), self.assertRaises(ValueError) as caught:
                 valdrin.encrypt(text)
             self.assertNotIsInstance(caught.exception, ValdrinError)
-            self.assertIn("zero byte", str(caught.exception))
+            self.assertIn("zero byte (position {})".format(position), str(caught.exception))
 
     def test_decrypt_of_a_text_outside_ascii(self):
         data = b"USB\\Ger\xe4t"
@@ -556,9 +650,37 @@ class Errors(unittest.TestCase):
         self.assertEqual(valdrin.decrypt_bytes(code), data)
 
     def test_error_carries_the_library_message(self):
+        # A rejected code: the library's sentence; any other fault: its
+        # words for the status.
         e = self.assertStatus(Status.E_CODE_LENGTH, valdrin.decrypt, "_")
         self.assertEqual(repr(e), "ValdrinError(-4, {!r})".format(e.message))
-        self.assertIn("39 + 3n", e.message)
+        self.assertEqual(e.message, valdrin.explain("_"))
+        self.assertEqual(e.message, valdrin.explain(b"_"))
+        month13 = valdrin.Reading(2024, 13, 1, 0, 0, 0, 0)
+        for fn, args in ((valdrin.encrypt, ("x" * 74,)), (valdrin.encrypt_at, ("", month13))):
+            with self.assertRaises(ValdrinError) as caught:
+                fn(*args)
+            self.assertEqual(caught.exception.message,
+                             valdrin._load().valdrin_strerror(caught.exception.status).decode())
+            self.assertIsNone(caught.exception.diagnosis)
+
+    def test_a_foreign_character_is_named_as_the_caller_wrote_it(self):
+        # The library sees one byte for a character outside ASCII; the
+        # sentence names the character at that position, not that byte.
+        for char in ("\u00e9", "\u2013", "\U0001f600", "\udcff"):
+            code = ID_CODE[:16] + char + ID_CODE[17:]
+            with self.subTest(char=char), self.assertRaises(ValdrinError) as caught:
+                valdrin.decrypt(code)
+            e = caught.exception
+            self.assertEqual(e.diagnosis, (Status.E_SYMBOL, Field.MULTIPLIER, 17, 1))
+            self.assertIn("{!r} (U+{:04X})".format(char, ord(char)), e.message)
+            self.assertIn("17", e.message)
+            self.assertEqual(e.message, valdrin.explain(code))
+        # A zero reaches the library as it is: a foreign byte at its place.
+        code = ID_CODE[:16] + "\0" + ID_CODE[17:]
+        self.assertEqual(valdrin.check(code), (Status.E_SYMBOL, Field.MULTIPLIER, 17, 1))
+        self.assertEqual(valdrin.check(code.encode()), valdrin.check(code))
+        self.assertEqual(valdrin.explain(code), valdrin.explain(code.encode()))
 
 
 class Loading(unittest.TestCase):
@@ -599,7 +721,7 @@ class Loading(unittest.TestCase):
         self.assertIn("not libvaldrin", r.stderr)
 
     def test_a_library_of_another_version(self):
-        # A copy of the library whose version text says 1.0.1.9.
+        # A copy of the library whose version text ends in 9 in place of its last digit.
         if BUNDLED:
             self.skipTest("the package carries its library, which comes first")
         import tempfile
@@ -616,6 +738,20 @@ class Loading(unittest.TestCase):
         self.assertNotEqual(r.returncode, 0)
         self.assertIn("version {}9, this binding is {}".format(valdrin.__version__[:-1], valdrin.__version__),
                       r.stderr)
+
+    def test_a_package_without_a_version_takes_the_librarys(self):
+        # The package folder alone, out of any tree and wheel: it knows no
+        # version of its own, so any libvaldrin serves and names it.
+        import shutil
+        import tempfile
+        with tempfile.TemporaryDirectory() as d:
+            shutil.copytree(os.path.dirname(valdrin.__file__), os.path.join(d, "valdrin"),
+                            ignore=shutil.ignore_patterns("_version.py", "__pycache__", "*.so.1", "*.dll"))
+            env = dict(os.environ, PYTHONPATH=d, VALDRIN_LIBRARY=valdrin.library_path())
+            script = "import valdrin; print(valdrin._lib is None, valdrin.__version__)"
+            r = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, env=env, cwd=d)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(r.stdout.split(), ["True", valdrin.library_version()])
 
     def test_import_does_not_load(self):
         r = self.run_python("import valdrin; print(valdrin._lib is None)", VALDRIN_LIBRARY="/nonexistent")
@@ -657,15 +793,26 @@ class Package(unittest.TestCase):
     def test_typed(self):
         self.assertTrue(os.path.isfile(os.path.join(os.path.dirname(valdrin.__file__), "py.typed")))
 
-    def test_version_is_the_header_version(self):
+    def test_the_version_is_written_once(self):
+        # The binding's version is VALDRIN_VERSION_STRING of the header: read
+        # there in the source tree, written into a wheel's package from it.
         header = os.path.join(SOURCE, "include", "valdrin.h")
-        if not os.path.isfile(header):
-            self.skipTest("no source tree")
-        with open(header) as f:
-            m = re.search(r'#define VALDRIN_VERSION_STRING "([^"]+)"', f.read())
-        self.assertEqual(valdrin.__version__, m.group(1))
-        with open(os.path.join(SOURCE, "bindings", "python", "pyproject.toml")) as f:
-            self.assertIn('version = "{}"'.format(m.group(1)), f.read())
+        package = os.path.dirname(valdrin.__file__)
+        if os.path.isfile(header):
+            with open(header) as f:
+                m = re.search(r'#define VALDRIN_VERSION_STRING "([^"]+)"', f.read())
+            self.assertEqual(valdrin.__version__, m.group(1))
+        with open(os.path.join(package, "__init__.py")) as f:
+            self.assertNotRegex(f.read(), r'"\d+\.\d+\.\d+')
+        pyproject = os.path.join(SOURCE, "bindings", "python", "pyproject.toml")
+        if os.path.isfile(pyproject):
+            with open(pyproject) as f:
+                text = f.read()
+            self.assertNotRegex(text, r"(?m)^version\s*=")
+            self.assertIn('dynamic = ["version"]', text)
+        if os.path.isfile(os.path.join(package, "_version.py")):  # an installed wheel
+            from importlib import metadata
+            self.assertEqual(metadata.version("valdrin"), valdrin.__version__)
 
     def test_limits_match_the_header(self):
         header = os.path.join(SOURCE, "include", "valdrin.h")
@@ -675,8 +822,16 @@ class Package(unittest.TestCase):
             text = f.read()
         self.assertIn("#define VALDRIN_TEXT_MAX {}".format(valdrin.TEXT_MAX), text)
         self.assertIn("#define VALDRIN_CODE_MAX {}".format(valdrin.CODE_MAX), text)
+        self.assertIn("#define VALDRIN_SENTENCE_SIZE {}".format(valdrin._SENTENCE_SIZE), text)
+        self.assertIn("#define VALDRIN_LIKELY_MAX {}".format(valdrin._LIKELY_MAX), text)
         for status in Status:
             self.assertRegex(text, r"VALDRIN_{} = {}\b".format(status.name, int(status)))
+        for edit in valdrin.Edit:
+            self.assertRegex(text, r"VALDRIN_EDIT_{} = {}\b".format(edit.name, int(edit)))
+        # valdrin_suggestion as the header lays it out.
+        s = valdrin._Suggestion
+        self.assertEqual((s.code.offset, s.text.offset, s.edit.offset, s.position.offset, ctypes.sizeof(s)),
+                         (0, 259, 336, 340, 344))
 
 
 if __name__ == "__main__":

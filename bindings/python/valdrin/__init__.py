@@ -23,12 +23,21 @@ Functions:
   that give them.
 - :func:`readings` -- every UTC reading that gives a set of code parameters.
 - :func:`check` -- why a code is rejected: the field and the symbols at fault.
+- :func:`explain` -- the library's sentence for what is wrong with a code.
+- :func:`decode` -- the text of a code, and whether it is suspect: a text
+  that no device ID can be, most likely from a mistyped code.
+- :func:`suspect` -- the first byte of a text that no device ID holds.
+- :func:`suggest` -- for a rejected or suspect code, the codes one edit away
+  whose texts can be device IDs, best first.
+- :func:`likely` -- the reading a code was most likely made at, and the
+  readings it cannot be told from.
 - :func:`library_version`, :func:`library_path` -- the library loaded.
 
 Texts are ``str`` of ASCII characters, or ``bytes`` for any bytes 1 to 255.
 Every rejection by the library raises :class:`ValdrinError`, which carries the
-library's status and its message, and for a code the :class:`Diagnosis` of
-what is wrong with it. Arguments of the wrong type raise ``TypeError``; a
+library's status and its words (for a code, its sentence naming the field and
+the symbols at fault), and for a code the :class:`Diagnosis` of what is
+wrong with it. Arguments of the wrong type raise ``TypeError``; a
 ``str`` text with a character outside ASCII raises ``UnicodeEncodeError``, and
 :func:`decrypt` of a code whose text is not ASCII raises
 ``UnicodeDecodeError`` (:func:`decrypt_bytes` gives any text). All three are
@@ -49,30 +58,73 @@ import enum
 import os
 import sys
 import threading
-from typing import List, NamedTuple, Optional, Tuple, Union
+from typing import List, NamedTuple, Optional, Tuple, Union, overload
 
 __all__ = [
     "CODE_MAX",
+    "Decoded",
     "Diagnosis",
+    "Edit",
     "Field",
+    "Likely",
     "Params",
     "Reading",
     "Status",
+    "Suggestion",
+    "Suspect",
     "TEXT_MAX",
     "ValdrinError",
     "check",
+    "decode",
     "decrypt",
     "decrypt_bytes",
     "encrypt",
     "encrypt_at",
     "encrypt_from",
+    "explain",
     "inspect",
     "library_path",
     "library_version",
+    "likely",
     "readings",
+    "suggest",
+    "suspect",
 ]
 
-__version__ = "1.0.1.2"
+
+def _own_version() -> Optional[str]:
+    """The version this binding was made for: the one a wheel wrote into the
+    package (valdrin/_version.py, from include/valdrin.h), else that of the
+    public header of the source tree this package lies in, else None."""
+    try:
+        from ._version import VERSION  # type: ignore[import-not-found]
+        return str(VERSION)
+    except ImportError:
+        pass
+    here = os.path.dirname(os.path.abspath(__file__))
+    header = os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(here))), "include", "valdrin.h")
+    try:
+        with open(header, encoding="utf-8") as f:
+            for line in f:
+                if line.startswith("#define VALDRIN_VERSION_STRING "):
+                    return line.split('"')[1]
+    except (OSError, IndexError):
+        pass
+    return None
+
+
+_VERSION = _own_version()
+if _VERSION is not None:
+    __version__ = _VERSION
+
+
+def __getattr__(name: str) -> str:
+    # A package that knows no version of its own (its folder copied out of
+    # the tree) gives that of the library it loads, on first use.
+    if name == "__version__":
+        return library_version()
+    raise AttributeError("module 'valdrin' has no attribute " + repr(name))
+
 
 #: Longest text, in bytes.
 TEXT_MAX = 73
@@ -121,25 +173,15 @@ class Diagnosis(NamedTuple):
     position: int
     length: int
 
-    def where(self) -> str:
-        """The symbols at fault in words, such as "symbols 10 to 12
-        (multiplier)", or "" when the code as a whole is at fault."""
-        if self.position == 0:
-            return ""
-        if self.length == 1:
-            span = "symbol {}".format(self.position)
-        else:
-            span = "symbols {} to {}".format(self.position, self.position + self.length - 1)
-        return "{} ({})".format(span, self.field.name.lower())
-
 
 class ValdrinError(ValueError):
     """The library rejected an argument.
 
     ``status`` is the library's negative status (a :class:`Status` when it is
-    one the binding knows) and ``message`` its words, from valdrin_strerror,
-    followed for a rejected code by the symbols at fault. ``diagnosis`` is the
-    :class:`Diagnosis` of a rejected code, from valdrin_check, else None.
+    one the binding knows) and ``message`` its words: for a rejected code the
+    sentence of valdrin_explain, which names the field, the symbols and the
+    fault, else valdrin_strerror's. ``diagnosis`` is the :class:`Diagnosis`
+    of a rejected code, else None.
     """
 
     def __init__(self, status: int, message: str, diagnosis: Optional[Diagnosis] = None) -> None:
@@ -160,7 +202,8 @@ class ValdrinError(ValueError):
 
 class Reading(NamedTuple):
     """A UTC clock reading as the library counts it: years 1601 to 30827,
-    milliseconds. Years past 9999 have no ``datetime``."""
+    milliseconds. Years past 9999 have no ``datetime``; :func:`encrypt_at`
+    and :func:`encrypt_from` take a Reading for any of them."""
 
     year: int
     month: int
@@ -196,6 +239,55 @@ class Params(NamedTuple):
     made: Tuple[_dt.datetime, ...]
 
 
+class Edit(enum.IntEnum):
+    """How a :class:`Suggestion` differs from the code it was asked for; the
+    values never change."""
+
+    REPLACE = 1  #: the symbol at position replaced by another (a foreign character too)
+    SWAP = 2     #: the symbols at position and position + 1 swapped
+    DROP = 3     #: the symbol at position dropped
+    ADD = 4      #: a symbol added: the one at position of the suggested code
+
+
+class Suggestion(NamedTuple):
+    """A code one edit away from a rejected or suspect one, and its text,
+    which can be a device ID. ``position`` is 1-based, as :class:`Edit` says,
+    and counts the characters of the code asked for."""
+
+    code: str
+    text: str
+    edit: Edit
+    position: int
+
+
+class Suspect(NamedTuple):
+    """The first byte of a decoded text that no device ID holds: its 1-based
+    ``position`` in the text, the ``byte`` (1 to 255), and the library's
+    sentence, ``message``."""
+
+    position: int
+    byte: int
+    message: str
+
+
+class Decoded(NamedTuple):
+    """The text of a code string, and ``suspect``: None when the text can be
+    a device ID, else the :class:`Suspect` byte (the code is most likely
+    mistyped; :func:`suggest` offers the codes it may have been)."""
+
+    text: bytes
+    suspect: Optional[Suspect]
+
+
+class Likely(NamedTuple):
+    """The reading a code was most likely made at, and ``alternatives``: the
+    readings within two days of it that the code cannot tell from it,
+    earliest first. Show them together: the code cannot say which it was."""
+
+    reading: Reading
+    alternatives: Tuple[Reading, ...]
+
+
 class _Time(ctypes.Structure):
     _fields_ = [(name, ctypes.c_ushort) for name in Reading._fields]
 
@@ -206,6 +298,17 @@ class _Params(ctypes.Structure):
 
 class _Diagnosis(ctypes.Structure):
     _fields_ = [(name, ctypes.c_int) for name in Diagnosis._fields]
+
+
+class _Suggestion(ctypes.Structure):
+    _fields_ = [("code", ctypes.c_char * (CODE_MAX + 1)), ("text", ctypes.c_char * (TEXT_MAX + 1)),
+                ("edit", ctypes.c_int), ("position", ctypes.c_int)]
+
+
+#: Capacity that holds any sentence of valdrin_explain (VALDRIN_SENTENCE_SIZE).
+_SENTENCE_SIZE = 256
+#: Most readings valdrin_likely gives (VALDRIN_LIKELY_MAX).
+_LIKELY_MAX = 12
 
 
 _lock = threading.Lock()
@@ -272,6 +375,10 @@ def _declare(lib: ctypes.CDLL) -> None:
         "valdrin_inspect": ([c_char_p, ctypes.POINTER(_Params)], c_int),
         "valdrin_readings": ([ctypes.POINTER(_Params), time_p, c_size_t], c_int),
         "valdrin_check": ([c_char_p, ctypes.POINTER(_Diagnosis)], c_int),
+        "valdrin_suspect": ([c_char_p], c_int),
+        "valdrin_suggest": ([c_char_p, ctypes.POINTER(_Suggestion), c_size_t], c_int),
+        "valdrin_likely": ([ctypes.POINTER(_Params), time_p, time_p, c_size_t], c_int),
+        "valdrin_explain": ([c_char_p, c_size_t, ctypes.POINTER(_Diagnosis), c_char_p, c_size_t], c_int),
         "valdrin_strerror": ([c_int], c_char_p),
         "valdrin_version": ([], c_char_p),
     }
@@ -303,11 +410,11 @@ def _load() -> ctypes.CDLL:
             try:
                 _declare(lib)
             except AttributeError as e:
-                tried.append("{} (not libvaldrin {}: {})".format(candidate, __version__, e))
+                tried.append("{} (not libvaldrin: {})".format(candidate, e))
                 continue
             version = lib.valdrin_version().decode("ascii", "replace")
-            if version != __version__:
-                tried.append("{} (version {}, this binding is {})".format(candidate, version, __version__))
+            if _VERSION is not None and version != _VERSION:
+                tried.append("{} (version {}, this binding is {})".format(candidate, version, _VERSION))
                 continue
             _lib, _lib_path = lib, candidate
             return lib
@@ -328,15 +435,13 @@ def library_path() -> str:
 
 def library_version() -> str:
     """The version of the library loaded, as valdrin_version gives it; the
-    binding loads only a library of its own version, ``__version__``."""
+    binding loads only a library of its own version, ``__version__``
+    (VALDRIN_VERSION_STRING of the header it was made with)."""
     return _load().valdrin_version().decode("ascii")
 
 
-def _error(status: int, diagnosis: Optional[Diagnosis] = None) -> ValdrinError:
-    message = _load().valdrin_strerror(status).decode("ascii", "replace")
-    if diagnosis is not None and diagnosis.where():
-        message += ": " + diagnosis.where()
-    return ValdrinError(status, message, diagnosis)
+def _error(status: int) -> ValdrinError:
+    return ValdrinError(status, _load().valdrin_strerror(status).decode("ascii", "replace"))
 
 
 def _check(status: int) -> int:
@@ -359,52 +464,81 @@ def _text_bytes(text: Text) -> bytes:
         raise TypeError("text must be str or bytes, not " + type(text).__name__)
     zero = data.find(b"\0")
     if zero >= 0:
-        raise ValueError("text: a zero byte (position {}) cannot be carried".format(zero))
+        raise ValueError("text: a zero byte (position {}) cannot be carried".format(zero + 1))
     return data
 
 
-def _code_bytes(code: Text) -> bytes:
+# What the library reads in place of a character of a str code outside
+# ASCII: no code symbol is one, and it has no byte of its own. Byte 0x1A is
+# no symbol of any alphabet, so the library finds a foreign symbol where the
+# caller's character is, and every position and length it reports counts
+# the caller's characters.
+_STAND_IN = 0x1A
+
+
+class _Code(NamedTuple):
+    data: bytes         # one byte per character (of a str) or byte (of bytes)
+    chars: Optional[str]  # the caller's str, or None for bytes
+
+
+def _code_bytes(code: Text) -> _Code:
     if isinstance(code, str):
-        data = code.encode("utf-8", "surrogateescape")
-    elif isinstance(code, (bytes, bytearray, memoryview)):
-        data = bytes(code)
-    else:
-        raise TypeError("code must be str or bytes, not " + type(code).__name__)
-    return data
+        return _Code(bytes(c if c < 0x80 else _STAND_IN for c in map(ord, code)), code)
+    if isinstance(code, (bytes, bytearray, memoryview)):
+        return _Code(bytes(code), None)
+    raise TypeError("code must be str or bytes, not " + type(code).__name__)
 
 
-def _zero_in_code(data: bytes) -> Optional[Diagnosis]:
-    """A zero character is no code symbol; passed on, it would silently end
-    the string. The library names the field of the position it is at."""
-    zero = data.find(b"\0")
-    if zero < 0:
-        return None
-    # The same code with a symbol that is just as foreign in its place.
-    d = _diagnose(data[:zero] + b"\x01" + data[zero + 1:].replace(b"\0", b"\x01"))
-    return Diagnosis(Status.E_SYMBOL, d.field, zero + 1, 1) if d.status == Status.E_SYMBOL else d
-
-
-def _diagnose(data: bytes) -> Diagnosis:
+def _explain(code: _Code) -> Tuple[Diagnosis, str]:
+    """valdrin_explain of the code's bytes, zeros and all: the diagnosis and
+    the sentence ('' when nothing is wrong)."""
     d = _Diagnosis()
-    _load().valdrin_check(data, ctypes.byref(d))  # returns d.status; E_NULL cannot arise here
-    return Diagnosis(Status(d.status), Field(d.field), d.position, d.length)
+    out = ctypes.create_string_buffer(_SENTENCE_SIZE)
+    n = _check(_load().valdrin_explain(code.data, len(code.data), ctypes.byref(d), out, len(out)))
+    sentence = out.raw[:n].decode("latin-1")
+    diagnosis = Diagnosis(Status(d.status), Field(d.field), d.position, d.length)
+    if code.chars is not None and diagnosis.status == Status.E_SYMBOL:
+        # The library names the stand-in it was given; the caller's
+        # character is what the caller sees there.
+        char = code.chars[diagnosis.position - 1]
+        stand_in = "byte 0x{:02X} ".format(_STAND_IN)
+        if ord(char) >= 0x80 and sentence.startswith(stand_in):
+            sentence = "{!r} (U+{:04X}) {}".format(char, ord(char), sentence[len(stand_in):])
+    return diagnosis, sentence
 
 
-def _rejected(data: bytes, status: int) -> ValdrinError:
-    """The error for a code the library rejected with status, with the
-    library's diagnosis of it."""
-    d = _diagnose(data)
-    return _error(status, d if d.status == status else None)
+def _checked(code: _Code, call: str, *args: object) -> int:
+    """A call of the library on a NUL-terminated code (valdrin_decrypt,
+    valdrin_inspect), or the error of a code it rejects, with the library's
+    diagnosis and sentence. A zero byte would cut the code short: such a
+    code goes to valdrin_explain alone, which reads every byte."""
+    status = None
+    if b"\0" not in code.data:
+        status = getattr(_load(), call)(code.data, *args)
+        if status >= 0:
+            return int(status)
+    diagnosis, sentence = _explain(code)
+    if status is not None and diagnosis.status != status:  # the calls disagree: say what the call said
+        raise _error(status)
+    raise ValdrinError(diagnosis.status, sentence, diagnosis)
 
 
 def check(code: Text) -> Diagnosis:
     """Why :func:`decrypt` rejects a code string, or ``Status.OK``: the first
     fault in the order decrypt looks (the length, a character outside the
     alphabet, each header field in turn, the body), with the field and the
-    symbols at fault (see :class:`Diagnosis`). Never raises for a str or
-    bytes code."""
-    data = _code_bytes(code)
-    return _zero_in_code(data) or _diagnose(data)
+    symbols at fault (see :class:`Diagnosis`); positions count the
+    characters of a str code (each outside ASCII is one foreign symbol).
+    Never raises for a str or bytes code."""
+    return _explain(_code_bytes(code))[0]
+
+
+def explain(code: Text) -> str:
+    """The library's sentence for what is wrong with a code string: why
+    :func:`decrypt` rejects it, naming the field, the symbols and the fault,
+    or which byte of its text no device ID holds; '' when nothing is. It
+    starts in lower case and has no final stop, for the caller to frame."""
+    return _explain(_code_bytes(code))[1]
 
 
 def _text_result(out: ctypes.Array, n: int) -> str:
@@ -422,12 +556,37 @@ def encrypt(text: Text) -> str:
     return _text_result(out, _check(_load().valdrin_encrypt(data, out, len(out))))
 
 
-def _utc_reading(when: _dt.datetime) -> _Time:
+When = Union[_dt.datetime, Reading]
+
+# 400 Gregorian years are 146097 days, a whole number of weeks and of leap
+# cycles: a moment and the moment 400 years nearer have the same fields but
+# for the year.
+_CYCLE_YEARS = 400
+
+
+def _utc_reading(when: When) -> _Time:
+    """The library's reading of a datetime (in UTC) or of a Reading."""
+    if isinstance(when, Reading):
+        for name, value in zip(Reading._fields, when):
+            if not isinstance(value, int) or isinstance(value, bool):
+                raise TypeError("Reading.{} must be int, not {}".format(name, type(value).__name__))
+        if not all(0 <= value <= 0xFFFF for value in when):
+            raise _error(Status.E_CLOCK)  # no valdrin_time holds it, so no calendar time is it
+        return _Time(*when)
     if not isinstance(when, _dt.datetime):
-        raise TypeError("when must be a datetime, not " + type(when).__name__)
-    if when.utcoffset() is not None:
-        when = when.astimezone(_dt.timezone.utc)
-    return _Time(when.year, when.month, when.day, when.hour, when.minute, when.second,
+        raise TypeError("when must be a datetime or a valdrin.Reading, not " + type(when).__name__)
+    offset = when.utcoffset()
+    shift = 0
+    if offset is not None:
+        naive = when.replace(tzinfo=None)
+        try:
+            when = naive - offset
+        except OverflowError:
+            # In UTC the moment lies in year 0 or 10000, outside datetime's
+            # years: the library takes 10000 and refuses 0 (E_CLOCK) itself.
+            shift = _CYCLE_YEARS if naive.year > _dt.MAXYEAR // 2 else -_CYCLE_YEARS
+            when = naive.replace(year=naive.year - shift) - offset
+    return _Time(when.year + shift, when.month, when.day, when.hour, when.minute, when.second,
                  when.microsecond // 1000)
 
 
@@ -435,15 +594,17 @@ def _reading(t: _Time) -> Reading:
     return Reading(*(getattr(t, name) for name in Reading._fields))
 
 
-def encrypt_at(text: Text, when: _dt.datetime) -> str:
+def encrypt_at(text: Text, when: When) -> str:
     """The code string of ``text`` made at the UTC time ``when``: one attempt.
 
-    A timezone-aware ``when`` is converted to UTC; a naive one is taken as
-    UTC already (not as local time). Microseconds are cut to milliseconds.
-    The same text at the same time always gives the same code. Raises
-    :class:`ValdrinError` with ``Status.E_NOT_CARRIED`` when the time does
-    not carry the text (another millisecond will; see :func:`encrypt_from`),
-    and ``Status.E_CLOCK`` for a year outside 1601 to 30827.
+    ``when`` is a ``datetime`` or a :class:`Reading` (which holds the years
+    past 9999 too). A timezone-aware datetime is converted to UTC; a naive
+    one is taken as UTC already (not as local time). Microseconds are cut to
+    milliseconds. The same text at the same time always gives the same code.
+    Raises :class:`ValdrinError` with ``Status.E_NOT_CARRIED`` when the time
+    does not carry the text (another millisecond will; see
+    :func:`encrypt_from`), and ``Status.E_CLOCK`` for no calendar time or a
+    year outside 1601 to 30827.
     """
     data = _text_bytes(text)
     utc = _utc_reading(when)
@@ -451,22 +612,38 @@ def encrypt_at(text: Text, when: _dt.datetime) -> str:
     return _text_result(out, _check(_load().valdrin_encrypt_at(data, ctypes.byref(utc), out, len(out))))
 
 
-def encrypt_from(text: Text, when: _dt.datetime) -> Tuple[str, _dt.datetime]:
+@overload
+def encrypt_from(text: Text, when: _dt.datetime) -> Tuple[str, _dt.datetime]: ...
+@overload
+def encrypt_from(text: Text, when: Reading) -> Tuple[str, Reading]: ...
+
+
+def encrypt_from(text: Text, when: When) -> Tuple[str, When]:
     """The code string of ``text`` at the first millisecond at or after
-    ``when`` that carries it, and that time (an aware UTC datetime).
+    ``when`` that carries it, and that time, of the type of ``when``: an
+    aware UTC datetime for a datetime, a :class:`Reading` for a Reading.
 
     ``when`` is taken as :func:`encrypt_at` takes it, and the code is the one
     :func:`encrypt_at` makes at the time returned: reproducible, with no
     wait on a clock. Raises :class:`ValdrinError` with
     ``Status.E_NOT_CARRIED`` only when no millisecond within 60 seconds
-    carries the text.
+    carries the text, or none before the calendar ends: for a datetime, at
+    the end of 9999, the last year a datetime holds (a Reading goes on to
+    30827).
     """
     data = _text_bytes(text)
     utc = _utc_reading(when)
     used = _Time()
     out = ctypes.create_string_buffer(CODE_MAX + 1)
     n = _check(_load().valdrin_encrypt_from(data, ctypes.byref(utc), ctypes.byref(used), out, len(out)))
-    return _text_result(out, n), _reading(used).datetime()
+    reading = _reading(used)
+    if isinstance(when, Reading):
+        return _text_result(out, n), reading
+    if reading.year > _dt.MAXYEAR:
+        raise ValdrinError(Status.E_NOT_CARRIED, "the text is not carried from {} to the end of {}, the last "
+                           "year a datetime holds; start from a valdrin.Reading to go on".format(
+                               _reading(utc), _dt.MAXYEAR))
+    return _text_result(out, n), reading.datetime()
 
 
 def decrypt_bytes(code: Text) -> bytes:
@@ -476,16 +653,11 @@ def decrypt_bytes(code: Text) -> bytes:
     other than 39 + 3n (n up to 73), a character that is not a code symbol, a
     header or body no writer produces; the error's ``diagnosis`` names the
     symbols at fault (see :func:`check`). White space around the code is not
-    stripped: it is not part of a code.
+    stripped: it is not part of a code. The error's message is the
+    library's sentence (:func:`explain`).
     """
-    data = _code_bytes(code)
-    zero = _zero_in_code(data)
-    if zero is not None:
-        raise _error(zero.status, zero)
     out = ctypes.create_string_buffer(TEXT_MAX + 1)
-    n = _load().valdrin_decrypt(data, out, len(out))
-    if n < 0:
-        raise _rejected(data, n)
+    n = _checked(_code_bytes(code), "valdrin_decrypt", out, len(out))
     return out.raw[:n]
 
 
@@ -531,14 +703,76 @@ def inspect(code: Text) -> Params:
     that give them (see :class:`Params`). The length, the symbols and the
     header are checked as :func:`decrypt` checks them; the body is not
     deciphered."""
-    data = _code_bytes(code)
-    zero = _zero_in_code(data)
-    if zero is not None:
-        raise _error(zero.status, zero)
     params = _Params()
-    status = _load().valdrin_inspect(data, ctypes.byref(params))
-    if status < 0:
-        raise _rejected(data, status)
+    _checked(_code_bytes(code), "valdrin_inspect", ctypes.byref(params))
     made = tuple(r.datetime() for r in readings(params.key, params.multiplier, params.addend)
                  if r.year <= _dt.MAXYEAR)
     return Params(params.key, params.multiplier, params.addend, made)
+
+
+def decode(code: Text) -> Decoded:
+    """The text of a code string, as bytes, and whether it is suspect: a
+    text that no device ID can be (a byte outside printable ASCII, a space,
+    a comma) most likely comes from a mistyped code, and ``suspect`` then
+    gives the first byte at fault with the library's sentence. Rejects what
+    :func:`decrypt_bytes` rejects, as it does."""
+    c = _code_bytes(code)
+    out = ctypes.create_string_buffer(TEXT_MAX + 1)
+    n = _checked(c, "valdrin_decrypt", out, len(out))
+    at = _check(_load().valdrin_suspect(out))
+    if at == 0:
+        return Decoded(out.raw[:n], None)
+    return Decoded(out.raw[:n], Suspect(at, out.raw[at - 1], _explain(c)[1]))
+
+
+def suspect(text: Text) -> int:
+    """The 1-based position of the first byte of ``text`` that no device ID
+    holds (201, past the longest device ID, for a longer text), or 0 when it
+    can be a device ID. Device and instance IDs are printable ASCII without
+    space or comma, at most 200 characters. ``text`` is taken as
+    :func:`encrypt` takes it."""
+    return _check(_load().valdrin_suspect(_text_bytes(text)))
+
+
+def suggest(code: Text, max: int = 10) -> Tuple[Suggestion, ...]:
+    """For a code string that :func:`decrypt` rejects or whose text is
+    suspect, the codes one edit away whose texts can be device IDs, best
+    first, at most ``max`` of them: one symbol replaced (a foreign character
+    too), two adjacent symbols swapped, one dropped, one added (see
+    :class:`Suggestion`). An empty tuple for a sound code whose text can be a
+    device ID."""
+    if not isinstance(max, int) or isinstance(max, bool):
+        raise TypeError("max must be int, not " + type(max).__name__)
+    if max < 0:
+        raise ValueError("max must be 0 or more, not {}".format(max))
+    # valdrin_suggest reads a NUL-terminated code: a zero, no code symbol, is
+    # given as the stand-in, which none is either.
+    data = _code_bytes(code).data.replace(b"\0", bytes([_STAND_IN]))
+    lib = _load()
+    count = min(max, _check(lib.valdrin_suggest(data, None, 0)))
+    found = (_Suggestion * count)()
+    count = min(count, _check(lib.valdrin_suggest(data, found, count)))
+    return tuple(Suggestion(s.code.decode("ascii"), s.text.decode("latin-1"), Edit(s.edit), s.position)
+                 for s in found[:count])
+
+
+def likely(code: Union[Text, Params], now: Optional[When] = None) -> Optional[Likely]:
+    """The reading a code string (or the :class:`Params` of one) was most
+    likely made at, given the time ``now`` (a datetime or a
+    :class:`Reading`; the current UTC time when None): the latest reading at
+    or before ``now`` plus five minutes, else the earliest after it, with the
+    readings the code cannot tell from it (see :class:`Likely`). None for
+    parameters that no reading gives. The code is checked as
+    :func:`inspect` checks it."""
+    if isinstance(code, Params):
+        params = _Params(_int("key", code.key), _int("multiplier", code.multiplier), _int("addend", code.addend))
+    else:
+        params = _Params()
+        _checked(_code_bytes(code), "valdrin_inspect", ctypes.byref(params))
+    t = _utc_reading(_dt.datetime.now(_dt.timezone.utc) if now is None else now)
+    found = (_Time * _LIKELY_MAX)()
+    count = min(_LIKELY_MAX, _check(_load().valdrin_likely(ctypes.byref(params), ctypes.byref(t), found,
+                                                           _LIKELY_MAX)))
+    if count == 0:
+        return None
+    return Likely(_reading(found[0]), tuple(_reading(r) for r in found[1:count]))
