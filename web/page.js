@@ -99,16 +99,31 @@ function decodeRecord(line, n, now) {
     return r;
   }
 }
+// The reading a code made from `from` on was made at: the first from there.
+function madeFrom(code, from) {
+  const { readings } = valdrin.inspect(code);
+  return readings.find((r) => r.getTime() >= from) ?? readings[0];
+}
 function encodeRecord(line, n, from, code = null) {
   try {
     code ??= valdrin.encrypt(line, { at: from });
-    // The reading it was made at: the first from `from` on.
-    const { readings } = valdrin.inspect(code);
-    return { line: n, ok: true, code, made: iso(readings.find((r) => r.getTime() >= from) ?? readings[0]) };
+    return { line: n, ok: true, code, made: iso(madeFrom(code, from)) };
   } catch (e) {
     const status = e instanceof valdrin.ValdrinError ? e.status : null;
     return { line: n, ok: false, status, error: sentence(e.message) };
   }
+}
+
+// A turn of the event loop without setTimeout's clamping, so that messages
+// are seen between two batches of work.
+function turns() {
+  const channel = new MessageChannel();
+  const waiting = [];
+  channel.port1.onmessage = () => waiting.shift()();
+  return () => new Promise((resolve) => {
+    waiting.push(resolve);
+    channel.port2.postMessage(0);
+  });
 }
 
 if (typeof document === 'undefined') worker(); else page();
@@ -117,13 +132,8 @@ if (typeof document === 'undefined') worker(); else page();
 // The worker: one run's lines and results, the views of the filter, the
 // downloads.
 function worker() {
-  let run = null;
-  // A turn of the event loop without setTimeout's clamping, so that a stop
-  // or a change of view is seen between two batches.
-  const channel = new MessageChannel();
-  const turns = [];
-  channel.port1.onmessage = () => turns.shift()();
-  const nextTurn = () => new Promise((resolve) => { turns.push(resolve); channel.port2.postMessage(0); });
+  let run = null, pieces = null;
+  const nextTurn = turns();
 
   // The view: which lines the filter and the find text let through.
   let view = { id: 0, filter: 'all', find: '' };
@@ -238,7 +248,14 @@ function worker() {
   self.onmessage = ({ data }) => {
     switch (data.op) {
     case 'run':
-      start(data);
+      pieces = { ...data, text: [] };
+      break;
+    case 'text':
+      pieces.text.push(data.piece);
+      break;
+    case 'end':
+      start({ ...pieces, text: pieces.text.join('') });
+      pieces = null;
       break;
     case 'stop':
       if (run) run.stopped = true;
@@ -275,6 +292,7 @@ function page() {
   const spacer = $('spacer');
   const table = $('table');
   const rowsTable = $('rows');
+  const win = $('window');
   const progress = $('progress');
   const summary = $('summary');
   const atField = $('at');
@@ -369,7 +387,7 @@ function page() {
     }
     const made = madeAt(r.code, run.from);
     // The reading it was made at, with the others of that moment.
-    made.reading = new Date(Date.parse(r.made));
+    made.reading = madeFrom(r.code, run.from);
     made.alternatives = made.alternatives.filter((d) => iso(d) !== r.made);
     copies.set(n, { text: r.code, made: r.made });
     return `<tr ${attributes}>${lineCell}<td role="cell" class="text"><code>${esc(r.code)}</code>` +
@@ -415,6 +433,18 @@ function page() {
     }
     return Math.max(0, Math.min(pos, list.n - 1));
   }
+  // The tree from the estimates of the n items, in one pass.
+  function buildTree() {
+    list.total = 0;
+    if (list.n === 0) return;
+    for (let pos = 0; pos < list.n; ++pos) list.h[pos] = estimate(lineAt(pos));
+    for (let k = 1; k <= list.cap; ++k) {
+      list.tree[k] += list.h[k - 1];
+      const up = k + (k & -k);
+      if (up <= list.cap) list.tree[up] += list.tree[k];
+    }
+    list.total = offsetOf(list.cap);
+  }
   // The view anew: n items (lines, or every line from 0 when lines is null).
   function resetList(n, lines, cap) {
     list.cap = cap;
@@ -423,13 +453,7 @@ function page() {
     guessHeights();
     list.h = new Float64Array(cap);
     list.tree = new Float64Array(cap + 1);
-    for (let pos = 0; pos < n; ++pos) list.h[pos] = estimate(lineAt(pos));
-    for (let k = 1; k <= cap; ++k) {
-      list.tree[k] += list.h[k - 1];
-      const up = k + (k & -k);
-      if (up <= cap) list.tree[up] += list.tree[k];
-    }
-    list.total = offsetOf(cap);
+    buildTree();
     list.y = 0;
     list.top = -1;
     viewport.scrollTop = 0;
@@ -490,10 +514,22 @@ function page() {
     spacer.style.height = `${space()}px`;
     if (!run || list.n === 0) {
       results.replaceChildren();
+      win.style.height = win.style.marginBottom = '0';
       return;
     }
-    for (let round = 0; round < 3; ++round) {
+    for (let round = 0; round < 4; ++round) {
       const v = rowsHeight();
+      // The window over the list: as tall as the box, in view wherever the
+      // box is scrolled, and taking no room of the scroll range.
+      win.style.height = `${v}px`;
+      win.style.marginBottom = `${-v}px`;
+      // A row the keyboard moved to is in view, by the heights known now.
+      if (list.anchor) {
+        const { pos, alignEnd } = list.anchor;
+        const rowTop = offsetOf(pos), rowBottom = rowTop + list.h[pos];
+        if (rowTop < list.y || (!alignEnd && rowBottom > list.y + v)) list.y = rowTop;
+        else if (rowBottom > list.y + v) list.y = rowBottom - v;
+      }
       list.y = Math.max(0, Math.min(list.y, list.total - v));
       const first = itemAt(list.y);
       const start = Math.max(0, first - 3);
@@ -537,10 +573,10 @@ function page() {
       const topRow = results.querySelector(`tr[data-line="${lineAt(start) + 1}"]`);
       const above = topRow ? topRow.offsetTop : 0;
       spacer.style.height = `${space()}px`;
-      list.top = toTop(list.y);
-      if (Math.abs(viewport.scrollTop - list.top) >= 1) viewport.scrollTop = list.top;
+      const top = toTop(list.y);
+      if (Math.abs(viewport.scrollTop - top) >= 1) viewport.scrollTop = top;
       list.top = viewport.scrollTop;
-      rowsTable.style.top = `${list.top - (list.y - startY) - above}px`;
+      rowsTable.style.top = `${-(list.y - startY) - above}px`;
       if (!changed) break;
     }
   }
@@ -550,10 +586,9 @@ function page() {
     pos = Math.max(0, Math.min(pos, list.n - 1));
     if (list.n === 0) return;
     focusPos = pos;
-    const rowTop = offsetOf(pos), rowBottom = rowTop + list.h[pos], v = rowsHeight();
-    if (rowTop < list.y || (!alignEnd && rowBottom > list.y + v)) list.y = rowTop;
-    else if (rowBottom > list.y + v) list.y = rowBottom - v;
+    list.anchor = { pos, alignEnd };
     draw();
+    list.anchor = null;
     const tr = results.querySelector(`tr[data-line="${lineAt(pos) + 1}"]`);
     for (const other of results.querySelectorAll('tr[tabindex="0"]')) other.tabIndex = -1;
     if (tr) {
@@ -586,17 +621,27 @@ function page() {
     const at = itemAt(list.y);
     guessHeights();
     list.tree.fill(0);
-    list.total = 0;
-    for (let pos = 0; pos < list.n; ++pos) list.h[pos] = estimate(lineAt(pos));
-    for (let k = 1; k <= list.cap; ++k) {
-      list.tree[k] += list.h[k - 1];
-      const up = k + (k & -k);
-      if (up <= list.cap) list.tree[up] += list.tree[k];
-    }
-    list.total = offsetOf(list.cap);
+    buildTree();
     list.y = offsetOf(at);
     schedule();
   }).observe(viewport);
+
+  // Every face and glyph the rows use, laid out once while the textarea is
+  // still small: the first use of a font lays out all text anew, and a
+  // textarea holding 10^6 lines takes a tenth of a second for that.
+  {
+    const sample = document.createElement('tbody');
+    sample.className = 'sample';
+    sample.setAttribute('aria-hidden', 'true');
+    sample.innerHTML = `<tr data-status="0"><td class="n"><span class="label">Line </span>1</td><td class="text">` +
+      `<code>PCI\\VEN_8086 <span class="byte">\\x01</span></code><button class="copy" type="button">Copy</button></td>` +
+      `<td class="made"><span class="utc mono">2024-05-17 19:35:00.123 UTC</span><span class="local">Fri, May 17</span>` +
+      `<span class="others">or …</span></td><td class="error"><span class="message">A – b.</span>` +
+      `<code class="line">:_<mark>#</mark>…(3 more)</code></td></tr>`;
+    results.append(sample.firstElementChild);
+    void results.getBoundingClientRect();
+    results.replaceChildren();
+  }
 
   // -------------------------------------------------------------------------
   // The runs.
@@ -608,6 +653,8 @@ function page() {
     `'use strict';\n(async () => {\n${scriptText}\n})().catch((e) => ` +
     'self.postMessage({ op: \'failed\', message: String(e?.stack ?? e) }));\n'], { type: 'text/javascript' }));
   let views = 0;
+  const kPiece = 1 << 22;
+  const nextTurn = turns();
   let requests = 0;
   const pending = new Map();
 
@@ -734,11 +781,23 @@ function page() {
     const queue = [];
     const post = w.postMessage.bind(w);
     w.postMessage = (m) => queue.push(m);
-    w.onmessage = (e) => {
+    w.onmessage = async (e) => {
       if (e.data.op === 'failed') return setSummary(`The page's worker failed: ${e.data.message}`, 'done');
       if (e.data.op !== 'ready') return onMessage(e);
+      for (const m of queue.splice(0)) post(m);
+      // The text a few megabytes a task: copying 10^8 characters into one
+      // message would hold the page for a tenth of a second.
+      for (let at = 0; at < text.length;) {
+        const cut = text.indexOf('\n', at + kPiece);
+        const end = cut < 0 ? text.length : cut + 1;
+        post({ op: 'text', piece: text.slice(at, end) });
+        at = end;
+        await nextTurn();
+        if (work !== w) return undefined;
+      }
+      post({ op: 'end' });
       w.postMessage = post;
-      for (const m of queue) post(m);
+      for (const m of queue.splice(0)) post(m);
       return undefined;
     };
     w.onerror = (e) => setSummary(`The page's worker failed: ${e.message}`, 'done');
@@ -755,7 +814,7 @@ function page() {
     stopButton.hidden = false;
     setSummary('Reading the lines…', 'working');
     askViewQuiet();
-    work.postMessage({ op: 'run', id: run.id, mode, text, from: run.from, now });
+    work.postMessage({ op: 'run', id: run.id, mode, from: run.from, now });
   }
   // The filter's settings to a fresh worker, before its run.
   function askViewQuiet() {
