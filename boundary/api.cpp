@@ -8,6 +8,10 @@
 
 #include "clock.h"
 #include "code.h"
+#include "device_id.h"
+#include "explain.h"
+#include "likely.h"
+#include "suggest.h"
 
 using namespace valdrin;
 
@@ -21,6 +25,12 @@ static_assert(VALDRIN_FIELD_NONE == static_cast<int>(code_field::none) &&
               VALDRIN_FIELD_ADDEND == static_cast<int>(code_field::addend) &&
               VALDRIN_FIELD_BODY == static_cast<int>(code_field::body));
 static_assert(sizeof(valdrin_time) == sizeof(utc_reading));
+static_assert(VALDRIN_EDIT_REPLACE == static_cast<int>(edit_kind::replace) &&
+              VALDRIN_EDIT_SWAP == static_cast<int>(edit_kind::swap) &&
+              VALDRIN_EDIT_DROP == static_cast<int>(edit_kind::drop) &&
+              VALDRIN_EDIT_ADD == static_cast<int>(edit_kind::add));
+static_assert(VALDRIN_DEVICE_ID_MAX == kDeviceIdMax && VALDRIN_LIKELY_MAX == kMaxAliases &&
+              VALDRIN_SENTENCE_SIZE == kSentenceSize);
 
 int status_of(code_error e)
 {
@@ -66,6 +76,15 @@ utc_reading reading_of(const valdrin_time &t)
 valdrin_time time_of(const utc_reading &r)
 {
     return {r.year, r.month, r.day, r.hour, r.minute, r.second, r.millisecond};
+}
+
+// A fault as valdrin_check reports it: positions from 1, none for the code
+// as a whole.
+valdrin_diagnosis diagnosis_of(const code_fault &fault)
+{
+    const auto position = fault.error == code_error::none ? 0 : static_cast<int>(fault.position) + 1;
+    return {status_of(fault.error), static_cast<int>(fault.field), fault.field == code_field::none ? 0 : position,
+            static_cast<int>(fault.length)};
 }
 
 } // namespace
@@ -142,9 +161,7 @@ int VALDRIN_CALL valdrin_check(const char *code, valdrin_diagnosis *diagnosis)
     code_fault fault;
     // Measured whole, so that a code too long says by how much.
     diagnose_code(code, nullptr, nullptr, &fault);
-    const auto position = fault.error == code_error::none ? 0 : static_cast<int>(fault.position) + 1;
-    *diagnosis = {status_of(fault.error), static_cast<int>(fault.field), fault.field == code_field::none ? 0 : position,
-                  static_cast<int>(fault.length)};
+    *diagnosis = diagnosis_of(fault);
     return diagnosis->status;
 }
 
@@ -180,6 +197,51 @@ int VALDRIN_CALL valdrin_inspect(const char *code, valdrin_params *params)
         return status_of(static_cast<code_error>(r));
     *params = {header.key, header.multiplier, header.addend};
     return VALDRIN_OK;
+}
+
+int VALDRIN_CALL valdrin_suspect(const char *text)
+{
+    if (text == nullptr)
+        return VALDRIN_E_NULL;
+    return static_cast<int>(suspect_position({text, strnlen(text, kDeviceIdMax + 1)}));
+}
+
+int VALDRIN_CALL valdrin_suggest(const char *code, valdrin_suggestion *suggestions, size_t max)
+{
+    if (code == nullptr || (suggestions == nullptr && max > 0))
+        return VALDRIN_E_NULL;
+    return static_cast<int>(suggest_codes({code, strnlen(code, kMaxCodeInput + 1)}, suggestions, max));
+}
+
+int VALDRIN_CALL valdrin_likely(const valdrin_params *params, const valdrin_time *now, valdrin_time *readings,
+                                size_t max)
+{
+    if (params == nullptr || now == nullptr || (readings == nullptr && max > 0))
+        return VALDRIN_E_NULL;
+    const utc_reading t = reading_of(*now);
+    if (!calendar_valid(t))
+        return VALDRIN_E_CLOCK;
+    utc_reading found[kMaxAliases];
+    const size_t n = likely_readings({params->key, params->multiplier, params->addend}, t, found, std::size(found));
+    for (size_t i = 0; i < n && i < max; ++i)
+        readings[i] = time_of(found[i]);
+    return static_cast<int>(n);
+}
+
+int VALDRIN_CALL valdrin_explain(const char *code, size_t size, valdrin_diagnosis *diagnosis, char *out,
+                                 size_t out_size)
+{
+    if ((code == nullptr && size > 0) || out == nullptr)
+        return VALDRIN_E_NULL;
+    char sentence[kSentenceSize];
+    code_fault fault;
+    const size_t n = explain_code({code == nullptr ? "" : code, size}, &fault, sentence);
+    if (out_size <= n)
+        return VALDRIN_E_BUFFER;
+    std::memcpy(out, sentence, n + 1);
+    if (diagnosis != nullptr)
+        *diagnosis = diagnosis_of(fault);
+    return static_cast<int>(n);
 }
 
 const char *VALDRIN_CALL valdrin_strerror(int status)

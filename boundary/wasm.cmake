@@ -12,7 +12,7 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS exports.linux.txt
 add_executable(valdrin_wasm api.cpp clock.cpp)
 target_include_directories(valdrin_wasm PRIVATE ${PROJECT_SOURCE_DIR}/include)
 target_compile_definitions(valdrin_wasm PRIVATE VALDRIN_BUILDING)
-target_link_libraries(valdrin_wasm PRIVATE valdrin_cipher)
+target_link_libraries(valdrin_wasm PRIVATE valdrin_advice valdrin_cipher)
 set_target_properties(valdrin_wasm PROPERTIES
   OUTPUT_NAME valdrin
   SUFFIX .wasm

@@ -97,6 +97,32 @@ typedef struct valdrin_diagnosis {
     int length;   /* how many symbols from there are concerned (a triplet is 3), 0 when none */
 } valdrin_diagnosis;
 
+/* Longest text a device ID may be: a text longer than this is suspect. */
+#define VALDRIN_DEVICE_ID_MAX 200
+/* Most readings valdrin_likely gives: the likely one and its aliases. */
+#define VALDRIN_LIKELY_MAX 12
+/* Capacity that holds any sentence of valdrin_explain, its zero included. */
+#define VALDRIN_SENTENCE_SIZE 256
+
+/* How a suggestion of valdrin_suggest differs from the code it was asked
+ * for. The values never change. */
+enum {
+    VALDRIN_EDIT_REPLACE = 1, /* the symbol at position replaced by another (a foreign character too) */
+    VALDRIN_EDIT_SWAP = 2,    /* the symbols at position and position + 1 swapped */
+    VALDRIN_EDIT_DROP = 3,    /* the symbol at position dropped */
+    VALDRIN_EDIT_ADD = 4      /* a symbol added: the one at position in the suggested code */
+};
+
+/* A code one edit away from a rejected or suspect one, with the text it
+ * decodes to. Laid out as C lays it out: code at offset 0, text at 259,
+ * edit at 336, position at 340, 344 bytes in all. */
+typedef struct valdrin_suggestion {
+    char code[VALDRIN_CODE_MAX + 1]; /* NUL-terminated */
+    char text[VALDRIN_TEXT_MAX + 1]; /* NUL-terminated; it can be a device ID */
+    int edit;                        /* VALDRIN_EDIT_* */
+    int position;                    /* 1-based, as VALDRIN_EDIT_* says */
+} valdrin_suggestion;
+
 /* Status values. They are part of the interface and never change. */
 enum {
     VALDRIN_OK = 0,
@@ -184,6 +210,71 @@ VALDRIN_API int VALDRIN_CALL valdrin_readings(const valdrin_params *params, vald
  * Returns diagnosis->status, or E_NULL, writing nothing.
  */
 VALDRIN_API int VALDRIN_CALL valdrin_check(const char *code, valdrin_diagnosis *diagnosis);
+
+/*
+ * valdrin_suspect: whether a text can be a device ID. Device and instance
+ * IDs are printable ASCII (0x21 to 0x7E) without a comma, at most
+ * VALDRIN_DEVICE_ID_MAX characters; a decoded text that is not is suspect:
+ * the code most likely holds a mistyped symbol.
+ *   text  NUL-terminated; at most VALDRIN_DEVICE_ID_MAX + 1 bytes are read.
+ * Returns 0 when the text can be a device ID (the empty text too: it is no
+ * sign of a mistyped code), otherwise the 1-based position of the first byte that no device ID holds
+ * (VALDRIN_DEVICE_ID_MAX + 1 for a text too long), or E_NULL.
+ */
+VALDRIN_API int VALDRIN_CALL valdrin_suspect(const char *text);
+
+/*
+ * valdrin_suggest: for a code that valdrin_decrypt rejects or whose text is
+ * suspect, the codes one edit away whose texts can be device IDs, best
+ * first: one symbol replaced (a character outside the alphabet by each
+ * symbol), two adjacent symbols swapped, one symbol dropped, one added.
+ * They are ranked by how much their texts look like device IDs (a known
+ * enumerator such as PCI\ or USB\, KEY_ fields with hexadecimal values,
+ * upper case), then by edit, in the order of the VALDRIN_EDIT_* values,
+ * then by position.
+ *   code         NUL-terminated; at most VALDRIN_CODE_INPUT_MAX + 1 bytes are read.
+ *   suggestions  receives the best max of them; may be NULL when max is 0.
+ * Returns how many there are (possibly more than max; 0 for a code that is
+ * accepted with a text that can be a device ID), or E_NULL.
+ */
+VALDRIN_API int VALDRIN_CALL valdrin_suggest(const char *code, valdrin_suggestion *suggestions, size_t max);
+
+/*
+ * valdrin_likely: the reading a code with these parameters was most likely
+ * made at, given the time now: the latest of valdrin_readings at or before
+ * now + 5 minutes (a little clock skew), else the earliest after it; then
+ * its aliases, the other readings within two days of it (48 hours either
+ * way), which the code cannot tell from it, earliest first.
+ *   now       a UTC calendar time, 1601 to 30827.
+ *   readings  receives the likely reading first, then its aliases, at most
+ *             max in all (VALDRIN_LIKELY_MAX hold them all); may be NULL
+ *             when max is 0.
+ * Returns how many there are, 1 to VALDRIN_LIKELY_MAX (possibly more than
+ * max), 0 for parameters that no reading gives, or E_NULL, E_CLOCK (now is
+ * no calendar time).
+ */
+VALDRIN_API int VALDRIN_CALL valdrin_likely(const valdrin_params *params, const valdrin_time *now,
+                                            valdrin_time *readings, size_t max);
+
+/*
+ * valdrin_explain: the sentence that says what is wrong with a code string:
+ * why valdrin_decrypt rejects it (as valdrin_check diagnoses it), or which
+ * byte of its text no device ID holds (valdrin_suspect). It names the field,
+ * the symbols and the fault in plain words, starts in lower case and has no
+ * final stop, so that a front end frames it ("line 3: ...").
+ *   code       size bytes, read as they are: a zero byte among them is a
+ *              character outside the alphabet.
+ *   diagnosis  when not NULL, receives the diagnosis valdrin_check gives a
+ *              code of these bytes.
+ *   out        receives the sentence and its terminating zero, the empty
+ *              text for a code that is accepted with a text that can be a
+ *              device ID.
+ *   out_size   capacity of out; VALDRIN_SENTENCE_SIZE is always enough.
+ * Returns the sentence's length (0: nothing wrong), or E_NULL (code NULL
+ * with size above 0, or out NULL) or E_BUFFER, writing no sentence.
+ */
+VALDRIN_API int VALDRIN_CALL valdrin_explain(const char *code, size_t size, valdrin_diagnosis *diagnosis, char *out,
+                                             size_t out_size);
 
 /* A short English text for a status value; never NULL. */
 VALDRIN_API const char *VALDRIN_CALL valdrin_strerror(int status);

@@ -1,0 +1,118 @@
+// SPDX-License-Identifier: MIT
+#include "device_id.h"
+
+#include <cstdint>
+
+namespace valdrin {
+namespace {
+
+// The enumerators a host meets most, as the text before the first backslash.
+constexpr std::string_view kEnumerators[] = {
+    "PCI", "USB", "HID", "ACPI", "HDAUDIO", "USBSTOR", "SWD", "ROOT", "SCSI", "STORAGE", "DISPLAY", "BTHENUM", "BTHLE",
+    "MONITOR", "UMB", "SD", "IDE", "HTREE", "NVME", "INTELAUDIO", "BTHLEDEVICE", "WPDBUSENUMROOT", "UEFI"};
+
+// KEY_ fields with hexadecimal values, and how many digits a value has (0:
+// any number).
+struct key_field {
+    std::string_view name;
+    size_t digits, or_digits;
+};
+constexpr key_field kKeys[] = {
+    {"VEN", 4, 0}, {"DEV", 4, 0}, {"SUBSYS", 8, 0}, {"REV", 2, 4}, {"VID", 4, 0}, {"PID", 4, 0},
+    {"MI", 2, 0},  {"CC", 4, 6},  {"FUNC", 2, 0},   {"CLASS", 2, 0}, {"SUBCLASS", 2, 0}, {"PROT", 2, 0},
+};
+
+constexpr bool upper(char c) { return c >= 'A' && c <= 'Z'; }
+constexpr bool digit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool lower(char c) { return c >= 'a' && c <= 'z'; }
+constexpr bool hex_upper(char c) { return digit(c) || (c >= 'A' && c <= 'F'); }
+
+// What one character says: letters in upper case, digits and the separators
+// of IDs are what IDs are made of; lower case turns up (GUIDs, some instance
+// parts); other punctuation hardly ever does.
+int char_score(char c)
+{
+    if (upper(c) || digit(c) || c == '_' || c == '&' || c == '\\')
+        return 2;
+    if (c == '-' || c == '.' || c == '{' || c == '}')
+        return 1;
+    if (lower(c))
+        return 0;
+    return -6;
+}
+
+// s[from, from + n), which the caller keeps inside s: substr would check
+// that again and bring in the C++ runtime's exceptions.
+std::string_view part(std::string_view s, size_t from, size_t n) { return {s.data() + from, n}; }
+
+bool all_of(std::string_view s, bool (*test)(char))
+{
+    for (const char c : s)
+        if (!test(c))
+            return false;
+    return !s.empty();
+}
+
+// One field of the text, between '\' and '&' separators.
+int token_score(std::string_view t)
+{
+    const size_t bar = t.find('_');
+    if (bar != std::string_view::npos && bar >= 2) {
+        const std::string_view name = part(t, 0, bar), value = part(t, bar + 1, t.size() - bar - 1);
+        if (all_of(name, [](char c) { return upper(c); })) {
+            if (!all_of(value, [](char c) { return hex_upper(c); }))
+                return 0;
+            int score = 6;
+            for (const key_field &k : kKeys)
+                if (k.name == name) {
+                    score += 4;
+                    if (value.size() == k.digits || value.size() == k.or_digits)
+                        score += 4;
+                }
+            return score;
+        }
+    }
+    // Instance parts: numbers and hexadecimal serials, in one case.
+    if (all_of(t, [](char c) { return hex_upper(c); }))
+        return 2;
+    if (all_of(t, [](char c) { return digit(c) || (c >= 'a' && c <= 'f'); }))
+        return 1;
+    return 0;
+}
+
+} // namespace
+
+size_t suspect_position(std::string_view text)
+{
+    for (size_t i = 0; i < text.size() && i < kDeviceIdMax; ++i)
+        if (!device_id_byte(static_cast<unsigned char>(text[i])))
+            return i + 1;
+    return text.size() > kDeviceIdMax ? kDeviceIdMax + 1 : 0;
+}
+
+int device_id_score(std::string_view text)
+{
+    int score = 0;
+    for (const char c : text)
+        score += char_score(c);
+    const size_t slash = text.find('\\');
+    if (slash != std::string_view::npos) {
+        const std::string_view prefix = part(text, 0, slash);
+        bool known = false;
+        for (const std::string_view e : kEnumerators)
+            known |= e == prefix;
+        if (known)
+            score += 40;
+        else if (all_of(prefix, [](char c) { return upper(c) || digit(c); }))
+            score += 10;
+    }
+    size_t start = 0;
+    for (size_t i = 0; i <= text.size(); ++i)
+        if (i == text.size() || text[i] == '\\' || text[i] == '&') {
+            score += token_score(part(text, start, i - start));
+            start = i + 1;
+        }
+    return score;
+}
+
+} // namespace valdrin

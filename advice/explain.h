@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: MIT
+// The one sentence for what is wrong with a code string: why the checked
+// reader rejects it, or which byte of its text no device ID holds. Every
+// front end shows this sentence, framed its own way.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "code.h"
+
+namespace valdrin {
+
+// Room for the longest sentence and its terminating zero.
+inline constexpr size_t kSentenceSize = 256;
+
+// The sentence for code into out (kSentenceSize bytes), the empty one when
+// the code is accepted with a text that can be a device ID; the fault
+// diagnose_code finds in *fault. Returns the sentence's length.
+size_t explain_code(std::string_view code, code_fault *fault, char *out);
+
+} // namespace valdrin

@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: MIT
+#include "suggest.h"
+
+namespace valdrin {
+
+bool worth_mending(std::string_view code, size_t *foreign)
+{
+    const size_t n = code.size();
+    if (n > kMaxCodeInput)
+        return false;
+    if (written_length(n)) {
+        char text[kMaxText + 1];
+        const ptrdiff_t t = check_code(code, text, nullptr);
+        if (t >= 0 && suspect_position({text, static_cast<size_t>(t)}) == 0)
+            return false;
+    }
+    *foreign = n;
+    for (size_t i = 0; i < n; ++i)
+        if (symbol_digit(static_cast<unsigned char>(code[i])) < 0) {
+            if (*foreign != n)
+                return false;
+            *foreign = i;
+        }
+    return true;
+}
+
+bool mends(const char *code, size_t len, char *text, size_t *text_size)
+{
+    cipher_params header;
+    const ptrdiff_t n = read_written({code, len}, text, &header);
+    if (n <= 0 || suspect_position({text, static_cast<size_t>(n)}) != 0)
+        return false;
+    *text_size = static_cast<size_t>(n);
+    return true;
+}
+
+} // namespace valdrin
