@@ -12,8 +12,10 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -333,6 +335,72 @@ void register_attempt()
     benchmark::RegisterBenchmark("attempt/port", [&](benchmark::State &s) { over(s, in.ids, port_attempt); });
 }
 
+// valdrin_readings as it was: the readings counted first, then refilled 32
+// at a time, each batch enumerated from the start. The reference for the one
+// pass that fills the caller's array.
+int batched_readings(const valdrin_params &params, valdrin_time *readings, size_t max)
+{
+    const valdrin::cipher_params p{params.key, params.multiplier, params.addend};
+    const size_t count = valdrin::readings_of(p, nullptr, 0, 0);
+    const size_t wanted = count < max ? count : max;
+    valdrin::utc_reading batch[32];
+    for (size_t done = 0; done < wanted; done += std::size(batch)) {
+        valdrin::readings_of(p, batch, std::size(batch), done);
+        for (size_t i = done; i < wanted && i < done + std::size(batch); ++i) {
+            const valdrin::utc_reading &r = batch[i - done];
+            readings[i] = {r.year, r.month, r.day, r.hour, r.minute, r.second, r.millisecond};
+        }
+    }
+    return static_cast<int>(count);
+}
+
+// valdrin_readings and the batched enumeration for two headers, into an
+// array that holds every reading: the one with the most readings a header
+// has (made at 12:00 on a 1st, with milliseconds below 256: two dates, three
+// times of day and two milliseconds for each of the 160 multipliers that
+// carry modulo 65536 to its own), and the header of the fixed reading.
+void register_readings()
+{
+    struct header {
+        std::string name;
+        valdrin_params params;
+    };
+    static std::vector<header> headers;
+    valdrin_params many{}, fixed{};
+    char code[VALDRIN_CODE_MAX + 1];
+    const valdrin_time at_many{2024, 6, 1, 12, 0, 0, 44};
+    if (valdrin_encrypt_at("", &at_many, code, sizeof code) < 0 || valdrin_inspect(code, &many) != VALDRIN_OK ||
+        valdrin_encrypt_at("", &kFixed, code, sizeof code) < 0 || valdrin_inspect(code, &fixed) != VALDRIN_OK)
+        std::abort();
+    headers = {{"many", many}, {"fixed", fixed}};
+    using fill = int (*)(const valdrin_params *, valdrin_time *, size_t);
+    const fill one_pass = [](const valdrin_params *p, valdrin_time *out, size_t max) {
+        return valdrin_readings(p, out, max);
+    };
+    const fill batched = [](const valdrin_params *p, valdrin_time *out, size_t max) {
+        return batched_readings(*p, out, max);
+    };
+    for (const header &h : headers) {
+        // Both give the same readings, or the figures compare nothing.
+        std::vector<valdrin_time> a(4096), b(4096);
+        const int n = valdrin_readings(&h.params, a.data(), a.size());
+        if (n <= 0 || static_cast<size_t>(n) > a.size() || batched_readings(h.params, b.data(), b.size()) != n ||
+            std::memcmp(a.data(), b.data(), static_cast<size_t>(n) * sizeof(valdrin_time)) != 0)
+            std::abort();
+        for (const auto &[form, f] : {std::pair{"one_pass", one_pass}, std::pair{"batched", batched}})
+            benchmark::RegisterBenchmark(("readings/" + h.name + "/" + form).c_str(), [&h, f](benchmark::State &s) {
+                std::vector<valdrin_time> out(4096);
+                int count = 0;
+                for (auto _ : s) {
+                    count = f(&h.params, out.data(), out.size());
+                    benchmark::DoNotOptimize(count);
+                    benchmark::ClobberMemory();
+                }
+                s.counters["readings"] = count;
+            });
+    }
+}
+
 // The real UTC clock, counted: the library's procedure behind cl_encrypt,
 // given this clock, reports how many readings each call took.
 struct counting_clock {
@@ -558,6 +626,7 @@ int main(int argc, char **argv)
     register_side_by_side();
     register_decrypt();
     register_attempt();
+    register_readings();
     benchmark::RegisterBenchmark("encrypt_latency", encrypt_latency)->Iterations(1)->Unit(benchmark::kMicrosecond);
 #ifdef VALDRIN_BENCH_CLI
     benchmark::RegisterBenchmark("cli_batch", cli_batch, false)->Iterations(1)->Unit(benchmark::kMillisecond);

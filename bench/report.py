@@ -108,6 +108,14 @@ def main():
         medians(runs, lambda x, y: ns(x) / ns(y), length.format(73), length.format(20)), "{:.2f}",
         "<= 3.65", lambda v: v <= 73 / 20)
 
+    for header in ("many", "fixed"):
+        one, old = f"readings/{header}/one_pass", f"readings/{header}/batched"
+        count = medians(runs, lambda r: r["readings"], one)
+        label = f"valdrin_readings, {'?' if count is None else int(count)} readings"
+        row(f"{label}: one pass", medians(runs, ns, one), "{:.0f} ns")
+        row(f"{label}: batched, as before", medians(runs, ns, old), "{:.0f} ns")
+        row(f"{label}: batched / one pass", medians(runs, lambda b, o: ns(b) / ns(o), old, one), "{:.1f}x")
+
     cli = "cli_batch/iterations:1"
     row("valdrin decrypt batch / in-process", medians(runs, lambda r: r["cli_ratio"], cli), "{:.2f}x",
         "<= 2x", lambda v: v <= 2)

@@ -9,6 +9,7 @@
 //   js/decrypt     the package's decrypt(code): a string in, a string out
 //   js/attempt     the package's encrypt(id, {at, exact: true}); a reading
 //                  that does not carry the ID throws, as the package does
+//                  (`not_carried` counts the inputs that do so)
 // Each case runs in blocks of about BLOCK_SECONDS (default 0.2); prints JSON
 // with the median nanoseconds per call over the repetitions.
 import { readFileSync } from 'node:fs';
@@ -94,5 +95,7 @@ for (const [name, f] of Object.entries(cases)) {
   const runs = Array.from({ length: Number(reps) }, () => block(f, n)).sort((a, b) => a - b);
   result[name] = { ns: runs[runs.length >> 1], calls: n, repetitions: runs.length };
 }
+result.not_carried = idAt.filter((at) => lib.valdrin_encrypt_at(at, time, out, 259) < 0).length;
+result.inputs = ids.length;
 result.sink = sink;
 console.log(JSON.stringify(result));

@@ -4,7 +4,6 @@
 #include "valdrin.h"
 
 #include <cstring>
-#include <iterator>
 
 #include "clock.h"
 #include "code.h"
@@ -143,14 +142,10 @@ int VALDRIN_CALL valdrin_readings(const valdrin_params *params, valdrin_time *re
     if (params == nullptr || (readings == nullptr && max > 0))
         return VALDRIN_E_NULL;
     const cipher_params p{params->key, params->multiplier, params->addend};
-    const size_t count = readings_of(p, nullptr, 0, 0);
-    const size_t wanted = count < max ? count : max;
-    utc_reading batch[32];
-    for (size_t done = 0; done < wanted; done += std::size(batch)) {
-        readings_of(p, batch, std::size(batch), done);
-        for (size_t i = done; i < wanted && i < done + std::size(batch); ++i)
-            readings[i] = time_of(batch[i - done]);
-    }
+    // One pass, straight into the caller's array.
+    const size_t count = each_reading(
+        p, max, [](void *out, size_t i, const utc_reading &r) { static_cast<valdrin_time *>(out)[i] = time_of(r); },
+        readings);
     return static_cast<int>(count);
 }
 

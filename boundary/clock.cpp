@@ -23,6 +23,9 @@ int64_t read_monotonic_ms(void *) { return static_cast<int64_t>(GetTickCount64()
 
 #else
 
+// The most seconds whose milliseconds fit in 64 bits.
+constexpr int64_t kSecondsMax = INT64_MAX / 1000 - 1;
+
 // The C library's gmtime_r would break the time down too, but its first call
 // in a process loads the time zone, allocating, and every call takes a
 // process-wide lock.
@@ -31,15 +34,24 @@ bool read_utc_clock(void *, utc_reading *now)
     timespec ts;
     if (clock_gettime(CLOCK_REALTIME, &ts) != 0)
         return false;
-    return reading_from_unix_ms(static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000, now);
+    // Seconds past what milliseconds in 64 bits hold lie far outside the
+    // readings anyway; they are refused before they are multiplied. time_t
+    // has 32 bits on some targets (WebAssembly), hence the widening first.
+    const int64_t seconds = ts.tv_sec;
+    if (seconds > kSecondsMax || seconds < -kSecondsMax)
+        return false;
+    return reading_from_unix_ms(seconds * 1000 + ts.tv_nsec / 1000000, now);
 }
 
 int64_t read_monotonic_ms(void *)
 {
     timespec ts;
     if (clock_gettime(CLOCK_MONOTONIC, &ts) != 0)
-        return 0;
-    return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+        return -1;
+    const int64_t seconds = ts.tv_sec;
+    if (seconds < 0 || seconds > kSecondsMax)
+        return -1;
+    return seconds * 1000 + ts.tv_nsec / 1000000;
 }
 
 #endif

@@ -36,7 +36,8 @@ ptrdiff_t encrypt_code(std::string_view text, char *out, const clock_source &clo
     char candidate[kMaxCode + 1];
     cipher_params last{-1, -1, -1};
     bool waiting = false;
-    int64_t deadline = 0;
+    int64_t start = 0, previous = 0;
+    uint32_t still_reads = 0, still_attempts = 0; // since the monotonic clock last moved on
     for (;;) {
         utc_reading now;
         if (!clock.utc(clock.context, &now))
@@ -49,14 +50,28 @@ ptrdiff_t encrypt_code(std::string_view text, char *out, const clock_source &clo
                 std::memcpy(out, candidate, static_cast<size_t>(n) + 1);
                 return n;
             }
+            ++still_attempts;
         }
         // The monotonic clock is read only once an attempt has failed, so a
         // first attempt that passes costs no second clock reading.
         const int64_t elapsed = clock.monotonic_ms(clock.context);
+        bool spent;
         if (!waiting) {
             waiting = true;
-            deadline = elapsed + kPatienceMs;
-        } else if (elapsed >= deadline) {
+            start = previous = elapsed;
+            spent = elapsed < 0;
+        } else {
+            if (elapsed > previous)
+                still_reads = still_attempts = 0;
+            else
+                ++still_reads;
+            // elapsed >= previous >= start >= 0 here, so the difference
+            // cannot overflow.
+            spent = elapsed < previous || elapsed - start >= kPatienceMs || still_reads >= kStillReads ||
+                    still_attempts >= kStillAttempts;
+            previous = elapsed;
+        }
+        if (spent) {
             if (!calendar_valid(now))
                 return static_cast<ptrdiff_t>(encrypt_error::clock);
             return encrypt_from(text, now, nullptr, out);

@@ -105,10 +105,14 @@ cipher_params code_params(const utc_reading &t)
             time_term(t.hour, t.minute, t.second) + 11 * key};
 }
 
-size_t readings_of(const cipher_params &p, utc_reading *out, size_t max, size_t first)
+size_t each_reading(const cipher_params &p, size_t max, void (*take)(void *context, size_t i, const utc_reading &r),
+                    void *context)
 {
+    // Every field in its range before any arithmetic: the sums below
+    // overflow for fields from anywhere in 32 bits.
     const int32_t key = p.key;
-    if (key < kKeyMin || key > kKeyMax || p.multiplier < kMultiplierMin || p.multiplier > kMultiplierMax)
+    if (key < kKeyMin || key > kKeyMax || p.multiplier < kMultiplierMin || p.multiplier > kMultiplierMax ||
+        p.addend < kAddendMin || p.addend > kAddendMax)
         return 0;
     int32_t millis[2];
     size_t n_millis = 0;
@@ -149,8 +153,8 @@ size_t readings_of(const cipher_params &p, utc_reading *out, size_t max, size_t 
                                             times[t].minute,
                                             times[t].second,
                                             static_cast<uint16_t>(millis[m])};
-                        if (count >= first && count - first < max)
-                            out[count - first] = r;
+                        if (count < max)
+                            take(context, count, r);
                         ++count;
                     }
         }
@@ -158,6 +162,24 @@ size_t readings_of(const cipher_params &p, utc_reading *out, size_t max, size_t 
             break;
     }
     return count;
+}
+
+size_t readings_of(const cipher_params &p, utc_reading *out, size_t max, size_t first)
+{
+    struct window {
+        utc_reading *out;
+        size_t first;
+    } w{out, first};
+    // first + max may pass SIZE_MAX only for a max no array can hold.
+    const size_t end = max > SIZE_MAX - first ? SIZE_MAX : first + max;
+    return each_reading(
+        p, end,
+        [](void *context, size_t i, const utc_reading &r) {
+            auto *c = static_cast<window *>(context);
+            if (i >= c->first)
+                c->out[i - c->first] = r;
+        },
+        &w);
 }
 
 bool reading_after(const utc_reading &t, int64_t ms, utc_reading *out)

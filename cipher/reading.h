@@ -56,6 +56,12 @@ cipher_params code_params(const utc_reading &t);
 // may be null when max is 0), and returns how many there are in all.
 size_t readings_of(const cipher_params &p, utc_reading *out, size_t max, size_t first = 0);
 
+// The same readings in one pass for a caller that keeps them in a form of
+// its own: calls take(context, i, r) for the i-th reading r while i < max,
+// and returns how many there are in all.
+size_t each_reading(const cipher_params &p, size_t max, void (*take)(void *context, size_t i, const utc_reading &r),
+                    void *context);
+
 // The reading ms milliseconds after t (ms may be negative). False when that
 // lies outside kFirstReading..kLastReading; t must be valid.
 bool reading_after(const utc_reading &t, int64_t ms, utc_reading *out);

@@ -15,11 +15,9 @@
 #          pkg-config files, valdrin(3)                 libvaldrin-dev
 #   tools  the tools, their manual pages, the documents valdrin
 
-# Debian keeps libraries in the multiarch directory, whatever the prefix.
-if(NOT DEFINED CMAKE_INSTALL_LIBDIR AND NOT WIN32 AND CMAKE_LIBRARY_ARCHITECTURE
-   AND EXISTS /etc/debian_version)
-  set(CMAKE_INSTALL_LIBDIR lib/${CMAKE_LIBRARY_ARCHITECTURE} CACHE PATH "Object code libraries (LIBDIR)")
-endif()
+# GNUInstallDirs' own rule for the library directory: the multiarch one
+# (lib/x86_64-linux-gnu) only for the system prefix /usr on Debian, plain lib
+# under any other prefix, where pkg-config and CMake hosts look for it.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -94,6 +92,19 @@ if(VALDRIN_BUILD_TOOLS)
   _valdrin_install_tools(${PROJECT_SOURCE_DIR}/tools)
 endif()
 
+# A manual page name for every call the library exports (man valdrin_check,
+# man cl_decrypt, ...): a page of one line that sources valdrin(3). The
+# names come from the committed export list, so a new call gets its page.
+set(_valdrin_exports ${PROJECT_SOURCE_DIR}/boundary/exports.linux.txt)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_valdrin_exports})
+file(STRINGS ${_valdrin_exports} _valdrin_calls REGEX "^(valdrin|cl)_[a-z0-9_]+$")
+set(_valdrin_links)
+foreach(_call IN LISTS _valdrin_calls)
+  set(_link ${PROJECT_BINARY_DIR}/man/links/${_call}.3)
+  file(CONFIGURE OUTPUT ${_link} CONTENT ".so man3/valdrin.3\n" @ONLY)
+  list(APPEND _valdrin_links ${_link})
+endforeach()
+
 if(NOT WIN32)
   # Manual pages compressed as Debian has them: gzip -9n, no name or time in
   # the header, so the same page gives the same bytes.
@@ -119,11 +130,35 @@ if(NOT WIN32)
     endif()
     install(FILES ${_out} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${_section} COMPONENT ${_component})
   endforeach()
+  # The calls' page names, compressed as the pages are, with valdrin(3).
+  foreach(_link IN LISTS _valdrin_links)
+    get_filename_component(_name ${_link} NAME)
+    set(_out ${PROJECT_BINARY_DIR}/man/man3/${_name}.gz)
+    add_custom_command(OUTPUT ${_out}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man/man3
+      COMMAND ${VALDRIN_GZIP} -9nc ${_link} > ${_out}
+      DEPENDS ${_link} VERBATIM)
+    list(APPEND _valdrin_gz ${_out})
+    install(FILES ${_out} DESTINATION ${CMAKE_INSTALL_MANDIR}/man3 COMPONENT dev)
+  endforeach()
   if(VALDRIN_BUILD_TOOLS)
     install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/format.md ${PROJECT_SOURCE_DIR}/LICENSE
       DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT tools)
   endif()
   include(${CMAKE_CURRENT_LIST_DIR}/Debian.cmake)
+  # The Debian packages put the library where the system prefix keeps it,
+  # which only a tree configured for /usr has as its library directory.
+  if(CMAKE_LIBRARY_ARCHITECTURE AND NOT CMAKE_INSTALL_LIBDIR STREQUAL "lib/${CMAKE_LIBRARY_ARCHITECTURE}")
+    set(_valdrin_deb_check ${PROJECT_BINARY_DIR}/CPackDebianCheck.cmake)
+    file(WRITE ${_valdrin_deb_check} "if(CPACK_GENERATOR STREQUAL \"DEB\")
+  message(FATAL_ERROR \"Debian packages need the library in lib/${CMAKE_LIBRARY_ARCHITECTURE}: \"
+    \"configure this tree with -DCMAKE_INSTALL_PREFIX=/usr (its library directory is now ${CMAKE_INSTALL_LIBDIR})\")
+endif()
+")
+    set(CPACK_PROJECT_CONFIG_FILE ${_valdrin_deb_check})
+  else()
+    file(REMOVE ${PROJECT_BINARY_DIR}/CPackDebianCheck.cmake)
+  endif()
   add_custom_target(valdrin_compressed ALL DEPENDS ${_valdrin_gz})
 endif()
 
@@ -233,6 +268,9 @@ if(WIN32)
   endforeach()
   add_custom_target(valdrin_man_texts ALL DEPENDS ${_valdrin_man_texts})
   install(FILES ${_valdrin_man_texts} DESTINATION man)
+  # And valdrin(3) as a page, with a name for every call, for a man that is
+  # given the folder (man -M man valdrin_check).
+  install(FILES ${PROJECT_SOURCE_DIR}/man/valdrin.3 ${_valdrin_links} DESTINATION man/man3)
 else()
   # The package settings are in Debian.cmake.
   set(CPACK_GENERATOR DEB)

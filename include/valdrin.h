@@ -147,7 +147,9 @@ enum {
  * and never at or past out + out_size. A clock that brings no reading that
  * carries the text within 100 ms (one that stands still, say) is left: the
  * call goes on from its last reading as valdrin_encrypt_from does, and gives
- * E_NOT_CARRIED when that finds none.
+ * E_NOT_CARRIED when that finds none. So it does at once when the monotonic
+ * clock fails or runs back, and after about a million reads while the
+ * monotonic clock stands still.
  */
 VALDRIN_API int VALDRIN_CALL valdrin_encrypt(const char *text, char *out, size_t out_size);
 
@@ -311,8 +313,12 @@ VALDRIN_API char *VALDRIN_CALL cl_decrypt(const char *code, char *out);
  * which copies nothing and returns *this. */
 class VALDRIN_API CVALDRIN {
 public:
+#  if __cplusplus >= 201103L || (defined(_MSVC_LANG) && _MSVC_LANG >= 201103L)
+    /* Declared so that a compiler does not call the implicit copy deprecated
+     * beside the user-declared assignment; C++98 has them implicitly. */
     CVALDRIN() = default;
     CVALDRIN(const CVALDRIN &) = default;
+#  endif
     CVALDRIN &operator=(const CVALDRIN &other);
 };
 #endif

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# valdrin.wasm under Node against the native library, in one run over the
-# same inputs: decrypt and one verified attempt (valdrin_encrypt_at at the
-# fixed reading), each the median of its repetitions, and their ratios to
-# the native calls against the target of at most 3. The native benchmark
+# The WebAssembly modules under Node against the native library, in one run
+# over the same inputs: decrypt and one verified attempt (valdrin_encrypt_at
+# at the fixed reading), each the median of its repetitions, and their
+# ratios to the native calls: valdrin-simd.wasm, the build the npm package
+# runs where the engine has SIMD, called straight (target: at most 1.5) and
+# through the package's calls, strings in and out (target: at most 3); the
+# portable valdrin.wasm beside them, with no target. The native benchmark
 # writes the IDs and codes it measures; the WebAssembly one reads them. The
 # output stays in build/wasm/bench/.
 #   VALDRIN_BENCH_REPETITIONS  repetitions of each case (default 7)
@@ -30,29 +33,35 @@ build/default/bench/valdrin_bench --valdrin_write_inputs="$dir/inputs.txt" \
   --benchmark_repetitions="$reps" --benchmark_min_time="$native_time" --benchmark_report_aggregates_only=true \
   --benchmark_out="$dir/native.json" --benchmark_out_format=json >"$dir/native.txt" 2>&1 ||
   { cat "$dir/native.txt" >&2; exit 1; }
-node bench/wasm_bench.mjs build/wasm/valdrin.wasm build/wasm/bindings/js/package "$dir/inputs.txt" "$reps" "$block" \
-  >"$dir/wasm.json"
-python3 - "$dir/native.json" "$dir/wasm.json" "$smoke" <<'PY'
+for build in simd portable; do
+  module=build/wasm/valdrin-$build.wasm
+  [ $build = simd ] || module=build/wasm/valdrin.wasm
+  VALDRIN_WASM=$build node bench/wasm_bench.mjs "$module" build/wasm/bindings/js/package "$dir/inputs.txt" "$reps" "$block" \
+    >"$dir/wasm-$build.json"
+done
+python3 - "$dir/native.json" "$dir/wasm-simd.json" "$dir/wasm-portable.json" "$smoke" <<'PY'
 import json, sys
 benchmarks = json.load(open(sys.argv[1]))["benchmarks"]
 # With one repetition Google Benchmark gives no aggregates: the run is the median.
 native = {b["run_name"]: b["real_time"] for b in benchmarks
           if b.get("aggregate_name", "median") == "median" and b.get("time_unit") == "ns"}
-wasm = json.load(open(sys.argv[2]))
-smoke = sys.argv[3] == "true"
-print(f"{'case':<14}{'native ns':>11}{'wasm ns':>10}{'ratio':>8}  target <= 3")
+builds = {"simd": json.load(open(sys.argv[2])), "portable": json.load(open(sys.argv[3]))}
+smoke = sys.argv[4] == "true"
+# The targets hold for the build engines with SIMD run; the portable one is shown.
+targets = {"wasm": 1.5, "js": 3}
+print(f"{'case':<24}{'native ns':>11}{'wasm ns':>10}{'ratio':>8}  target")
 ok = True
-for name, case in (("decrypt", "decrypt/library"), ("attempt", "attempt/library")):
-    n = native[case]
-    for kind in ("wasm", "js"):
-        w = wasm[f"{kind}/{name}"]["ns"]
-        line = f"{kind + '/' + name:<14}{n:>11.1f}{w:>10.1f}{w / n:>8.2f}"
-        if kind == "wasm":
-            ok &= w / n <= 3
-            line += "  " + ("ok" if w / n <= 3 else "OVER")
-        else:
-            line += "  (the package's call, strings in and out; not held to the target)"
-        print(line)
+for build, wasm in builds.items():
+    for name, case in (("decrypt", "decrypt/library"), ("attempt", "attempt/library")):
+        n = native[case]
+        for kind in ("wasm", "js"):
+            w = wasm[f"{kind}/{name}"]["ns"]
+            line = f"{build + ' ' + kind + '/' + name:<24}{n:>11.1f}{w:>10.1f}{w / n:>8.2f}"
+            if build == "simd":
+                held = w / n <= targets[kind]
+                ok &= held
+                line += f"  <= {targets[kind]} " + ("ok" if held else "OVER")
+            print(line)
 if smoke:
     print("smoke run: one short repetition, the target not held")
     sys.exit(0)

@@ -48,16 +48,19 @@ if [ -n "$web" ]; then
   command -v npm >/dev/null || packages+=(npm)
 fi
 
-# The browser tests' npm packages (web/test), exactly as the lock file has
+# The npm packages of the browser tests (web/test) and of the npm package's
+# type checks (bindings/js/typescript), exactly as their lock files have
 # them, from the npm registry; run after the Debian packages are in.
 npm_packages() {
   [ -n "$web" ] || return 0
-  local dir
-  dir="$(cd "$(dirname "$0")/.." && pwd)/web/test"
-  if [ ! -f "$dir/node_modules/.package-lock.json" ] || [ "$dir/package-lock.json" -nt "$dir/node_modules/.package-lock.json" ]; then
-    echo "npm ci in web/test"
-    (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error)
-  fi
+  local root dir
+  root="$(cd "$(dirname "$0")/.." && pwd)"
+  for dir in "$root/web/test" "$root/bindings/js/typescript"; do
+    if [ ! -f "$dir/node_modules/.package-lock.json" ] || [ "$dir/package-lock.json" -nt "$dir/node_modules/.package-lock.json" ]; then
+      echo "npm ci in ${dir#"$root"/}"
+      (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error)
+    fi
+  done
 }
 
 missing=()

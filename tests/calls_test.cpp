@@ -3,6 +3,7 @@
 // from a reading, the diagnosis and the version.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -69,6 +70,30 @@ TEST(Readings, WritesAtMostMax)
     }
     const valdrin_params none{1000, 48976, 24839};
     EXPECT_EQ(valdrin_readings(&none, all.data(), all.size()), 0);
+}
+
+// Parameters that no writer makes, from the ends of 32 bits, through the
+// interface the bindings call: none has a reading (under UBSan, none
+// overflows on the way).
+TEST(Readings, NoneForFieldsOutOfRange)
+{
+    const valdrin_params none[] = {
+        {256, 0, INT_MIN},
+        {256, 0, INT_MAX},
+        {256, INT_MIN, 2816},
+        {256, INT_MAX, 2816},
+        {INT_MIN, 0, 2816},
+        {INT_MAX, 0, 2816},
+        {INT_MIN, INT_MIN, INT_MIN},
+        {INT_MAX, INT_MAX, INT_MAX},
+        {999, 99999, 2815},
+        {999, 99999, 46329},
+        {256, -1, 2816},
+        {255, 0, 2816},
+    };
+    valdrin_time out[4];
+    for (const valdrin_params &p : none)
+        EXPECT_EQ(valdrin_readings(&p, out, 4), 0) << p.key << ' ' << p.multiplier << ' ' << p.addend;
 }
 
 TEST(EncryptFrom, SameCodeAsEncryptAtThere)

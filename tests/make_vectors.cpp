@@ -112,6 +112,9 @@ int main()
          "ACPI",
          {2024, 5, 17, 13, 45, 30, 767},
          "first byte 3, just below its band"},
+        {"", {2024, 5, 17, 13, 45, 30, 379}, "millisecond 379, 256 after 123: the code of the empty text at 123"},
+        {"", {2024, 5, 17, 12, 50, 30, 123}, "the empty text at 12:50"},
+        {"", {2024, 5, 17, 14, 4, 30, 123}, "14:04, 46 minutes counted as two hours: the code at 12:50"},
     };
 
     std::printf("%s",

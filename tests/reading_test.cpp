@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
+#include <cstdint>
 #include <iterator>
 #include <cstdio>
 #include <string>
@@ -181,6 +183,36 @@ TEST(Readings, NoneForParametersNoReadingGives)
     };
     for (const cipher_params &p : none)
         EXPECT_EQ(readings_of(p, nullptr, 0), 0u) << p.key << ' ' << p.multiplier << ' ' << p.addend;
+}
+
+// Parameters from anywhere in 32 bits: each field at the extremes, either
+// side of its range and of the multiplier's 16-bit carry. A field outside
+// its range gives no reading; in range, every reading listed gives the
+// parameters back. Run under UBSan (the asan preset), this shows that no
+// field takes part in arithmetic before its range is known.
+TEST(Readings, ExtremeParameters)
+{
+    constexpr int32_t lo = INT32_MIN, hi = INT32_MAX;
+    const int32_t keys[] = {lo, lo + 1, -1, 0, 1, kKeyMin - 1, kKeyMin, 511, 512, kKeyMax, kKeyMax + 1, hi - 1, hi};
+    const int32_t multipliers[] = {
+        lo, lo + 1, -1, 0, 1, 47623, 65535, 65536, 65537, kMultiplierMax, kMultiplierMax + 1, hi - 1, hi};
+    const int32_t addends[] = {lo,         lo + 1,         -1,     0, 1, kAddendMin - 1, kAddendMin, 24839,
+                               kAddendMax, kAddendMax + 1, hi - 1, hi};
+    for (const int32_t k : keys)
+        for (const int32_t m : multipliers)
+            for (const int32_t a : addends) {
+                const cipher_params p{k, m, a};
+                const bool in_range = k >= kKeyMin && k <= kKeyMax && m >= kMultiplierMin && m <= kMultiplierMax &&
+                                      a >= kAddendMin && a <= kAddendMax;
+                utc_reading listed[64];
+                const size_t count = readings_of(p, listed, std::size(listed));
+                if (!in_range) {
+                    EXPECT_EQ(count, 0u) << k << ' ' << m << ' ' << a;
+                    continue;
+                }
+                for (size_t i = 0; i < count && i < std::size(listed); ++i)
+                    ASSERT_EQ(code_params(listed[i]), p) << describe(listed[i]) << " for " << k << ' ' << m << ' ' << a;
+            }
 }
 
 // Writes only the window asked for: from the first-th reading, at most max.

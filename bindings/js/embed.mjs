@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
-// node embed.mjs valdrin.wasm wasm.js: the module as base64 text in an ES
-// module, so that the package and the page need no file beside them.
+// node embed.mjs PORTABLE.wasm SIMD.wasm wasm.cjs: both builds of the module
+// as base64 text in a CommonJS module, so that the package and the page need
+// no file beside them.
 import { readFileSync, writeFileSync } from 'node:fs';
 
-const [input, output] = process.argv.slice(2);
-const base64 = readFileSync(input).toString('base64');
-writeFileSync(output, `// valdrin.wasm, made by the build; do not edit.\nexport const wasmBase64 = '${base64}';\n`);
+const [portable, simd, output] = process.argv.slice(2);
+const base64 = (path) => readFileSync(path).toString('base64');
+writeFileSync(output, '// valdrin.wasm and valdrin-simd.wasm, made by the build; do not edit.\n' +
+  `'use strict';\nmodule.exports = {\n  portable: '${base64(portable)}',\n  simd: '${base64(simd)}',\n};\n`);

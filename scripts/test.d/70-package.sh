@@ -13,7 +13,9 @@ if command -v emcc >/dev/null; then
 else
   echo "70-package: no emcc; the packages are checked without valdrin.html"
 fi
-cmake build/default -DVALDRIN_WEB_PAGE="$page" >/dev/null
+# The Debian packages keep the library where the system prefix /usr has it,
+# the multiarch directory, which a tree configured for /usr installs to.
+cmake build/default -DVALDRIN_WEB_PAGE="$page" -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
 cmake --build --preset default -j "$jobs"
 ctest --preset default -j "$jobs" -L package
 out=build/default/packages

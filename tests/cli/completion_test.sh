@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# completion_test.sh DIR: the bash completion offers the commands and each
-# command's options; the zsh completion parses and loads (when zsh is there).
+# completion_test.sh DIR: the completions written from tools/completion/options.txt
+# into DIR. The bash completion offers the commands and each command's
+# options; the zsh completion parses and loads (when zsh is there), the fish
+# one offers the commands and options (when fish is there).
 set -euo pipefail
 dir=$(cd "$1" && pwd)
 failed=0
@@ -24,18 +26,21 @@ offers() {
     fi
 }
 
-# shellcheck source=tools/completion/valdrin.bash
+if command -v shellcheck >/dev/null; then
+    shellcheck -s bash "$dir/valdrin.bash" || { echo "FAIL: shellcheck on valdrin.bash"; failed=1; }
+fi
+# shellcheck source=/dev/null # written when the build is configured
 source "$dir/valdrin.bash"
-offers 'encrypt decrypt inspect help --help -h --version' valdrin ''
+offers 'encrypt decrypt inspect help -h --help -V --version' valdrin ''
 offers 'decrypt' valdrin de
 offers '--version' valdrin --v
-offers '--at --json --help --' valdrin encrypt -
+offers '--at --json -h --help --' valdrin encrypt -
 offers '--json' valdrin decrypt --j
-offers '--json --help --' valdrin inspect -
+offers '--json -h --help --' valdrin inspect -
 offers 'encrypt' valdrin help en
 offers '' valdrin encrypt -- -
 offers '' valdrin decrypt abc
-offers '--raw --help -h --version' valdrin-trace ''
+offers '--raw -h --help --version' valdrin-trace ''
 offers '--raw' valdrin-trace --r
 COMP_WORDS=(valdrin encrypt --at '')
 COMP_CWORD=3
@@ -54,6 +59,16 @@ if command -v zsh >/dev/null; then
     [[ $out == '_valdrin _valdrin' ]] || { echo "FAIL: zsh binds '$out' to valdrin and valdrin-trace"; failed=1; }
 else
     echo "zsh is not installed: its completion is not checked"
+fi
+
+if command -v fish >/dev/null; then
+    fish --no-execute "$dir/valdrin.fish" || { echo "FAIL: valdrin.fish does not parse"; failed=1; }
+    got=$(fish --no-config -c "source '$dir/valdrin.fish'; complete -C 'valdrin '" | cut -f1 | tr '\n' ' ')
+    [[ $got == *encrypt*decrypt*inspect*help* ]] || { echo "FAIL: fish offers '$got' after valdrin"; failed=1; }
+    got=$(fish --no-config -c "source '$dir/valdrin.fish'; complete -C 'valdrin encrypt --'" | cut -f1 | tr '\n' ' ')
+    [[ $got == *--at*--json*--help* ]] || { echo "FAIL: fish offers '$got' after valdrin encrypt --"; failed=1; }
+else
+    echo "fish is not installed: its completion is not checked"
 fi
 
 [[ $failed == 0 ]] && echo "completion: every check passed"

@@ -486,6 +486,98 @@ def json_checks(args, rows):
 
 
 # ---------------------------------------------------------------------------
+# A terminal as standard output: no decoded control byte reaches it
+
+
+def run_on_terminal(args, tool_args):
+    """Runs the tool with standard output on a pseudo-terminal in raw mode
+    (no LF to CR LF), standard error on a pipe; returns (status, what the
+    terminal received, stderr)."""
+    import pty
+    import tty
+    master, slave = pty.openpty()
+    tty.setraw(slave)
+    try:
+        p = subprocess.Popen(clirun.command(args, tool_args), stdin=subprocess.DEVNULL, stdout=slave,
+                             stderr=subprocess.PIPE, env=clirun.environment())
+    finally:
+        os.close(slave)
+    err = []
+    reader = threading.Thread(target=lambda: err.append(p.stderr.read()), daemon=True)
+    reader.start()
+    shown = b""
+    while True:
+        try:
+            chunk = os.read(master, 65536)
+        except OSError:  # EIO: the terminal's last writer has closed it
+            break
+        if not chunk:
+            break
+        shown += chunk
+    os.close(master)
+    status = p.wait(timeout=120)
+    reader.join(timeout=120)
+    return status, shown, err[0] if err else b""
+
+
+# Texts, their codes (made with encrypt --at 2024-05-17T13:45:30.600Z, the
+# last at .000Z) and, for a text a terminal must not get, the byte its
+# message names (None for a text the terminal shows).
+_TERMINAL_TEXTS = [
+    (b"\x1b]0;x\x07\x1b[2J", b":+=:_~:+::+]:+=:-=:.]:-~:+::..://:-::_._:/:-=..]:/__/]_@-:.._/_:/._]-",
+     b"0x1B (byte 1)"),
+    (b"a\tb", b":+=:_~:+::+]:+=:-=:.]:-~:+::..://:-::_._]].]_.:=", b"0x09 (byte 2)"),
+    (b"\x7f", b":+=:_~:+::+]:+=:-=:.]:-~:+::..://:-::_..:/", b"0x7F (byte 1)"),
+    (b"\xc2\x9b", b":+=:_~:+::+]:+=:-=:.]:-~:+::..://:-::_..]:_-]", b"0x9B (byte 2)"),
+    (b"caf\xe9 \xa0\xff", b":+=:_~:+::+]:+=:-=:.]:-~:+::..://:-::_._]@_@.:-+.+=.=-_]+.=.", None),
+    (b"PCI", b":+=:_~:+::+]:+=:-=:.]:-~:+::..://:-::_._~:_+-.:.", None),
+    (b"\x9b", b":+::_]:-]:+~:++:-/:.]::/:+::./:/+:-@:._./-", b"0x9B (byte 1)"),
+]
+
+
+def terminal_checks(args):
+    problems = []
+    codes = [c for _, c, _ in _TERMINAL_TEXTS]
+    # To a pipe, every text exactly (a message may still say that a text
+    # is unlike a device ID, never that it was held back).
+    status, out, err = clirun.run(args, [b"decrypt", b"--"] + codes)
+    if status != 0 or b"terminal" in err or out != b"".join(t + b"\n" for t, _, _ in _TERMINAL_TEXTS):
+        problems.append("decrypt to a pipe: status %d, %r, %r" % (status, out, err))
+    try:
+        status, shown, err = run_on_terminal(args, [b"decrypt", b"--"] + codes)
+    except OSError as e:
+        return ["no pseudo-terminal: %s" % e]
+    want = b"".join((b"" if byte else t) + b"\n" for t, _, byte in _TERMINAL_TEXTS)
+    # Under an emulator, its console stands between the tool and the
+    # terminal (it adds CR, its own cursor sequences, a code page and line
+    # wrapping): there, no refused text may arrive, and what is shown holds
+    # the plain ones.
+    emulated = bool(args.prefix.strip())
+    if status != 1 or (shown != want if not emulated else
+                       any(b in shown for b in (b"\x1b]0;x", b"\x07", b"\x1b[2J", b"\x7f")) or b"PCI" not in shown):
+        problems.append("decrypt to a terminal: status %d, showed %r, expected 1 and %r" % (status, shown, want))
+    # One message for each text held back, naming its item, the byte and
+    # --json; none that says so for the others.
+    messages = err.split(b"\n")[:-1]
+    for n, (_, _, byte) in enumerate(_TERMINAL_TEXTS, 1):
+        mine = [m for m in messages if m.startswith(b"valdrin: argument %d: " % n) and b"terminal" in m]
+        if byte and (len(mine) != 1 or byte not in mine[0] or b"--json" not in mine[0]):
+            problems.append("decrypt to a terminal: argument %d: %r, expected one message naming %s and --json"
+                            % (n, mine, byte.decode()))
+        if not byte and mine:
+            problems.append("decrypt to a terminal: argument %d held back: %r" % (n, mine))
+    # --json carries each text to the terminal as escapes.
+    status, shown, err = run_on_terminal(args, [b"decrypt", b"--json", b"--"] + codes)
+    if emulated:
+        raw = b"\x07" in shown or b"\x1b]" in shown
+    else:
+        raw = any(c < 0x20 and c != 0x0A for c in shown) or shown.count(b"\n") != len(codes)
+    if status != 0 or b"terminal" in err or raw:
+        problems.append("decrypt --json to a terminal: status %d, %r, %r" % (status, shown, err))
+    return problems
+
+
+# ---------------------------------------------------------------------------
 # Failing input and output: the system's reason in the message
 
 
@@ -503,6 +595,17 @@ def io_failure_checks(args):
         if p.returncode != 1 or not p.stderr.startswith(want) or len(p.stderr.strip()) <= len(want):
             problems.append("%s > /dev/full: status %d, %r, expected 1 and %r with the reason"
                             % (b" ".join(tool_args).decode(), p.returncode, p.stderr, want))
+    # A rejected operand of decrypt or inspect that names a file: the message
+    # says how to read it. Not for encrypt, whose operands are texts.
+    path = os.path.abspath(args.cases).encode()
+    for command in (b"decrypt", b"inspect"):
+        status, out, err = clirun.run(args, [command, path])
+        hint = b" (to read a file, redirect it: < %s)\n" % path
+        if status != 1 or not err.startswith(b"valdrin: argument 1: ") or not err.endswith(hint):
+            problems.append("%s FILE: status %d, %r, expected the hint %r" % (command.decode(), status, err, hint))
+    status, out, err = clirun.run(args, [b"encrypt", b"--at=2024-05-17T13:45:30.600Z", b"--", path])
+    if b"redirect" in err:
+        problems.append("encrypt FILE: %r" % err)
     # A directory as standard input cannot be read.
     directory = os.open(os.path.dirname(os.path.abspath(args.cases)), os.O_RDONLY)
     try:
@@ -560,6 +663,7 @@ def main():
         for title, problems in (("vectors", vector_checks(args, rows)),
                                 ("streaming", streaming_checks(args, rows)),
                                 ("--json", json_checks(args, rows)),
+                                ("terminal", terminal_checks(args)),
                                 ("input and output failures", io_failure_checks(args))):
             for p in problems:
                 print("FAIL %s: %s" % (title, p))

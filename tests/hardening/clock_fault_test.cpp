@@ -16,6 +16,7 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "code.h"
@@ -87,9 +88,14 @@ private:
     size_t size_ = 0;
 };
 
+// How the monotonic clock of a script behaves: it counts ms_per_read a read,
+// it fails, or it runs back a millisecond a read.
+enum class monotonic_kind { counts, fails, runs_back };
+
 struct scripted_clock {
     const script *readings;
-    int64_t ms_per_read = 0; // how far the monotonic clock moves on between readings
+    int64_t ms_per_read = 0; // how far the monotonic clock moves on between readings; 0: it stands still
+    monotonic_kind kind = monotonic_kind::counts;
     size_t next = 0;
     static bool read(void *context, utc_reading *now)
     {
@@ -102,6 +108,11 @@ struct scripted_clock {
     static int64_t monotonic(void *context)
     {
         const auto *c = static_cast<const scripted_clock *>(context);
+        switch (c->kind) {
+        case monotonic_kind::fails: return -1;
+        case monotonic_kind::runs_back: return 1000000 - static_cast<int64_t>(c->next);
+        case monotonic_kind::counts: break;
+        }
         return static_cast<int64_t>(c->next) * c->ms_per_read;
     }
     clock_source source() { return {read, monotonic, this}; }
@@ -115,9 +126,10 @@ struct outcome {
 
 // With ms_per_read 0 the machine is so fast that the writer never runs out
 // of patience: it passes at a reading of the script.
-outcome write_with(const std::string &text, const script &s, int64_t ms_per_read = 0)
+outcome write_with(const std::string &text, const script &s, int64_t ms_per_read = 0,
+                   monotonic_kind kind = monotonic_kind::counts)
 {
-    scripted_clock clock{&s, ms_per_read};
+    scripted_clock clock{&s, ms_per_read, kind};
     char out[kMaxCode + 1];
     const ptrdiff_t n = encrypt_code(text, out, clock.source());
     return {n, n < 0 ? std::string() : std::string(out, static_cast<size_t>(n)), clock.next};
@@ -338,6 +350,75 @@ TEST_P(ClockStuck, WriterGoesOnFromItsLastReading)
 
 INSTANTIATE_TEST_SUITE_P(Clocks, ClockStuck, ::testing::ValuesIn(stuck_cases()),
                          [](const ::testing::TestParamInfo<stuck_case> &p) { return p.param.name; });
+
+// The same clocks beside a monotonic clock that stands still, fails or runs
+// back. One that fails or runs back spends the writer's patience at once;
+// while one stands still, the writer stops waiting after kStillReads reads
+// or kStillAttempts failed attempts. Either way it goes on
+// from its last reading as encrypt_from does.
+struct stuck_monotonic_case {
+    const char *name;
+    script readings;
+    monotonic_kind kind;
+    size_t most_reads; // the reads the writer may take at most
+};
+
+std::vector<stuck_monotonic_case> stuck_monotonic_cases()
+{
+    const ms_time t = at(2024, 5, 17, 13, 45, 30);
+    // Standing still, or in whole seconds, the clock brings an attempt
+    // seldom; running back, at every read.
+    const script standing = script{}.stand(t + milliseconds{100}, static_cast<int>(kStillReads) + 10);
+    script seconds;
+    for (uint32_t i = 0; i < kStillReads / 1000 + 2; ++i)
+        seconds.stand(t + std::chrono::seconds{i}, 1000);
+    script back;
+    for (uint32_t i = 0; i < kStillAttempts / 256 + 2; ++i)
+        back.tick(t + milliseconds{511}, 256, milliseconds{-1});
+    struct stuck_utc {
+        const char *name;
+        const script *readings;
+        size_t most_reads;
+    };
+    const stuck_utc clocks[] = {{"utc_stands", &standing, kStillReads + 1},
+                                {"utc_whole_seconds", &seconds, kStillReads + 1},
+                                {"utc_runs_back", &back, kStillAttempts + 1}};
+    std::vector<stuck_monotonic_case> cases;
+    for (const stuck_utc &c : clocks) {
+        cases.push_back({c.name, *c.readings, monotonic_kind::counts, c.most_reads});
+        cases.push_back({c.name, *c.readings, monotonic_kind::fails, 1});
+        cases.push_back({c.name, *c.readings, monotonic_kind::runs_back, 2});
+    }
+    return cases;
+}
+
+void PrintTo(const stuck_monotonic_case &c, std::ostream *os) { *os << c.name; }
+
+class ClockStuckMonotonic : public ::testing::TestWithParam<stuck_monotonic_case> { };
+
+TEST_P(ClockStuckMonotonic, WriterGoesOnFromItsLastReading)
+{
+    const stuck_monotonic_case &c = GetParam();
+    const std::string text =
+        "\x01"
+        "abc";
+    const outcome o = write_with(text, c.readings, 0, c.kind);
+    ASSERT_EQ(o.length, static_cast<ptrdiff_t>(kHeaderDigits + 3 * text.size()));
+    EXPECT_LE(o.reads, c.most_reads) << "the writer waited past its patience";
+    const utc_reading last = c.readings[o.reads - 1];
+    char expected[kMaxCode + 1];
+    ASSERT_EQ(encrypt_from(text, last, nullptr, expected), o.length);
+    EXPECT_EQ(o.code, expected) << "from " << describe(last);
+}
+
+std::string monotonic_case_name(const ::testing::TestParamInfo<stuck_monotonic_case> &info)
+{
+    const char *const kinds[] = {"monotonic_stands", "monotonic_fails", "monotonic_runs_back"};
+    return std::string(info.param.name) + "_" + kinds[static_cast<int>(info.param.kind)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Clocks, ClockStuckMonotonic, ::testing::ValuesIn(stuck_monotonic_cases()),
+                         monotonic_case_name);
 
 // The search from a reading: the first reading at or after it, millisecond by
 // millisecond, that carries the text; the same code as one attempt there.

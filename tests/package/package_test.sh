@@ -26,7 +26,8 @@ check_tree() {
     "$libdir/cmake/valdrin/valdrinTargets.cmake" "$libdir/pkgconfig/valdrin.pc" \
     share/man/man3/valdrin.3.gz share/doc/valdrin/format.md share/doc/valdrin/LICENSE \
     share/bash-completion/completions/valdrin share/bash-completion/completions/valdrin-trace \
-    share/zsh/vendor-completions/_valdrin; do
+    share/zsh/vendor-completions/_valdrin share/fish/vendor_completions.d/valdrin.fish \
+    share/fish/vendor_completions.d/valdrin-trace.fish; do
     [ -e "$root/$f" ] || fail "$root/$f is missing"
   done
   for t in $tools; do

@@ -75,7 +75,7 @@ std::string quote(const std::string &arg)
 
 } // namespace
 
-child::child(const std::string &program, const std::vector<std::string> &args, bool)
+child::child(const std::string &program, const std::vector<std::string> &args, output)
 {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE out_read, out_write, err_read, err_write;
@@ -139,14 +139,14 @@ child::~child()
 
 #else
 
-child::child(const std::string &program, const std::vector<std::string> &args, bool closed_output)
+child::child(const std::string &program, const std::vector<std::string> &args, output how)
 {
     int out_pipe[2], err_pipe[2];
     if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe2 failed");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (closed_output)
+    if (how == output::closed)
         posix_spawn_file_actions_addclose(&actions, 1);
     else
         posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
@@ -176,7 +176,12 @@ child::child(const std::string &program, const std::vector<std::string> &args, b
         close(err_pipe[0]);
         throw std::runtime_error("cannot start " + program + ": " + std::strerror(error));
     }
-    out_reader_ = std::thread([this, fd = out_pipe[0]] { collect(fd, out_); });
+    if (how == output::unread) {
+        unread_ = out_pipe[0];
+        out_.closed = true;
+    } else {
+        out_reader_ = std::thread([this, fd = out_pipe[0]] { collect(fd, out_); });
+    }
     err_reader_ = std::thread([this, fd = err_pipe[0]] { collect(fd, err_); });
 }
 
@@ -216,7 +221,10 @@ child::~child()
         kill(pid_, SIGKILL);
         wait_exit(milliseconds(10000));
     }
-    out_reader_.join();
+    if (unread_ >= 0)
+        close(unread_);
+    if (out_reader_.joinable())
+        out_reader_.join();
     err_reader_.join();
 }
 

@@ -24,10 +24,14 @@ struct exit_status {
 
 class child {
 public:
+    // What becomes of the program's standard output (POSIX; on Windows it
+    // is always collected): collected, closed, or a pipe that nobody reads,
+    // so that its writes block once the pipe is full. Only collected output
+    // shows in out().
+    enum class output { collected, closed, unread };
+
     // Starts program with args; throws std::runtime_error when it cannot.
-    // With closed_output (POSIX), its standard output is closed instead of
-    // collected, and out() stays empty.
-    child(const std::string &program, const std::vector<std::string> &args, bool closed_output = false);
+    child(const std::string &program, const std::vector<std::string> &args, output how = output::collected);
     ~child(); // kills it if it still runs
     child(const child &) = delete;
     child &operator=(const child &) = delete;
@@ -65,6 +69,7 @@ private:
     stream out_, err_;
     std::thread out_reader_, err_reader_;
     std::optional<exit_status> status_;
+    int unread_ = -1; // the reading end of an unread output, held open
 #ifdef _WIN32
     void *process_ = nullptr;
 #else

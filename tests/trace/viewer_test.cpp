@@ -106,7 +106,8 @@ bool viewer_present()
 // A viewer process that has taken its name and receives.
 class viewer : public child {
 public:
-    explicit viewer(const std::vector<std::string> &args = {}) : child(g_viewer_path, args)
+    explicit viewer(const std::vector<std::string> &args = {}, output how = output::collected)
+        : child(g_viewer_path, args, how)
     {
         const auto deadline = std::chrono::steady_clock::now() + kPatience;
         while (!viewer_present()) {
@@ -303,6 +304,41 @@ TEST_F(TraceViewer, RemovesItsSocketWhenStoppedBySignal)
     }
 }
 
+// With its standard output a pipe that nobody reads, the viewer blocks in
+// a write; a stop signal must still end it, and the socket must go. The
+// long datagrams fill the pipe at once, and the sends go on until the
+// socket's queue is full too: then the viewer no longer takes any.
+TEST_F(TraceViewer, StopsBySignalWhileItsOutputIsBlocked)
+{
+    for (int sig : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(strsignal(sig));
+        viewer v({}, child::output::unread);
+        const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(fd, 0);
+        const sockaddr_un addr = valdrin::trace_address(dir_.socket().c_str());
+        const std::string datagram = letters(60000);
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        bool queue_full = false;
+        while (!queue_full && std::chrono::steady_clock::now() < deadline) {
+            if (sendto(fd, datagram.data(), datagram.size(), MSG_DONTWAIT, reinterpret_cast<const sockaddr *>(&addr),
+                       sizeof addr) < 0) {
+                ASSERT_TRUE(errno == EAGAIN || errno == EWOULDBLOCK) << std::strerror(errno);
+                queue_full = true;
+            }
+        }
+        close(fd);
+        ASSERT_TRUE(queue_full) << "the viewer kept taking datagrams with its output blocked";
+        v.signal(sig);
+        // The bound only keeps a failing run from hanging.
+        const auto status = v.wait(kPatience);
+        ASSERT_TRUE(status.has_value()) << "the viewer did not stop";
+        EXPECT_EQ(status->signal, sig);
+        struct stat st;
+        EXPECT_NE(lstat(dir_.socket().c_str(), &st), 0) << "the socket is still there";
+        EXPECT_EQ(v.err(), "");
+    }
+}
+
 TEST_F(TraceViewer, ReplacesASocketNobodyListensOn)
 {
     {
@@ -421,7 +457,7 @@ TEST_F(TraceViewer, ShowsHostileDatagramsAsOneEscapedLine)
 // and ends before it opens anything.
 TEST_F(TraceViewer, RefusesToRunWithStandardOutputClosed)
 {
-    child c(g_viewer_path, {}, true);
+    child c(g_viewer_path, {}, child::output::closed);
     const auto status = c.wait(kPatience);
     ASSERT_TRUE(status.has_value()) << "it started anyway";
     EXPECT_EQ(status->code, 1);

@@ -44,7 +44,7 @@ constexpr char kUsage[] =
 
 } // namespace
 
-bool print_message(const unsigned char *data, size_t size, view how)
+std::string message_line(const unsigned char *data, size_t size, view how)
 {
     static const char kLower[] = "0123456789abcdef", kUpper[] = "0123456789ABCDEF";
     std::string line;
@@ -77,6 +77,12 @@ bool print_message(const unsigned char *data, size_t size, view how)
         }
     }
     line.push_back('\n');
+    return line;
+}
+
+bool print_message(const unsigned char *data, size_t size, view how)
+{
+    const std::string line = message_line(data, size, how);
     return std::fwrite(line.data(), 1, line.size(), stdout) == line.size() && std::fflush(stdout) == 0;
 }
 

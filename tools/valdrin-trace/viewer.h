@@ -3,19 +3,22 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 namespace valdrin_trace {
 
 enum class view { text, raw };
 
-// Prints one message on standard output as exactly one line and flushes it:
-// in text view, its bytes up to the first zero (all of them when there is
+// One message as exactly one line, its LF included: in text view, its bytes up to the first zero (all of them when there is
 // none), with a line feed, carriage return, tab and backslash written as
 // \n, \r, \t and \\ and every other byte outside 0x20..0x7e as \xHH (upper
 // case), so that no byte the sender chose reaches the terminal as a control;
 // in raw view, the number of bytes received, a space and every byte in
-// lower-case hexadecimal. Returns false when standard output cannot be
-// written.
+// lower-case hexadecimal.
+std::string message_line(const unsigned char *data, size_t size, view how);
+
+// Prints message_line on standard output and flushes it; false when
+// standard output cannot be written.
 bool print_message(const unsigned char *data, size_t size, view how);
 
 // Opens /dev/null on each of descriptors 0, 1 and 2 that is closed, so that

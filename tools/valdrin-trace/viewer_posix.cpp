@@ -26,8 +26,22 @@ using namespace valdrin;
 namespace {
 
 volatile sig_atomic_t g_stop_signal = 0;
+// While a line is written, a stop signal also puts /dev/null in place of
+// standard output: a write that had not yet started when the signal came
+// then ends at once instead of waiting for a reader that may never come (a
+// write already waiting is interrupted by the signal itself).
+volatile sig_atomic_t g_writing = 0;
+int g_null = -1;
 
-void on_stop(int sig) { g_stop_signal = sig; }
+void on_stop(int sig)
+{
+    g_stop_signal = sig;
+    if (g_writing != 0 && g_null >= 0) {
+        const int saved = errno;
+        dup2(g_null, 1);
+        errno = saved;
+    }
+}
 
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
@@ -113,9 +127,38 @@ int take_name(const trace_location &where)
     return lock;
 }
 
+// Writes a line on standard output with the stop signals let through, so
+// that a reader that stops reading cannot keep the viewer from stopping.
+// False on a write error, with errno; true when written or stopped.
+bool write_line(const std::string &line, const sigset_t &wait_mask)
+{
+    sigset_t blocked;
+    g_writing = 1;
+    sigprocmask(SIG_SETMASK, &wait_mask, &blocked);
+    const char *p = line.data();
+    size_t left = line.size();
+    bool ok = true;
+    while (left > 0 && g_stop_signal == 0) {
+        const ssize_t n = write(1, p, left);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ok = false;
+            break;
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    const int saved = errno;
+    sigprocmask(SIG_SETMASK, &blocked, nullptr);
+    g_writing = 0;
+    errno = saved;
+    return ok;
+}
+
 // Prints every datagram until a stop signal arrives. The stop signals are
-// blocked everywhere but inside ppoll, so one cannot slip in between the
-// check and the wait.
+// blocked everywhere but inside ppoll and the writes, so one cannot slip in
+// between the check and the wait.
 int receive(int fd, const sigset_t &wait_mask, view how)
 {
     pollfd p{fd, POLLIN, 0};
@@ -140,7 +183,7 @@ int receive(int fd, const sigset_t &wait_mask, view how)
             complain("receiving: %s", std::strerror(errno));
             return 1;
         }
-        if (!print_message(data.data(), static_cast<size_t>(n), how)) {
+        if (!write_line(message_line(data.data(), static_cast<size_t>(n), how), wait_mask)) {
             complain("cannot write to standard output: %s", std::strerror(errno));
             return 1;
         }
@@ -199,6 +242,8 @@ int run_viewer(view how)
     for (int sig : kStopSignals)
         sigaddset(&stop_set, sig);
     sigprocmask(SIG_BLOCK, &stop_set, &wait_mask);
+    g_null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    // No SA_RESTART: a stop signal interrupts a write that waits.
     struct sigaction act { };
     act.sa_handler = on_stop;
     sigemptyset(&act.sa_mask);

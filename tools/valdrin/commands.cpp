@@ -25,15 +25,18 @@ void complain(std::string_view message)
 }
 
 // Why the first line shows UTF-16 input, or null: a UTF-16 byte-order mark,
-// or a zero in every other byte (ASCII in UTF-16, little or big endian;
-// the zero after a little-endian line feed ends up first on the next line).
+// or ASCII in UTF-16: a zero in every other byte, and a zero at one end of
+// the line, where the other half of a code unit is (a little-endian line
+// ends in the high half of its last unit before the line feed, a big-endian
+// one starts with the high half of its first). A line such as "a", zero,
+// "b" is no UTF-16, only a line with a zero byte.
 const char *utf16_sign(const line &first)
 {
     const auto *b = reinterpret_cast<const unsigned char *>(first.data);
     const size_t n = first.size;
     if (n >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF)))
         return "it starts with a UTF-16 byte-order mark";
-    if (n < 2)
+    if (n < 2 || (b[0] != 0 && b[n - 1] != 0))
         return nullptr;
     bool odd_zero = true, even_zero = true;
     for (size_t i = 0; i < n; ++i)
@@ -43,14 +46,17 @@ const char *utf16_sign(const line &first)
     return nullptr;
 }
 
-// A UTF-8 byte-order mark before the first item is no part of it.
-void skip_utf8_bom(line &first)
+// A UTF-8 byte-order mark before the first item is no part of it; false
+// when it was all the input, which then holds no item.
+bool skip_utf8_bom(line &first)
 {
     if (first.size >= 3 && std::memcmp(first.data, "\xEF\xBB\xBF", 3) == 0) {
         first.data += 3;
         first.size -= 3;
         first.length -= 3;
+        return first.length > 0 || first.ended;
     }
+    return true;
 }
 
 std::string zero_byte_words(const char *data, size_t size)
@@ -64,9 +70,21 @@ std::string zero_byte_words(const char *data, size_t size)
 
 int items::run_operands(char **operands, int count)
 {
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < count && !out_.failed(); ++i) {
+        if (operands[i] == nullptr) { // "-": the lines of standard input, here
+            if (read_stdin() != 0) {
+                out_.flush();
+                return 1;
+            }
+            continue;
+        }
         const size_t size = std::strlen(operands[i]);
-        finish(process({operands[i], size, size}), "argument", static_cast<unsigned long long>(i) + 1);
+        const bool ok = process({operands[i], size, size});
+        // A code string is never a file name; someone who gives one meant
+        // the file's lines.
+        if (!ok && s_.cmd != command::encrypt && names_a_file(operands[i]))
+            error_ += cat(" (to read a file, redirect it: < ", operands[i], ")");
+        finish(ok, "argument", static_cast<unsigned long long>(i) + 1);
     }
     out_.flush();
     if (out_.failed())
@@ -82,6 +100,16 @@ int items::write_failed()
 
 int items::run_stdin()
 {
+    if (read_stdin() != 0)
+        return 1;
+    out_.flush();
+    if (out_.failed())
+        return write_failed();
+    return any_rejected_ ? 1 : 0;
+}
+
+int items::read_stdin()
+{
     line_reader in(0, &out_);
     line l;
     unsigned long long number = 0;
@@ -92,7 +120,8 @@ int items::run_stdin()
                 complain(cat("standard input is UTF-16 (", why, "); give the items as ASCII or UTF-8 lines"));
                 return 1;
             }
-            skip_utf8_bom(l);
+            if (!skip_utf8_bom(l))
+                break;
         }
         finish(process(l), "line", number);
     }
@@ -101,9 +130,7 @@ int items::run_stdin()
         complain(cat("cannot read standard input after line ", num(number), ": ", std::strerror(in.error())));
         return 1;
     }
-    if (out_.failed())
-        return write_failed();
-    return any_rejected_ ? 1 : 0;
+    return 0;
 }
 
 namespace {
@@ -297,6 +324,17 @@ bool items::decrypt(const line &item)
         return reject(0,
                       "the text ends in a carriage return, which a reader of lines drops; --json shows it "
                       "exactly");
+    // On a terminal, a control byte (C0, DEL or C1) would act, not show: a
+    // code could retitle or clear the screen of whoever decodes it. To a
+    // pipe or a file the text goes exactly.
+    if (terminal_) {
+        for (size_t i = 0; i < text_size_; ++i) {
+            const auto b = static_cast<unsigned char>(text_[i]);
+            if (b < 0x20 || (b >= 0x7F && b <= 0x9F))
+                return reject(0, cat("the text holds the control byte ", hex_byte(b), " (byte ", num(i + 1),
+                                     "), which would act on the terminal; --json shows it exactly"));
+        }
+    }
     return true;
 }
 

@@ -26,13 +26,16 @@ struct settings {
 
 class items {
 public:
-    explicit items(const settings &s) : s_(s) { readings_.resize(64); }
+    explicit items(const settings &s) : s_(s), terminal_(output_is_terminal()) { readings_.resize(64); }
 
-    // Exit status: 0 when every item succeeded, 1 otherwise.
+    // Exit status: 0 when every item succeeded, 1 otherwise. A null operand
+    // stands for the lines of standard input, at its place.
     int run_operands(char **operands, int count);
     int run_stdin();
 
 private:
+    // The lines of standard input as items; 1 when the input failed, else 0.
+    int read_stdin();
     // One item: its result goes to result_ (the text line, or the JSON
     // members after "ok"), a decoded text to text_. On rejection, returns
     // false with the reason in error_, the library's status in status_ and,
@@ -54,6 +57,8 @@ private:
     int write_failed();
 
     const settings &s_;
+    // Plain output on a terminal refuses a decoded text with a control byte.
+    const bool terminal_;
     output out_{1};
     // A decoded text is kept here and written straight into the output:
     // the batch of a million codes spends its tool time on these lines.

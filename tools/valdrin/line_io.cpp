@@ -6,9 +6,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
 #ifdef _WIN32
 #  include <fcntl.h>
 #  include <io.h>
+#  include <windows.h>
 #else
 #  include <unistd.h>
 #endif
@@ -42,6 +46,24 @@ void set_binary_mode()
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
 #endif
+}
+
+bool output_is_terminal()
+{
+#ifdef _WIN32
+    // _isatty is true for every character device, NUL included: only a
+    // console has a console mode.
+    DWORD mode;
+    return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+#else
+    return isatty(1) != 0;
+#endif
+}
+
+bool names_a_file(const char *path)
+{
+    struct stat st;
+    return stat(path, &st) == 0 && (st.st_mode & S_IFMT) == S_IFREG;
 }
 
 bool write_all(int fd, const char *data, size_t size)
@@ -119,7 +141,8 @@ void line_reader::take(line &out, size_t size, size_t skip)
 {
     out.data = buf_.get() + begin_;
     begin_ += size + skip;
-    if (size > 0 && out.data[size - 1] == '\r')
+    out.ended = skip > 0;
+    if (out.ended && size > 0 && out.data[size - 1] == '\r')
         --size;
     out.size = out.length = size;
 }
@@ -148,6 +171,7 @@ bool line_reader::next(line &out)
     // Too long to keep: count its bytes up to the LF, dropping them.
     size_t length = kMaxLine;
     char last = buf_[kMaxLine - 1];
+    bool ended = false;
     begin_ = end_ = 0;
     for (;;) {
         if (!fill())
@@ -159,17 +183,19 @@ bool line_reader::next(line &out)
                 last = buf_[k - 1];
             length += k;
             begin_ = k + 1;
+            ended = true;
             break;
         }
         length += end_;
         last = buf_[end_ - 1];
         begin_ = end_ = 0;
     }
-    if (last == '\r')
+    if (ended && last == '\r')
         --length;
     out.data = buf_.get();
     out.size = 0;
     out.length = length;
+    out.ended = ended;
     return true;
 }
 

@@ -17,6 +17,13 @@ namespace valdrin_cli {
 // no end-of-file at byte 26 on Windows; nothing to do elsewhere.
 void set_binary_mode();
 
+// Whether standard output is a terminal (a console on Windows), where a
+// control byte in a result would act instead of being shown.
+bool output_is_terminal();
+
+// Whether path names an existing regular file.
+bool names_a_file(const char *path);
+
 // Writes all of data to a file descriptor; false on a write error.
 bool write_all(int fd, const char *data, size_t size);
 
@@ -60,13 +67,15 @@ private:
 };
 
 struct line {
-    // The line without its LF and without a CR just before it, in the read
-    // buffer; data[size] may be written, so that the line can be ended with
-    // a zero in place. For a line longer than the read buffer, only its
-    // length is kept: size is 0.
+    // The line without its LF and without a CR just before that LF, in the
+    // read buffer; data[size] may be written, so that the line can be ended
+    // with a zero in place. For a line longer than the read buffer, only its
+    // length is kept: size is 0. A CR is a line ending only before an LF: a
+    // last line without LF keeps a CR at its end.
     char *data = nullptr;
     size_t size = 0;
     size_t length = 0;
+    bool ended = false; // by an LF, not by the end of the input
 };
 
 class line_reader {

@@ -51,25 +51,38 @@ bool find_command(std::string_view name, command *c)
     return true;
 }
 
-bool is_help(std::string_view a) { return a == "--help" || a == "-h"; }
+// -h: the synopsis and where the manual is.
+int print_usage(std::string_view text, const char *name)
+{
+    return print(name != nullptr
+                     ? cat(text, "\nTry 'valdrin ", name, " --help' for this command's part of the manual.\n")
+                     : cat(text, "\nTry 'valdrin --help' for the manual.\n"));
+}
 
 int run_command(const char *name, command cmd, int argc, char **argv)
 {
     settings s;
     s.cmd = cmd;
-    // --help anywhere among the options wins over everything else; the
-    // word after --at is its value, never an option.
+    // --help or -h anywhere among the options wins over everything else;
+    // the word after --at is its value, never an option.
     for (int i = 0; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
         if (cmd == command::encrypt && std::strcmp(argv[i], "--at") == 0)
             ++i;
-        else if (is_help(argv[i]))
+        else if (std::strcmp(argv[i], "--help") == 0)
             return print(command_help(cmd));
+        else if (std::strcmp(argv[i], "-h") == 0)
+            return print_usage(command_usage(cmd), name);
     }
 
+    // A null operand stands for the lines of standard input ("-").
     std::vector<char *> operands;
     bool options_done = false;
     for (int i = 0; i < argc; ++i) {
         const std::string_view a = argv[i];
+        if (!options_done && a == "-") {
+            operands.push_back(nullptr);
+            continue;
+        }
         if (options_done || a.size() < 2 || a[0] != '-') {
             operands.push_back(argv[i]);
             continue;
@@ -91,16 +104,19 @@ int run_command(const char *name, command cmd, int argc, char **argv)
             } else {
                 value = a.substr(5);
             }
-            if (!parse_utc(value, &s.at))
+            // A time of the form that lies past what the calendar holds is
+            // out of range, as one before 1601 or after 30827 is.
+            const bool parsed = parse_utc(value, &s.at);
+            if (!parsed && !is_utc_text(value))
                 return usage_error(cat("--at takes an ISO 8601 time YYYY-MM-DDTHH:MM:SS with 0 to 3 "
                                        "fractional digits and Z or an offset +HH:MM or -HH:MM, such as "
                                        "2024-05-17T13:45:30.123Z; '",
                                        value, "' is not one"),
                                    name);
-            if (!in_calendar_range(s.at))
+            if (!parsed || !in_calendar_range(s.at))
                 return usage_error(cat("--at takes a time from 1601-01-01T00:00:00.000Z to "
                                        "30827-12-31T23:59:59.999Z; ",
-                                       value, value.ends_with('Z') ? "" : cat(" (", format_utc(s.at), ")"),
+                                       value, !parsed || value.ends_with('Z') ? "" : cat(" (", format_utc(s.at), ")"),
                                        " is outside"),
                                    name);
             s.have_at = true;
@@ -124,16 +140,18 @@ int main(int argc, char **argv)
         return usage_error("no command given; the commands are encrypt, decrypt and inspect", nullptr);
     const std::string_view first = argv[1];
     command cmd;
-    if (is_help(first) || first == "help") {
+    if (first == "-h")
+        return print_usage(usage(), nullptr);
+    if (first == "--help" || first == "help") {
         if (first == "help" && argc > 2) {
             if (!find_command(argv[2], &cmd))
                 return usage_error(cat("no help for '", argv[2], "'; the commands are encrypt, decrypt and inspect"),
                                    nullptr);
             return print(command_help(cmd));
         }
-        return print(kHelp);
+        return print(manual());
     }
-    if (first == "--version")
+    if (first == "--version" || first == "-V")
         return print("valdrin " VALDRIN_VERSION_STRING "\n");
     if (find_command(first, &cmd))
         return run_command(argv[1], cmd, argc - 2, argv + 2);

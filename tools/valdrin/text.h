@@ -17,4 +17,11 @@ template <class... Parts> std::string cat(const Parts &...parts)
 
 inline std::string num(unsigned long long v) { return std::to_string(v); }
 
+// A byte as 0xHH, upper-case digits.
+inline std::string hex_byte(unsigned char c)
+{
+    static const char kDigits[] = "0123456789ABCDEF";
+    return {'0', 'x', kDigits[c >> 4], kDigits[c & 15]};
+}
+
 } // namespace valdrin_cli

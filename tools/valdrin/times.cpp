@@ -5,6 +5,8 @@
 #include <string_view>
 #include <tuple>
 
+#include "clock.h"
+
 namespace valdrin_cli {
 namespace {
 
@@ -52,15 +54,23 @@ bool is_calendar_time(const valdrin_time &t)
 
 bool in_calendar_range(const valdrin_time &t) { return !before(t, kFirstCalendar) && !before(kLastCalendar, t); }
 
-bool parse_utc(std::string_view s, valdrin_time *t)
+namespace {
+
+// The fields of a text YYYY-MM-DDTHH:MM:SS[.f]Z or ...+HH:MM / -HH:MM, as
+// numbers; the fraction in milliseconds, the offset in minutes east.
+struct utc_fields {
+    long year, month, day, hour, minute, second, millisecond, offset_minutes;
+};
+
+// Splits s into its fields: false when s is not of that form. The year has
+// four digits, or five past 9999: a five-digit year does not start with 0.
+bool split_utc(std::string_view s, utc_fields *f)
 {
-    // YYYY-MM-DDTHH:MM:SS, the year of four or five digits, then 1 to 3
-    // fractional digits after a '.', then Z or an offset +HH:MM / -HH:MM.
     size_t y = 0;
     while (y < s.size() && s[y] >= '0' && s[y] <= '9')
         ++y;
-    if ((y != 4 && y != 5) || s.size() < y + 16 || s[y] != '-' || s[y + 3] != '-' || s[y + 6] != 'T' ||
-        s[y + 9] != ':' || s[y + 12] != ':')
+    if ((y != 4 && y != 5) || (y == 5 && s[0] == '0') || s.size() < y + 16 || s[y] != '-' || s[y + 3] != '-' ||
+        s[y + 6] != 'T' || s[y + 9] != ':' || s[y + 12] != ':')
         return false;
     const long parts[6] = {digits(s, 0, y),     digits(s, y + 1, 2),  digits(s, y + 4, 2),
                            digits(s, y + 7, 2), digits(s, y + 10, 2), digits(s, y + 13, 2)};
@@ -89,13 +99,30 @@ bool parse_utc(std::string_view s, valdrin_time *t)
             return false;
         offset_minutes = (s[at] == '-' ? -1 : 1) * (oh * 60 + om);
     }
-    if (parts[0] > 32767)
+    *f = {parts[0], parts[1], parts[2], parts[3], parts[4], parts[5], ms, offset_minutes};
+    return true;
+}
+
+// The fields as a local time, when the year is one the calendar types hold;
+// a later year stands for itself through the year of the same place in the
+// 400-year cycle of the Gregorian calendar, which has the same days.
+valdrin_time local_time(const utc_fields &f)
+{
+    const long year = f.year > 32767 ? 2000 + f.year % 400 : f.year;
+    return {u16(year), u16(f.month), u16(f.day), u16(f.hour), u16(f.minute), u16(f.second), u16(f.millisecond)};
+}
+
+} // namespace
+
+bool parse_utc(std::string_view s, valdrin_time *t)
+{
+    utc_fields f;
+    if (!split_utc(s, &f) || f.year > 32767)
         return false;
-    const valdrin_time local{u16(parts[0]), u16(parts[1]), u16(parts[2]), u16(parts[3]),
-                             u16(parts[4]), u16(parts[5]), u16(ms)};
+    const valdrin_time local = local_time(f);
     if (!is_calendar_time(local))
         return false;
-    if (offset_minutes == 0) {
+    if (f.offset_minutes == 0) {
         *t = local;
         return true;
     }
@@ -105,8 +132,14 @@ bool parse_utc(std::string_view s, valdrin_time *t)
     const sys_days date{
         year_month_day{std::chrono::year(local.year), std::chrono::month(local.month), std::chrono::day(local.day)}};
     const sys_time<milliseconds> utc = date + hours(local.hour) + minutes(local.minute) + seconds(local.second) +
-                                       milliseconds(local.millisecond) - minutes(offset_minutes);
+                                       milliseconds(local.millisecond) - minutes(f.offset_minutes);
     return utc_from_ms(utc.time_since_epoch().count(), t);
+}
+
+bool is_utc_text(std::string_view s)
+{
+    utc_fields f;
+    return split_utc(s, &f) && is_calendar_time(local_time(f));
 }
 
 std::string format_utc(const valdrin_time &t)
@@ -132,9 +165,13 @@ std::string format_utc(const valdrin_time &t)
 
 bool utc_now(valdrin_time *t)
 {
-    using namespace std::chrono;
-    const auto now = time_point_cast<milliseconds>(system_clock::now());
-    return utc_from_ms(now.time_since_epoch().count(), t);
+    // The library's own reading of the platform clock and its calendar, so
+    // that the tool takes exactly the readings valdrin_encrypt would.
+    valdrin::utc_reading now;
+    if (!valdrin::read_utc_clock(nullptr, &now))
+        return false;
+    *t = {now.year, now.month, now.day, now.hour, now.minute, now.second, now.millisecond};
+    return true;
 }
 
 bool utc_from_ms(long long ms, valdrin_time *t)

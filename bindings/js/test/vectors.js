@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The shared code vectors (tests/vectors.txt, copied beside this file by the
-// build), the rows for this build's settings.
-import { readFileSync } from 'node:fs';
+// The shared code vectors (tests/vectors.txt) and wording table
+// (tests/wording.txt), copied beside this file by the build: the rows for
+// this build's settings.
+import { existsSync, readFileSync } from 'node:fs';
 
 const here = new URL('.', import.meta.url);
 export const settings = JSON.parse(readFileSync(new URL('settings.json', here), 'utf8'));
@@ -41,10 +42,11 @@ export function reading(text) {
   return back.every((v, i) => v === f[i]) ? d : null;
 }
 
-function load() {
-  const rows = { encrypt: [], refuse: [], decrypt: [] };
+// The rows of a table of the shared format, by kind, each with its line.
+function load(name, kinds) {
+  const rows = Object.fromEntries(Object.entries(kinds).map(([k, width]) => [k, Object.assign([], { width })]));
   let current = null;
-  const lines = readFileSync(new URL('vectors.txt', here), 'latin1').split('\n');
+  const lines = readFileSync(new URL(name, here), 'latin1').split('\n');
   lines.forEach((line, i) => {
     if (line === '' || line.startsWith('#')) return;
     const [kind, ...fields] = line.split('\t');
@@ -54,12 +56,15 @@ function load() {
                 Number(multiplier) === settings.multiplier && Number(addend) === settings.addend;
       return;
     }
-    if (current === null) throw new Error(`vectors.txt:${i + 1}: a row before any settings`);
+    if (current === null) throw new Error(`${name}:${i + 1}: a row before any settings`);
     if (!current) return;
-    if (!(kind in rows) || fields.length !== 3) throw new Error(`vectors.txt:${i + 1}: unknown row '${line}'`);
+    if (!(kind in rows) || fields.length !== rows[kind].width)
+      throw new Error(`${name}:${i + 1}: unknown row '${line}'`);
     rows[kind].push({ line: i + 1, fields });
   });
   return rows;
 }
 
-export const vectors = load();
+export const vectors = load('vectors.txt', { encrypt: 3, refuse: 3, decrypt: 3 });
+// The wording table, or null in a tree that has none.
+export const wording = existsSync(new URL('wording.txt', here)) ? load('wording.txt', { explain: 2 }) : null;

@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { Status, ValdrinError, check, decrypt, decryptBytes, encrypt, inspect } from '../index.js';
+import { Status, ValdrinError, check, decode, decrypt, decryptBytes, encrypt, explain, inspect } from '../index.js';
 import { latin1, reading, unescape, vectors } from './vectors.js';
 
 const statusOf = (name) => {
@@ -72,12 +72,16 @@ test('decrypt rows: the text or the status, and the same status from check', () 
   for (const { line, fields: [codeField, textField, statusName] } of vectors.decrypt) {
     const code = latin1(unescape(codeField));
     const status = statusOf(statusName);
-    assert.equal(check(code).status, status, `line ${line}`);
+    const d = check(code);
+    assert.equal(d.status, status, `line ${line}`);
     if (status === Status.OK) {
       assert.deepEqual(decryptBytes(code), unescape(textField), `line ${line}`);
+      assert.equal(decode(code).text, latin1(unescape(textField)), `line ${line}`);
     } else {
       throwsStatus(() => decryptBytes(code), status);
-      throwsStatus(() => decrypt(code), status);
+      // The error carries the library's sentence and check's diagnosis.
+      assert.throws(() => decrypt(code), (e) => e.status === status && e.message === explain(code) &&
+                    e.field === d.field && e.position === d.position && e.length === d.length, `line ${line}`);
       // inspect reads the header only.
       if (status === Status.E_BODY) inspect(code);
       else throwsStatus(() => inspect(code), status);

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// A project that installed the packed tarball uses it by its name.
+// An ES module of a project that installed the packed tarball imports it by
+// its name.
 import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
 

@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: MIT
+// One TypeScript program, compiled in each module system (pack_test.sh):
+// the declarations type-check it and the output runs.
+import {
+  Status, ValdrinError, check, decode, decrypt, encrypt, explain, inspect, likely, readings, suggest, suspect, version,
+  wasmBuild,
+} from 'valdrin';
+import type { Decoded, Diagnosis, Edit, ErrorStatus, Field, Likely, StatusValue, Suggestion } from 'valdrin';
+
+function expect(ok: boolean, what: string): void {
+  if (!ok) throw new Error(`consumer.ts: ${what}`);
+}
+
+// Every status has a name here; a value the union lacks would not compile.
+function statusName(s: StatusValue): string {
+  switch (s) {
+    case Status.OK: return 'OK';
+    case Status.E_NULL: return 'E_NULL';
+    case Status.E_TEXT_LENGTH: return 'E_TEXT_LENGTH';
+    case Status.E_BUFFER: return 'E_BUFFER';
+    case Status.E_CODE_LENGTH: return 'E_CODE_LENGTH';
+    case Status.E_SYMBOL: return 'E_SYMBOL';
+    case Status.E_HEADER: return 'E_HEADER';
+    case Status.E_BODY: return 'E_BODY';
+    case Status.E_CLOCK: return 'E_CLOCK';
+    case Status.E_NOT_CARRIED: return 'E_NOT_CARRIED';
+    default: {
+      const none: never = s;
+      return none;
+    }
+  }
+}
+// @ts-expect-error a status is one of the status values, not any number
+const notAStatus: StatusValue = 7;
+void notAStatus;
+
+const id = 'ACPI\\PNP0A08\\0';
+const at = new Date('2024-05-17T13:45:31.000Z');
+const code: string = encrypt(id, { at });
+expect(decrypt(code) === id, 'round trip');
+const d: Diagnosis = check(code.slice(0, 40));
+const field: Field | null = d.field;
+expect(statusName(d.status) === 'E_CODE_LENGTH' && field === 'body', `check gave ${statusName(d.status)}`);
+const header = inspect(code);
+const again: Date[] = readings({ key: header.key, multiplier: header.multiplier, addend: header.addend });
+expect(again.length === header.readings.length, 'readings');
+try {
+  decrypt('nonsense');
+  expect(false, 'no error');
+} catch (e) {
+  expect(e instanceof ValdrinError, 'a ValdrinError');
+  const status: ErrorStatus = (e as ValdrinError).status;
+  expect(status === Status.E_CODE_LENGTH, 'its status');
+}
+// The calls about trust: a suspect text, suggestions, the likely reading.
+const decoded: Decoded = decode(encrypt('PCI\\VEN_8086 DEV', { at }));
+expect(decoded.suspect !== null && decoded.suspect.position === suspect(decoded.text), 'suspect');
+expect(explain(code) === '' && explain('').length > 0, 'explain');
+const typo = code.slice(0, 45) + 'Z' + code.slice(46);
+const mends: Suggestion[] = suggest(typo, { max: 5 });
+const edits: Edit[] = mends.map((m) => m.edit);
+expect(mends.some((m) => m.code === code) && edits.every((e) => e === 'replace'), 'suggestions');
+const when: Likely | null = likely(code, { now: at });
+expect(when !== null && [when.reading, ...when.alternatives].some((d) => d.getTime() === at.getTime()), 'likely');
+try {
+  decrypt(typo);
+} catch (e) {
+  const err = e as ValdrinError;
+  expect(err.message === explain(typo) && err.position === 46 && err.field === 'body', 'the error names the symbol');
+}
+
+const build: 'simd' | 'portable' = wasmBuild;
+console.log(`valdrin ${version} (${build}) from TypeScript: ${id} -> ${code}`);

@@ -1,0 +1,513 @@
+// SPDX-License-Identifier: MIT
+// valdrin for JavaScript: the library itself, compiled to WebAssembly from
+// the same sources as libvaldrin, behind a small interface. Every rule of the
+// format and of texts runs inside the module; this file only moves bytes in
+// and out. It is the package's one implementation: `require` loads it, and
+// the ES module index.js re-exports it, so both see the same instance.
+'use strict';
+
+const wasm = require('./wasm.cjs');
+
+// Status values of valdrin.h; they never change.
+const Status = Object.freeze({
+  OK: 0,
+  E_NULL: -1,
+  E_TEXT_LENGTH: -2,
+  E_BUFFER: -3,
+  E_CODE_LENGTH: -4,
+  E_SYMBOL: -5,
+  E_HEADER: -6,
+  E_BODY: -7,
+  E_CLOCK: -8,
+  E_NOT_CARRIED: -9,
+});
+
+// VALDRIN_FIELD_* in order: the part of a code string a diagnosis names.
+const kFields = [null, 'key', 'multiplier', 'addend', 'body'];
+// VALDRIN_EDIT_* in order: how a suggestion differs from the code.
+const kEdits = [null, 'replace', 'swap', 'drop', 'add'];
+
+// A module of one function that returns an i8x16.splat: valid exactly where
+// the engine has WebAssembly SIMD.
+const kSimdProbe = Uint8Array.of(0x00, 0x61, 0x73, 0x6d, 0x01, 0x00, 0x00, 0x00, // header
+                                 0x01, 0x05, 0x01, 0x60, 0x00, 0x01, 0x7b,       // type () -> v128
+                                 0x03, 0x02, 0x01, 0x00,                         // one function
+                                 0x0a, 0x08, 0x01, 0x06, 0x00, 0x41, 0x00, 0xfd, 0x0f, 0x0b); // i32.const 0, splat
+
+// The build of the module to run: the SIMD one where the engine validates
+// SIMD, else the portable one. Under Node, VALDRIN_WASM=portable or simd asks
+// for one (the tests run both on every machine).
+function chooseBuild() {
+  const asked = typeof process === 'object' && process !== null && process.env ? process.env.VALDRIN_WASM : undefined;
+  if (asked !== undefined && asked !== '') {
+    if (asked !== 'portable' && asked !== 'simd') throw new Error(`VALDRIN_WASM is '${asked}', not portable or simd`);
+    return asked;
+  }
+  return WebAssembly.validate(kSimdProbe) ? 'simd' : 'portable';
+}
+const wasmBuild = chooseBuild();
+
+function moduleBytes(base64) {
+  const text = atob(base64);
+  const bytes = new Uint8Array(text.length);
+  for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
+  return bytes;
+}
+
+let memory;
+// The module's only import: the UTC clock, as nanoseconds since 1970.
+const imports = {
+  wasi_snapshot_preview1: {
+    clock_time_get(_id, _precision, out) {
+      new DataView(memory.buffer).setBigUint64(out, BigInt(Date.now()) * 1000000n, true);
+      return 0;
+    },
+  },
+};
+// Synchronous, so that `require` works and no caller waits for a promise;
+// the module is small enough for every engine to compile it at once.
+const instance = new WebAssembly.Instance(new WebAssembly.Module(moduleBytes(wasm[wasmBuild])), imports);
+const lib = instance.exports;
+memory = lib.memory;
+if (typeof lib._initialize === 'function') lib._initialize();
+
+// The library allocates nothing: arguments and results lie from __heap_base
+// on, the fixed ones first, then the input, then variable results such as
+// readings. Calls never overlap, so every call reuses the same places. The
+// sizes are the package's scratch space, not the format's limits: the
+// library checks every length against the capacity it is given.
+const kOutSize = 1024;
+const kInputSize = 65536;
+const heapBase = lib.__heap_base.value;
+const kOut = heapBase;              // a code, a text or a sentence with its zero
+const kTime = kOut + kOutSize;      // valdrin_time: seven unsigned shorts
+const kParams = kTime + 16;         // valdrin_params: three ints
+const kDiagnosis = kParams + 12;    // valdrin_diagnosis: four ints
+const kInput = kDiagnosis + 16;     // the text or code, zero-terminated
+const kResults = kInput + kInputSize; // readings or suggestions, from here on
+// The C layouts of valdrin_time and valdrin_suggestion (valdrin.h).
+const kTimeSize = 14;
+const kSuggestion = { size: 344, code: 0, text: 259, edit: 336, position: 340 };
+// Readings the results' space holds: room for as many as most codes have
+// at first, and for the most any call has met from then on.
+let readingsRoom = 512;
+// Suggestions it holds, the same way: most codes have a few.
+let suggestRoom = 4;
+
+// Views of the memory, renewed when it has grown (growing detaches the old
+// buffer, whose views then have length 0).
+let u8, i32, u16, node;
+function renewViews() {
+  u8 = new Uint8Array(memory.buffer);
+  i32 = new Int32Array(memory.buffer);
+  u16 = new Uint16Array(memory.buffer);
+  // Node's Buffer reads Latin-1 natively; elsewhere a loop does.
+  node = typeof Buffer === 'function' && typeof Buffer.prototype.latin1Slice === 'function'
+    ? Buffer.from(memory.buffer) : null;
+  input = u8.subarray(kInput, kInput + kInputSize - 1);
+}
+let input;
+function reserve(end) {
+  const short = end - memory.buffer.byteLength;
+  if (short > 0) memory.grow(Math.ceil(short / 65536));
+  if (u8.length === 0) renewViews();
+}
+renewViews();
+reserve(kResults + Math.max(kTimeSize * readingsRoom, kSuggestion.size * suggestRoom));
+
+const encoder = new TextEncoder();
+
+// The bytes [at, at + n) as a string, byte b as U+00bb: results are short
+// (a code, a text, a sentence), read from the kept views with no new one.
+function latin1(at, n) {
+  if (node !== null) return node.latin1Slice(at, at + n);
+  let s = '';
+  for (let i = at; i < at + n; ++i) s += String.fromCharCode(u8[i]);
+  return s;
+}
+
+function cString(at) {
+  return latin1(at, u8.indexOf(0, at) - at);
+}
+
+function strerror(status) {
+  return cString(lib.valdrin_strerror(status));
+}
+
+// An error status of the library; `status` is one of Status. An error about
+// a code string carries the library's sentence as its message and the
+// symbols at fault, as check gives them.
+class ValdrinError extends Error {
+  constructor(status, message = strerror(status), diagnosis = undefined) {
+    super(message);
+    this.name = 'ValdrinError';
+    this.status = status;
+    if (diagnosis !== undefined) {
+      this.field = diagnosis.field;
+      this.position = diagnosis.position;
+      this.length = diagnosis.length;
+    }
+  }
+}
+
+function ok(result) {
+  if (result < 0) throw new ValdrinError(result);
+  return result;
+}
+
+// Lays a text out at kInput: a string's characters U+0001..U+00FF are the
+// bytes 1..255, a Uint8Array is the bytes themselves. A zero byte cannot be
+// carried. A text longer than the input space is far past any the library
+// takes, and is refused before it is copied.
+function putText(text) {
+  if (typeof text === 'string') {
+    if (text.length >= kInputSize) throw new ValdrinError(Status.E_TEXT_LENGTH);
+    // The usual text is ASCII: one byte per character, copied natively.
+    const { read, written } = encoder.encodeInto(text, input);
+    if (read === text.length && written === read && text.indexOf('\0') < 0) {
+      u8[kInput + written] = 0;
+      return;
+    }
+    for (let i = 0; i < text.length; ++i) {
+      const c = text.charCodeAt(i);
+      if (c < 1 || c > 0xff)
+        throw new TypeError(`text character ${i + 1} (U+${c.toString(16).toUpperCase().padStart(4, '0')}) ` +
+                            'is not one of U+0001..U+00FF');
+      u8[kInput + i] = c;
+    }
+    u8[kInput + text.length] = 0;
+    return;
+  }
+  if (text instanceof Uint8Array) {
+    const zero = text.indexOf(0);
+    if (zero >= 0) throw new TypeError(`text byte ${zero + 1} is zero: a text holds the bytes 1..255`);
+    if (text.length >= kInputSize) throw new ValdrinError(Status.E_TEXT_LENGTH);
+    u8.set(text, kInput);
+    u8[kInput + text.length] = 0;
+    return;
+  }
+  throw new TypeError('a text is a string or a Uint8Array');
+}
+
+// Lays a code string out at kInput as the library reads it, one byte per
+// UTF-16 unit, so that positions in a diagnosis are string positions: the
+// units U+0000..U+00FF are their bytes, and a unit that is no byte is 0x00,
+// which no alphabet holds either. Returns how many units were laid out (a
+// code longer than the input space, as no code is, is laid out as its first
+// kInputSize - 1 units) and, in `plain`, whether they hold no zero byte, so
+// that the calls that read a zero-terminated code read them all.
+let plain = true;
+function putCode(code) {
+  if (typeof code !== 'string') throw new TypeError('a code string is a string');
+  const n = Math.min(code.length, kInputSize - 1);
+  // The usual code is ASCII symbols: copied natively.
+  if (n === code.length) {
+    const { read, written } = encoder.encodeInto(code, input);
+    if (read === n && written === n) {
+      u8[kInput + n] = 0;
+      plain = code.indexOf('\0') < 0;
+      return n;
+    }
+  }
+  plain = true;
+  for (let i = 0; i < n; ++i) {
+    const c = code.charCodeAt(i);
+    if (c === 0 || c > 0xff) plain = false;
+    u8[kInput + i] = c <= 0xff ? c : 0;
+  }
+  u8[kInput + n] = 0;
+  return n;
+}
+
+// valdrin_explain of the n bytes at kInput: the diagnosis at kDiagnosis and
+// the sentence at kOut; returns the sentence's length.
+function explainInput(n) {
+  return ok(lib.valdrin_explain(kInput, n, kDiagnosis, kOut, kOutSize));
+}
+
+// The error for a code the library rejects: its sentence, its diagnosis.
+function codeError(n) {
+  const length = explainInput(n);
+  const d = kDiagnosis >> 2;
+  return new ValdrinError(i32[d], latin1(kOut, length),
+                          { field: kFields[i32[d + 1]] ?? null, position: i32[d + 2], length: i32[d + 3] });
+}
+
+// A code longer than the input space, far past any code: refused before it
+// is copied, with the status the library gives every code too long.
+function tooLong(code) {
+  return new ValdrinError(Status.E_CODE_LENGTH,
+                          `the code has ${code.length} symbols, more than the ${kInputSize - 1} this package reads`,
+                          { field: 'body', position: 0, length: 0 });
+}
+
+// Lays a whole code out, or throws: the library's verdict on a code that
+// holds a zero byte, which its zero-terminated calls would not read whole.
+function putWholeCode(code) {
+  if (typeof code === 'string' && code.length >= kInputSize) throw tooLong(code);
+  const n = putCode(code);
+  if (!plain) throw codeError(n);
+  return n;
+}
+
+function writeTime(at, date) {
+  if (!(date instanceof Date)) date = new Date(date);
+  const year = date.getUTCFullYear();
+  // An invalid Date, or a year that no unsigned short holds, is no calendar time.
+  if (!(year >= 0 && year <= 0xffff)) throw new ValdrinError(Status.E_CLOCK);
+  const t = at >> 1;
+  u16[t] = year;
+  u16[t + 1] = date.getUTCMonth() + 1;
+  u16[t + 2] = date.getUTCDate();
+  u16[t + 3] = date.getUTCHours();
+  u16[t + 4] = date.getUTCMinutes();
+  u16[t + 5] = date.getUTCSeconds();
+  u16[t + 6] = date.getUTCMilliseconds();
+}
+
+function timeArgument(at, name = 'at') {
+  if (at instanceof Date || typeof at === 'number') return at;
+  throw new TypeError(`\`${name}\` is a Date or a number of milliseconds since 1970`);
+}
+
+/**
+ * The code string of text. Without `at`, made at the current time; with it,
+ * at the first millisecond from `at` on that carries the text. With `exact`,
+ * one attempt at `at` itself, which fails with E_NOT_CARRIED when that
+ * millisecond does not carry the text.
+ */
+function encrypt(text, { at, exact = false } = {}) {
+  if (exact && at === undefined) throw new TypeError('`exact` needs `at`');
+  const when = at === undefined ? Date.now() : timeArgument(at);
+  putText(text);
+  writeTime(kTime, when);
+  const n = ok(exact ? lib.valdrin_encrypt_at(kInput, kTime, kOut, kOutSize)
+                     : lib.valdrin_encrypt_from(kInput, kTime, 0, kOut, kOutSize));
+  return latin1(kOut, n);
+}
+
+function decryptInto(code) {
+  const n = putWholeCode(code);
+  const result = lib.valdrin_decrypt(kInput, kOut, kOutSize);
+  if (result < 0) throw codeError(n);
+  return result;
+}
+
+/** The text bytes a code string carries. */
+function decryptBytes(code) {
+  const n = decryptInto(code);
+  return u8.slice(kOut, kOut + n);
+}
+
+/** The text a code string carries, byte b as the character U+00bb. */
+function decrypt(code) {
+  const n = decryptInto(code);
+  return latin1(kOut, n);
+}
+
+// The readings of the parameters at kParams.
+// One call fills them where there is room; a second, with room made, only
+// when there are more.
+function readingsOf() {
+  let count = ok(lib.valdrin_readings(kParams, kResults, readingsRoom));
+  if (count > readingsRoom) {
+    readingsRoom = count;
+    reserve(kResults + kTimeSize * count);
+    count = ok(lib.valdrin_readings(kParams, kResults, count));
+  }
+  const out = new Array(count);
+  // Readings come in runs of one date: its midnight is worked out once a run,
+  // which halves the time of this loop (a code has some 700 readings).
+  let day = -1, midnight = 0;
+  for (let i = 0, j = kResults >> 1; i < count; ++i, j += 7) {
+    const date = u16[j] * 416 + u16[j + 1] * 32 + u16[j + 2];
+    if (date !== day) {
+      day = date;
+      // Date.UTC takes the years 0..99 as 1900..1999; the library's start at 1601.
+      midnight = Date.UTC(u16[j], u16[j + 1] - 1, u16[j + 2]);
+    }
+    out[i] = new Date(midnight + ((u16[j + 3] * 60 + u16[j + 4]) * 60 + u16[j + 5]) * 1000 + u16[j + 6]);
+  }
+  return out;
+}
+
+/**
+ * A code string's header: its code parameters, and every UTC time that gives
+ * them (the times it may have been made at), earliest first.
+ */
+function inspect(code) {
+  const n = putWholeCode(code);
+  if (lib.valdrin_inspect(kInput, kParams) < 0) throw codeError(n);
+  const p = kParams >> 2;
+  return { key: i32[p], multiplier: i32[p + 1], addend: i32[p + 2], readings: readingsOf() };
+}
+
+function putParams({ key, multiplier, addend }) {
+  [key, multiplier, addend].forEach((v, i) => {
+    if (!Number.isInteger(v) || v < -0x80000000 || v > 0x7fffffff)
+      throw new TypeError(`${['key', 'multiplier', 'addend'][i]} is not a 32-bit integer`);
+    i32[(kParams >> 2) + i] = v;
+  });
+}
+
+/** Every UTC time that gives these code parameters, earliest first. */
+function readings(params) {
+  putParams(params);
+  return readingsOf();
+}
+
+/**
+ * Why a code string does not decode, or that it does: the status decrypt
+ * gives, its message, and the symbols at fault (1-based position and length,
+ * 0 for none) in which field.
+ */
+function check(code) {
+  const laid = putCode(code);
+  explainInput(laid);
+  const d = kDiagnosis >> 2;
+  const status = i32[d];
+  let length = i32[d + 3];
+  // A code longer than the input space: the library read its first units,
+  // too many for a code, and named them from some position to the end; the
+  // units it did not see are at fault with them.
+  if (laid < code.length && status === Status.E_CODE_LENGTH && i32[d + 2] + length - 1 === laid)
+    length += code.length - laid;
+  return {
+    status,
+    message: strerror(status),
+    field: kFields[i32[d + 1]] ?? null,
+    position: i32[d + 2],
+    length,
+  };
+}
+
+/**
+ * The sentence that says what is wrong with a code string, the library's
+ * wording for every front end: why it is rejected, or which byte of its text
+ * no device ID holds; '' when nothing is.
+ */
+function explain(code) {
+  if (typeof code === 'string' && code.length >= kInputSize) return tooLong(code).message;
+  return latin1(kOut, explainInput(putCode(code)));
+}
+
+// The suspect byte of the text at kOut, n bytes: null, or its 1-based
+// position, the byte and the library's sentence for the code.
+function suspectOf(n, codeLength) {
+  const at = lib.valdrin_suspect(kOut);
+  if (at === 0) return null;
+  const byte = u8[kOut + at - 1];
+  return { position: at, byte, message: latin1(kOut, explainInput(codeLength)) };
+}
+
+/**
+ * The text a code string carries, and whether it is suspect: a text that no
+ * device ID can be (a byte outside printable ASCII, a space, a comma) most
+ * likely comes from a mistyped code. `suspect` is null, or the first byte at
+ * fault (1-based position and value) with the library's sentence.
+ */
+function decode(code) {
+  const n = decryptInto(code);
+  const text = latin1(kOut, n);
+  return { text, suspect: suspectOf(n, code.length) };
+}
+
+/**
+ * The 1-based position of the first byte of a text that no device ID holds
+ * (past the longest device ID for a text too long), or 0 when the text can
+ * be a device ID.
+ */
+function suspect(text) {
+  putText(text);
+  return ok(lib.valdrin_suspect(kInput));
+}
+
+/**
+ * For a code string that is rejected or whose text is suspect, the codes one
+ * edit away whose texts can be device IDs, best first, at most `max`: each
+ * with its text, the edit ('replace', 'swap', 'drop' or 'add') and its
+ * 1-based position. None for a good code with a text that can be an ID.
+ */
+function suggest(code, { max = 10 } = {}) {
+  if (!Number.isInteger(max) || max < 0) throw new TypeError('`max` is a count, an integer from 0 on');
+  const laid = putCode(code);
+  // valdrin_suggest reads a zero-terminated code: a zero byte, no code
+  // symbol, goes in as another byte that none is, so that it reads on.
+  if (!plain) for (let i = kInput; i < kInput + laid; ++i) if (u8[i] === 0) u8[i] = 1;
+  // The library reads at most one symbol past the longest code it takes, so
+  // the first units of a longer code are what it needs.
+  // The search is the cost: one call, into the room kept for suggestions,
+  // and a second only when there are more than it holds and more are asked.
+  let n = Math.min(ok(lib.valdrin_suggest(kInput, kResults, Math.min(max, suggestRoom))), max);
+  if (n > suggestRoom) {
+    suggestRoom = n;
+    reserve(kResults + kSuggestion.size * n);
+    n = Math.min(ok(lib.valdrin_suggest(kInput, kResults, n)), n);
+  }
+  const out = new Array(n);
+  for (let i = 0, at = kResults; i < n; ++i, at += kSuggestion.size) {
+    out[i] = {
+      code: cString(at + kSuggestion.code),
+      text: cString(at + kSuggestion.text),
+      edit: kEdits[i32[(at + kSuggestion.edit) >> 2]],
+      position: i32[(at + kSuggestion.position) >> 2],
+    };
+  }
+  return out;
+}
+
+// The valdrin_time at `at` as a Date.
+function readTime(at) {
+  const t = at >> 1;
+  const d = new Date(0);
+  // setUTCFullYear, not Date.UTC, which takes the years 0..99 as 1900..1999.
+  d.setUTCFullYear(u16[t], u16[t + 1] - 1, u16[t + 2]);
+  d.setUTCHours(u16[t + 3], u16[t + 4], u16[t + 5], u16[t + 6]);
+  return d;
+}
+
+/**
+ * The reading a code string (or a header's parameters) was most likely made
+ * at, given the time `now` (default: the current time), and the readings the
+ * code cannot tell from it (its aliases, within two days), earliest first;
+ * null for parameters that no reading gives.
+ */
+function likely(code, { now } = {}) {
+  if (typeof code === 'string') {
+    const n = putWholeCode(code);
+    if (lib.valdrin_inspect(kInput, kParams) < 0) throw codeError(n);
+  } else if (typeof code === 'object' && code !== null) {
+    putParams(code);
+  } else {
+    throw new TypeError('likely takes a code string or its parameters');
+  }
+  writeTime(kTime, now === undefined ? Date.now() : timeArgument(now, 'now'));
+  // The likely reading and its aliases are a dozen at most: the readings'
+  // room holds them.
+  const count = Math.min(ok(lib.valdrin_likely(kParams, kTime, kResults, readingsRoom)), readingsRoom);
+  if (count === 0) return null;
+  const all = Array.from({ length: count }, (_, i) => readTime(kResults + kTimeSize * i));
+  return { reading: all[0], alternatives: all.slice(1) };
+}
+
+/** The library's version, "1.0.1.2". */
+const version = cString(lib.valdrin_version());
+
+module.exports = {
+  Status,
+  ValdrinError,
+  strerror,
+  encrypt,
+  decrypt,
+  decryptBytes,
+  inspect,
+  readings,
+  check,
+  explain,
+  decode,
+  suspect,
+  suggest,
+  likely,
+  version,
+  wasmBuild,
+};
