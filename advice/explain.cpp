@@ -89,8 +89,8 @@ void explain_length(sentence &s, size_t n, const code_fault &f)
         s << "the code has " << n << (n == 1 ? " symbol" : " symbols") << ", too few: its header alone has "
           << kHeaderDigits;
     } else if (n > kMaxCode) {
-        s << "the code has " << n << " symbols, too many: the longest, for a text of " << kMaxText
-          << " bytes, has " << kMaxCode;
+        s << "the code has " << n << " symbols, too many: the longest, for a text of " << kMaxText << " bytes, has "
+          << kMaxCode;
     } else {
         s << "the code has " << n << " symbols: the header's " << kHeaderDigits
           << " and three for each text byte leave ";

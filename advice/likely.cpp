@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "likely.h"
 
+#include <cstdint>
 #include <iterator>
 
 namespace valdrin {
@@ -13,19 +14,6 @@ utc_reading clamped_after(const utc_reading &t, int64_t ms)
     if (reading_after(t, ms, &r))
         return r;
     return ms < 0 ? kFirstReading : kLastReading;
-}
-
-// Calls each(reading) for every reading of p, in batches from readings_of.
-template <class Each> void each_reading(const cipher_params &p, Each each)
-{
-    utc_reading batch[32];
-    const size_t count = readings_of(p, batch, std::size(batch), 0);
-    for (size_t done = 0; done < count; done += std::size(batch)) {
-        if (done > 0)
-            readings_of(p, batch, std::size(batch), done);
-        for (size_t i = done; i < count && i < done + std::size(batch); ++i)
-            each(batch[i - done]);
-    }
 }
 
 } // namespace
@@ -42,43 +30,51 @@ bool reading_before(const utc_reading &a, const utc_reading &b)
 
 size_t likely_readings(const cipher_params &p, const utc_reading &now, utc_reading *out, size_t max)
 {
-    const utc_reading bound = clamped_after(now, kSkewMs);
-    bool any = false, before = false;
-    utc_reading likely{}, earliest{};
-    each_reading(p, [&](const utc_reading &r) {
-        if (!any || reading_before(r, earliest))
-            earliest = r;
-        any = true;
-        if (!reading_before(bound, r) && (!before || reading_before(likely, r))) {
-            likely = r;
-            before = true;
-        }
-    });
-    if (!any)
+    // Two passes over the readings of p, earliest first: the likely one,
+    // then the aliases beside it.
+    struct pick {
+        utc_reading bound, likely;
+    } k{clamped_after(now, kSkewMs), {}};
+    const size_t count = each_reading(
+        p, SIZE_MAX,
+        [](void *context, size_t i, const utc_reading &r) {
+            auto &seen = *static_cast<pick *>(context);
+            if (!reading_before(seen.bound, r)) {
+                seen.likely = r; // the latest so far, in this order
+            } else if (i == 0) {
+                seen.likely = r; // the earliest, when none lies before bound
+            }
+        },
+        &k);
+    if (count == 0)
         return 0;
-    if (!before)
-        likely = earliest;
-    // Keys 256 to 511 come from the milliseconds m and m + 256 alike.
+    utc_reading likely = k.likely;
+    // Keys 256 to 511 come from the milliseconds m and m + 256 alike: the
+    // earlier of the two stands for both.
     if (utc_reading twin; reading_after(likely, -256, &twin) && code_params(twin) == p)
         likely = twin;
 
-    // The aliases, earliest first, after the likely reading.
-    const utc_reading from = clamped_after(likely, -kAliasMs), to = clamped_after(likely, kAliasMs);
-    utc_reading aliases[kMaxAliases];
-    size_t n = 0;
-    each_reading(p, [&](const utc_reading &r) {
-        if (r == likely || reading_before(r, from) || reading_before(to, r) || n == std::size(aliases))
-            return;
-        size_t at = n++;
-        for (; at > 0 && reading_before(r, aliases[at - 1]); --at)
-            aliases[at] = aliases[at - 1];
-        aliases[at] = r;
-    });
+    struct aliases {
+        utc_reading likely, from, to;
+        utc_reading found[kMaxAliases];
+        size_t n = 0, all = 0;
+    } a{likely, clamped_after(likely, -kAliasMs), clamped_after(likely, kAliasMs), {}};
+    each_reading(
+        p, SIZE_MAX,
+        [](void *context, size_t, const utc_reading &r) {
+            auto &window = *static_cast<aliases *>(context);
+            if (r == window.likely || reading_before(r, window.from) || reading_before(window.to, r))
+                return;
+            if (window.n < std::size(window.found))
+                window.found[window.n++] = r;
+            ++window.all;
+        },
+        &a);
     if (max > 0)
         out[0] = likely;
-    for (size_t i = 0; i < n && i + 1 < max; ++i)
-        out[i + 1] = aliases[i];
-    return n + 1;
+    for (size_t i = 0; i < a.n && i + 1 < max; ++i)
+        out[i + 1] = a.found[i];
+    return a.all + 1;
 }
 
 } // namespace valdrin

@@ -328,6 +328,54 @@ void register_decrypt()
         ->UseRealTime();
 }
 
+// valdrin_suggest on 258-symbol codes (texts of 73 bytes) with one slip
+// each: a symbol replaced in the body (rejected or suspect: 9 * 258 + 257
+// codes to try), one added (258 to drop), one dropped (2,580 to add, the
+// most work). The target is at most 1 ms a call.
+void register_suggest()
+{
+    struct slips {
+        std::vector<std::string> replaced, added, dropped;
+    };
+    static const slips in = [] {
+        slips r;
+        bench::rng pick(bench::kSeed ^ 258);
+        for (const std::string &text : bench::texts_of_length(1000, 73)) {
+            valdrin_time at;
+            const std::string code = code_for(text, &at);
+            for (;;) { // a replaced symbol that the reader catches, as most are
+                std::string typo = code;
+                const size_t p = 39 + pick.below(219);
+                typo[p] = "_.:+-/=@~]"[(static_cast<size_t>(std::strchr("_.:+-/=@~]", typo[p]) - "_.:+-/=@~]") + 1 +
+                                        pick.below(9)) %
+                                       10];
+                char text_out[VALDRIN_TEXT_MAX + 1];
+                if (valdrin_decrypt(typo.c_str(), text_out, sizeof text_out) < 0 || valdrin_suspect(text_out) != 0) {
+                    r.replaced.push_back(typo);
+                    break;
+                }
+            }
+            const size_t p = pick.below(258);
+            r.added.push_back(code.substr(0, p) + code[p] + code.substr(p));
+            r.dropped.push_back(code.substr(0, p) + code.substr(p + 1));
+        }
+        return r;
+    }();
+    const auto suggest = [](const std::string &code) {
+        valdrin_suggestion s[8];
+        benchmark::DoNotOptimize(valdrin_suggest(code.c_str(), s, std::size(s)));
+    };
+    benchmark::RegisterBenchmark("suggest/258_replaced", [=](benchmark::State &s) {
+        over(s, in.replaced, suggest);
+    })->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("suggest/258_added", [=](benchmark::State &s) {
+        over(s, in.added, suggest);
+    })->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("suggest/258_dropped", [=](benchmark::State &s) {
+        over(s, in.dropped, suggest);
+    })->Unit(benchmark::kMicrosecond);
+}
+
 void register_attempt()
 {
     const inputs &in = make_inputs();
@@ -626,6 +674,7 @@ int main(int argc, char **argv)
     register_side_by_side();
     register_decrypt();
     register_attempt();
+    register_suggest();
     register_readings();
     benchmark::RegisterBenchmark("encrypt_latency", encrypt_latency)->Iterations(1)->Unit(benchmark::kMicrosecond);
 #ifdef VALDRIN_BENCH_CLI

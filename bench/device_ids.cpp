@@ -2,6 +2,7 @@
 #include "device_ids.h"
 
 #include <initializer_list>
+#include <iterator>
 #include <unordered_set>
 #include <utility>
 
@@ -80,6 +81,90 @@ std::string hid(rng &r)
     return s;
 }
 
+std::string guid(rng &r, bool lower)
+{
+    std::string g = "{" + hex(r, 8) + "-" + hex(r, 4) + "-" + hex(r, 4) + "-" + hex(r, 4) + "-" + hex(r, 12) + "}";
+    if (lower)
+        for (char &c : g)
+            if (c >= 'A' && c <= 'F')
+                c = static_cast<char>(c - 'A' + 'a');
+    return g;
+}
+
+std::string instance(rng &r) { return std::to_string(3 + r.below(6)) + "&" + hex(r, 8) + "&0&" + hex(r, 4); }
+
+std::string hdaudio(rng &r)
+{
+    std::string s = "HDAUDIO\\FUNC_0";
+    s += pick(r, {"1", "1", "2"});
+    s += "&VEN_";
+    s += pick(r, {"10EC", "8086", "1002", "10DE", "14F1", "111D"});
+    s += "&DEV_" + hex(r, 4) + "&SUBSYS_" + hex(r, 8) + "&REV_" + hex(r, 4);
+    if (r.below(2) == 0)
+        s += "\\" + instance(r);
+    return s;
+}
+
+std::string usbstor(rng &r)
+{
+    std::string s = "USBSTOR\\";
+    s += pick(r, {"DISK", "DISK", "CDROM"});
+    s += "&VEN_";
+    s += pick(r, {"SANDISK", "KINGSTON", "GENERIC", "SAMSUNG", "WD", "SEAGATE", "VERBATIM", "TOSHIBA"});
+    s += "&PROD_";
+    s += pick(
+        r, {"CRUZER_BLADE", "DATATRAVELER_3.0", "FLASH_DISK", "MASS_STORAGE", "ULTRA", "ELEMENTS_25A2", "EXPANSION"});
+    s += "&REV_";
+    s += pick(r, {"1.00", "PMAP", "0.00", "1.26", "8.07", "0001"});
+    s += "\\" + hex(r, 12 + 2 * static_cast<int>(r.below(5))) + "&0";
+    return s;
+}
+
+std::string swd(rng &r)
+{
+    switch (r.below(4)) {
+    case 0: return "SWD\\MMDEVAPI\\{0.0." + std::to_string(r.below(2)) + ".00000000}." + guid(r, true);
+    case 1: return std::string("SWD\\") + pick(r, {"PRINTENUM", "RADIO", "DRIVERENUM"}) + "\\" + guid(r, false);
+    case 2:
+        return std::string("SWD\\") +
+               pick(r, {"MSRRAS\\MS_NDISWANIP", "MSRRAS\\MS_PPTPMINIPORT", "MSRRAS\\MS_SSTPMINIPORT",
+                        "IP_TUNNEL_VBUS\\IP_TUNNEL_DEVICE_ROOT", "SOFTWARECOMPONENT"});
+    default: return "SWD\\DAFUPNPPROVIDER\\UUID:" + guid(r, true).substr(1, 36);
+    }
+}
+
+std::string root(rng &r)
+{
+    std::string s = "ROOT\\";
+    s += pick(r, {"LEGACY_BEEP", "SYSTEM", "NET", "UMBUS", "BASICDISPLAY", "BASICRENDER", "COMPOSITEBUS", "VDRVROOT",
+                  "RDPBUS", "MEDIA", "SWENUM", "NDISVIRTUALBUS"});
+    // Most machines have instance 0000; hosts that add devices count on.
+    const std::string n = std::to_string(r.below(4) == 0 ? 0 : r.below(10000));
+    s += "\\" + std::string(4 - n.size(), '0') + n;
+    return s;
+}
+
+std::string display(rng &r)
+{
+    std::string s = "DISPLAY\\";
+    s += pick(r, {"DEL", "SAM", "GSM", "AUO", "BOE", "LEN", "ACI", "HWP"});
+    s += hex(r, 4) + "\\" + std::to_string(4 + r.below(3)) + "&" + hex(r, 8) + "&0&UID" +
+         std::to_string(r.below(65536));
+    return s;
+}
+
+std::string scsi(rng &r)
+{
+    std::string s = "SCSI\\";
+    s += pick(r, {"DISK", "DISK", "CDROM"});
+    s += "&VEN_";
+    s += pick(r, {"NVME", "ATA", "SAMSUNG", "WDC", "INTEL"});
+    s += "&PROD_";
+    s += pick(r, {"SAMSUNG_SSD_970", "WDC_WDS500G2B0C", "ST1000DM010-2EP1", "INTEL_SSDPEKNW51", "CT500MX500SSD1"});
+    s += "\\" + std::to_string(4 + r.below(3)) + "&" + hex(r, 8) + "&0&000" + std::to_string(r.below(10)) + "00";
+    return s;
+}
+
 std::string one_id(rng &r)
 {
     for (;;) {
@@ -115,6 +200,29 @@ std::vector<std::string> device_ids(size_t count, uint64_t seed)
         std::string id = one_id(r);
         if (seen.insert(id).second)
             ids.push_back(std::move(id));
+    }
+    return ids;
+}
+
+std::vector<std::string> enumerator_ids(size_t count, uint64_t seed, std::vector<int> *kinds)
+{
+    using make = std::string (*)(rng &);
+    static constexpr make kMakers[] = {pci, usb, hid, acpi, hdaudio, usbstor, swd, root, display, scsi};
+    static_assert(std::size(kMakers) == std::size(kEnumerators));
+    rng r(seed);
+    std::vector<std::string> ids;
+    std::unordered_set<std::string> seen;
+    ids.reserve(count);
+    for (size_t misses = 0; ids.size() < count && misses < 1000 * count + 1000;) {
+        const size_t kind = ids.size() % std::size(kMakers);
+        std::string id = kMakers[kind](r);
+        if (id.size() > 73 || !seen.insert(id).second) {
+            ++misses;
+            continue;
+        }
+        ids.push_back(std::move(id));
+        if (kinds != nullptr)
+            kinds->push_back(static_cast<int>(kind));
     }
     return ids;
 }

@@ -128,6 +128,11 @@ def main():
     row("  per code: CLI --json", medians(runs, lambda r: r["cli_ns_per_code"], cli_json), "{:.0f} ns")
     row("  peak memory of the tool", medians(runs, lambda r: r["cli_max_rss_kib"], cli_json), "{:.0f} KiB")
 
+    slowest = lambda *rs: max(ns(r) for r in rs) / 1e3
+    suggest = ("suggest/258_replaced", "suggest/258_added", "suggest/258_dropped")
+    row("valdrin_suggest, 258 symbols, slowest slip", medians(runs, slowest, *suggest),
+        "{:.0f} us", "<= 1000 us", lambda v: v <= 1000)
+
     for name in ("decrypt/library", "decrypt/legacy", "decrypt/port", "decrypt/aes_evp", "decrypt/aes_ecb",
                  "attempt/library", "attempt/port"):
         row(f"{name} per call", medians(runs, ns, name), "{:.0f} ns")

@@ -142,7 +142,8 @@ if(NOT WIN32)
     install(FILES ${_out} DESTINATION ${CMAKE_INSTALL_MANDIR}/man3 COMPONENT dev)
   endforeach()
   if(VALDRIN_BUILD_TOOLS)
-    install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/format.md ${PROJECT_SOURCE_DIR}/LICENSE
+    install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/format.md
+      ${PROJECT_SOURCE_DIR}/docs/device-id.md ${PROJECT_SOURCE_DIR}/LICENSE
       DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT tools)
   endif()
   include(${CMAKE_CURRENT_LIST_DIR}/Debian.cmake)
@@ -241,7 +242,7 @@ if(WIN32)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
   install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
   # Where the README's links point.
-  install(FILES ${PROJECT_SOURCE_DIR}/docs/format.md DESTINATION docs)
+  install(FILES ${PROJECT_SOURCE_DIR}/docs/format.md ${PROJECT_SOURCE_DIR}/docs/device-id.md DESTINATION docs)
   get_target_property(_valdrin_def valdrin VALDRIN_DEF_FILE)
   if(_valdrin_def)
     install(FILES ${_valdrin_def} DESTINATION ${CMAKE_INSTALL_LIBDIR})

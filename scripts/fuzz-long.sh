@@ -3,7 +3,7 @@
 # A long fuzzing run: each libFuzzer target of the fuzz preset for SECONDS
 # (default 3600), at most VALDRIN_FUZZ_JOBS (default 2) at a time.
 #
-#   scripts/fuzz-long.sh [SECONDS] [TARGET...]     targets: decode round_trip codec
+#   scripts/fuzz-long.sh [SECONDS] [TARGET...]     targets: decode round_trip codec advice
 #
 # The committed corpus seeds each target and is never written; new inputs,
 # crash reproducers and logs go to build/fuzz/long/<UTC time>/<target>/.
@@ -17,7 +17,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-3600}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(decode round_trip codec)
+[ ${#targets[@]} -gt 0 ] || targets=(decode round_trip codec advice)
 jobs=${VALDRIN_FUZZ_JOBS:-2}
 case "$seconds" in
   ''|*[!0-9]*) echo "fuzz-long: SECONDS must be a whole number, not '$seconds'" >&2; exit 2 ;;
@@ -38,7 +38,7 @@ done
 # every length case; a reading and a text, 15 + 80 bytes.
 max_len() {
   case "$1" in
-    decode) echo 300 ;;
+    decode | advice) echo 300 ;;
     round_trip) echo 100 ;;
     *) echo 400 ;;
   esac
@@ -53,7 +53,11 @@ running=0
 for t in "${targets[@]}"; do
   mkdir -p "$run/$t/corpus"
   seeds=(fuzz/corpus/"$t")
-  [ "$t" = decode ] && seeds+=(fuzz/rejects)
+  # advice reads the decode target's codes and near-codes.
+  [ "$t" = advice ] && seeds=(fuzz/corpus/decode)
+  if [ "$t" = decode ] || [ "$t" = advice ]; then
+    seeds+=(fuzz/rejects)
+  fi
   (
     "$run/bin/${t}_fuzzer" -max_total_time="$seconds" -max_len="$(max_len "$t")" \
       -use_value_profile=1 -print_final_stats=1 -artifact_prefix="$run/$t/" \

@@ -62,7 +62,7 @@ constexpr char kSymbols[] = "_.:+-/=@~]";
 // One typing slip: a symbol replaced, two swapped, one dropped or one added.
 std::string slip(std::mt19937_64 &rng, std::string code)
 {
-    const size_t p = rng() % code.size();
+    const auto p = static_cast<size_t>(rng() % code.size());
     switch (rng() % 4) {
     case 0: code[p] = kSymbols[rng() % 10]; break;
     case 1:
@@ -121,6 +121,27 @@ TEST(Suspect, Table)
     // The 201st byte ends the reading: a block of 201 bytes with no zero.
     valdrin_test::guarded g = valdrin_test::guarded::holding(std::string(201, 'A'), false);
     EXPECT_EQ(valdrin_suspect(g.data()), 201);
+}
+
+// The rule is checked eight bytes at a time: every byte value at every place
+// of texts up to three groups long, alone and before a second foreign byte,
+// against the rule byte by byte.
+TEST(Suspect, EveryByteAtEveryPlace)
+{
+    const auto allowed = [](int b) { return b > 0x20 && b < 0x7f && b != ','; };
+    for (size_t n = 1; n <= 24; ++n)
+        for (size_t at = 0; at < n; ++at)
+            for (int b = 1; b < 256; ++b) {
+                std::string text(n, 'A');
+                text[at] = static_cast<char>(b);
+                const int want = allowed(b) ? 0 : static_cast<int>(at) + 1;
+                ASSERT_EQ(valdrin_suspect(text.c_str()), want) << "length " << n << ", byte " << b << " at " << at;
+                if (at + 1 < n) {
+                    text[n - 1] = ' ';
+                    ASSERT_EQ(valdrin_suspect(text.c_str()), want != 0 ? want : static_cast<int>(n))
+                        << "length " << n << ", byte " << b << " at " << at << ", a space last";
+                }
+            }
 }
 
 // Over many device IDs and slips: every suggestion is one edit of the code as
@@ -222,8 +243,8 @@ TEST(Suggest, EdgesAndErrors)
 TEST(Likely, TheReadingACodeWasMadeAtTenMinutesLater)
 {
     const valdrin_time made[] = {
-        {2024, 5, 17, 19, 35, 0, 0}, {2024, 5, 17, 10, 5, 0, 0},    {2025, 3, 1, 8, 0, 0, 0},
-        {2024, 5, 31, 23, 30, 0, 0}, {2024, 6, 1, 0, 10, 0, 600},   {2150, 6, 1, 12, 0, 0, 700},
+        {2024, 5, 17, 19, 35, 0, 0}, {2024, 5, 17, 10, 5, 0, 0},     {2025, 3, 1, 8, 0, 0, 0},
+        {2024, 5, 31, 23, 30, 0, 0}, {2024, 6, 1, 0, 10, 0, 600},    {2150, 6, 1, 12, 0, 0, 700},
         {1880, 6, 1, 12, 0, 0, 900}, {2024, 5, 17, 13, 45, 30, 123}, {1601, 1, 1, 0, 0, 0, 0},
     };
     for (const valdrin_time &t : made) {
@@ -341,9 +362,9 @@ TEST(Explain, EverySentenceFits)
     for (int i = 0; i < 5000; ++i) {
         std::string c = slip(rng, longest);
         if (rng() % 4 == 0)
-            c[rng() % c.size()] = static_cast<char>(rng() % 256);
+            c[static_cast<size_t>(rng() % c.size())] = static_cast<char>(rng() % 256);
         if (rng() % 8 == 0)
-            c.resize(rng() % 400, '_');
+            c.resize(static_cast<size_t>(rng() % 400), '_');
         char out[VALDRIN_SENTENCE_SIZE];
         const int n = valdrin_explain(c.data(), c.size(), nullptr, out, sizeof out);
         ASSERT_GE(n, 0);

@@ -54,4 +54,47 @@ TEST(Threads, RoundTripsAtOnce)
     EXPECT_EQ(failures.load(), 0);
 }
 
+// The calls about what a text is for, on every thread at once over the same
+// mistyped code: each thread gets the answers one thread gets.
+TEST(Threads, TrustCallsAtOnce)
+{
+    const valdrin_time made{2024, 5, 17, 19, 35, 0, 0};
+    char code[VALDRIN_CODE_MAX + 1];
+    valdrin_time used;
+    ASSERT_GT(valdrin_encrypt_from("PCI\\VEN_8086&DEV_15B8", &made, &used, code, sizeof code), 0);
+    std::string typo = code;
+    typo[59] = typo[59] == '_' ? '.' : '_';
+    valdrin_suggestion want[4];
+    const int n = valdrin_suggest(typo.c_str(), want, 4);
+    ASSERT_GE(n, 1);
+    char sentence[VALDRIN_SENTENCE_SIZE];
+    const int words = valdrin_explain(typo.data(), typo.size(), nullptr, sentence, sizeof sentence);
+    valdrin_params p;
+    ASSERT_EQ(valdrin_inspect(code, &p), VALDRIN_OK);
+    const valdrin_time now{2024, 5, 17, 19, 45, 0, 0};
+    valdrin_time likely[VALDRIN_LIKELY_MAX];
+    const int m = valdrin_likely(&p, &now, likely, VALDRIN_LIKELY_MAX);
+    ASSERT_GE(m, 1);
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int id = 0; id < kThreads; ++id)
+        threads.emplace_back([&] {
+            for (int round = 0; round < 20; ++round) {
+                valdrin_suggestion got[4];
+                bool ok = valdrin_suggest(typo.c_str(), got, 4) == n && std::strcmp(got[0].code, want[0].code) == 0;
+                char s[VALDRIN_SENTENCE_SIZE];
+                ok = ok && valdrin_explain(typo.data(), typo.size(), nullptr, s, sizeof s) == words &&
+                     std::strcmp(s, sentence) == 0;
+                valdrin_time r[VALDRIN_LIKELY_MAX];
+                ok = ok && valdrin_likely(&p, &now, r, VALDRIN_LIKELY_MAX) == m && r[0].minute == likely[0].minute;
+                ok = ok && valdrin_suspect(got[0].text) == 0;
+                if (!ok)
+                    ++failures;
+            }
+        });
+    for (std::thread &t : threads)
+        t.join();
+    EXPECT_EQ(failures.load(), 0);
+}
+
 } // namespace

@@ -19,10 +19,14 @@ trap 'rm -rf "$work"' EXIT
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 pids=()
-for t in decode:300 round_trip:100 codec:400; do
+for t in decode:300 round_trip:100 codec:400 advice:300; do
   name=${t%%:*} max_len=${t#*:}
   seeds=(fuzz/corpus/"$name")
-  [ "$name" = decode ] && seeds+=(fuzz/rejects)
+  # advice reads the decode target's codes and near-codes.
+  [ "$name" = advice ] && seeds=(fuzz/corpus/decode)
+  if [ "$name" = decode ] || [ "$name" = advice ]; then
+    seeds+=(fuzz/rejects)
+  fi
   mkdir -p "$work/$name/new"
   # New inputs go to the scratch folder given first; the committed corpus is
   # only read.
@@ -39,7 +43,7 @@ for p in "${pids[@]}"; do
   fi
 done
 [ $status -eq 0 ] || exit 1
-for t in decode round_trip codec; do
+for t in decode round_trip codec advice; do
   n=$(find "$work/$t/new" -type f | wc -l)
   digest=$(cd "$work/$t/new" && find . -type f -printf '%f\n' | sort | sha256sum | cut -c1-12)
   echo "$t: $n new inputs in $runs runs (seed $seed), digest $digest"

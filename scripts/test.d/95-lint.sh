@@ -39,7 +39,7 @@ PY
 mapfile -t tidy < <(python3 - "$db/compile_commands.json" <<'PY'
 import json, os, subprocess, sys
 built = {os.path.realpath(e["file"]) for e in json.load(open(sys.argv[1]))}
-tracked = subprocess.run(["git", "ls-files", "cipher", "boundary", "trace", "tools"],
+tracked = subprocess.run(["git", "ls-files", "cipher", "advice", "boundary", "trace", "tools"],
                          capture_output=True, text=True, check=True).stdout.split()
 for f in tracked:
     if f.endswith((".c", ".cpp")) and os.path.realpath(f) in built:

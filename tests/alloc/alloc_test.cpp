@@ -247,6 +247,35 @@ TEST(NoAllocation, Rejections)
     }
 }
 
+// The calls about what a text is for: a mistyped code explained and mended,
+// a suspect text found, the likely reading of a header.
+TEST(NoAllocation, TrustCalls)
+{
+    char code[VALDRIN_CODE_MAX + 1];
+    const valdrin_time at = {2024, 5, 17, 19, 35, 0, 0};
+    valdrin_time used;
+    ASSERT_GE(valdrin_encrypt_from("PCI\\VEN_8086&DEV_15B8", &at, &used, code, sizeof code), 0);
+    std::string typo = code;
+    typo[59] = typo[59] == '_' ? '.' : '_';
+    std::string dropped = std::string(code).erase(70, 1);
+    valdrin_suggestion found[8];
+    char sentence[VALDRIN_SENTENCE_SIZE];
+    valdrin_diagnosis d;
+    valdrin_params p;
+    ASSERT_EQ(valdrin_inspect(code, &p), VALDRIN_OK);
+    valdrin_time likely[VALDRIN_LIKELY_MAX];
+    int r = 0;
+    EXPECT_EQ(allocations_in([&] {
+                  r += valdrin_suggest(typo.c_str(), found, 8) >= 1;
+                  r += valdrin_suggest(dropped.c_str(), found, 8) >= 1;
+                  r += valdrin_explain(typo.data(), typo.size(), &d, sentence, sizeof sentence) > 0;
+                  r += valdrin_suspect("USB\\VID_046D PID_C52B") == 13;
+                  r += valdrin_likely(&p, &at, likely, VALDRIN_LIKELY_MAX) >= 1;
+              }),
+              0);
+    EXPECT_EQ(r, 5);
+}
+
 TEST(NoAllocation, StrerrorAndClass)
 {
     size_t total = 0;

@@ -36,7 +36,8 @@ offers 'decrypt' valdrin de
 offers '--version' valdrin --v
 offers '--at --json -h --help --' valdrin encrypt -
 offers '--json' valdrin decrypt --j
-offers '--json -h --help --' valdrin inspect -
+offers '--json --all --now -h --help --' valdrin inspect -
+offers '--json --strict -h --help --' valdrin decrypt -
 offers 'encrypt' valdrin help en
 offers '' valdrin encrypt -- -
 offers '' valdrin decrypt abc

@@ -13,6 +13,7 @@ run.
 import argparse
 import os
 import random
+import re
 import subprocess
 import sys
 import tempfile
@@ -46,6 +47,16 @@ def main():
         enc.wait(timeout=60)
 
     ok = True
+    # decrypt warns of every text no device ID can be (the arbitrary byte
+    # strings among the IDs), and of nothing else.
+    suspect = [n for n, i in enumerate(ids, 1)
+               if any(b <= 0x20 or b >= 0x7F or b == 0x2C for b in i)]
+    warned = [int(m) for m in re.findall(rb"^valdrin: line (\d+): the code decodes, but byte \d+ of its text "
+                                         rb".*which no device ID holds", dec_err, flags=re.M)]
+    if warned != suspect or len(dec_err.split(b"\n")) != len(suspect) + 1:
+        print("decrypt: %d warnings for %d texts no device ID can be" % (len(warned), len(suspect)))
+        ok = False
+    dec_err = b""
     for name, p, err in (("encrypt", enc, enc_err), ("decrypt", dec, dec_err)):
         if p.returncode != 0 or err:
             print("%s: exit status %d, stderr %r" % (name, p.returncode, err[:2000]))

@@ -148,11 +148,17 @@ def is_line(item):
 
 # What a rejected code's message says, by the library's status.
 _REJECTION = {
-    b"VALDRIN_E_CODE_LENGTH": b"a code string has 39 + 3n symbols",
+    b"VALDRIN_E_CODE_LENGTH": b"the code ",
     b"VALDRIN_E_SYMBOL": b"is not a code symbol (position ",
     b"VALDRIN_E_HEADER": b"the header's ",
     b"VALDRIN_E_BODY": b"text byte ",
 }
+
+
+def suspect(text):
+    """Whether no device ID can be text: a byte outside printable ASCII, a
+    space or a comma, or more than 200 bytes. decrypt warns of it."""
+    return len(text) > 200 or any(b <= 0x20 or b >= 0x7F or b == 0x2C for b in text)
 
 
 def expect_lines(problems, title, status, out, err, want_status, want_out, want_err):
@@ -231,14 +237,16 @@ def vector_checks(args, rows):
             problems.extend(found)
 
     # decrypt: every code a writer made, and the rejections.
-    items = [(r["code"], r["text"], None) for r in encrypts if is_line(r["text"])]
+    warning = b"which no device ID holds"
+    items = [(r["code"], r["text"], warning if suspect(r["text"]) else None)
+             for r in encrypts if is_line(r["text"])]
     for r in decrypts:
         # White space around a code is no part of it: the tool ignores it,
         # where the library rejects the character.
         if r["code"] != r["code"].strip(b" \t\n\v\f\r"):
             continue
         if r["status"] == b"VALDRIN_OK":
-            items.append((r["code"], r["text"], None) if is_line(r["text"])
+            items.append((r["code"], r["text"], warning if suspect(r["text"]) else None) if is_line(r["text"])
                          else (r["code"], b"", b"the text holds a line feed" if b"\n" in r["text"]
                                else b"the text ends in a carriage return"))
         else:

@@ -25,6 +25,7 @@ def read(path, settings=None):
         b"encrypt": ("text", "utc", "code"),
         b"refuse": ("text", "utc", "status"),
         b"decrypt": ("code", "text", "status"),
+        b"explain": ("code", "sentence"),  # tests/wording.txt
     }
     rows = []
     current = True

@@ -24,7 +24,7 @@ check_tree() {
   for f in include/valdrin.h "$libdir/libvaldrin.so.1.0.1.2" "$libdir/libvaldrin.a" \
     "$libdir/cmake/valdrin/valdrinConfig.cmake" "$libdir/cmake/valdrin/valdrinConfigVersion.cmake" \
     "$libdir/cmake/valdrin/valdrinTargets.cmake" "$libdir/pkgconfig/valdrin.pc" \
-    share/man/man3/valdrin.3.gz share/doc/valdrin/format.md share/doc/valdrin/LICENSE \
+    share/man/man3/valdrin.3.gz share/doc/valdrin/format.md share/doc/valdrin/device-id.md share/doc/valdrin/LICENSE \
     share/bash-completion/completions/valdrin share/bash-completion/completions/valdrin-trace \
     share/zsh/vendor-completions/_valdrin share/fish/vendor_completions.d/valdrin.fish \
     share/fish/vendor_completions.d/valdrin-trace.fish; do

@@ -27,7 +27,7 @@ root=$out/valdrin-$version-$arch
 for f in bin/VALDRIN.dll bin/valdrin.exe bin/valdrin-trace.exe lib/libvaldrin.dll.a lib/VALDRIN.lib \
   lib/VALDRIN.def include/valdrin.h lib/cmake/valdrin/valdrinConfig.cmake \
   lib/cmake/valdrin/valdrinConfigVersion.cmake lib/cmake/valdrin/valdrinTargets.cmake \
-  README.md LICENSE docs/format.md man/valdrin.1.txt man/valdrin.3.txt man/valdrin-trace.1.txt; do
+  README.md LICENSE docs/format.md docs/device-id.md man/valdrin.1.txt man/valdrin.3.txt man/valdrin-trace.1.txt; do
   [ -f "$root/$f" ] || fail "the zip lacks $f"
 done
 # valdrin(3) as a page, and a page name for every exported call beside it,

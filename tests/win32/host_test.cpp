@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstddef>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -91,8 +92,10 @@ constexpr export_row kExports[] = {
     {7, "valdrin_inspect"},  {8, "valdrin_strerror"},
     {9, "valdrin_readings"}, {10, "valdrin_encrypt_from"},
     {11, "valdrin_check"},   {12, "valdrin_version"},
+    {13, "valdrin_suspect"}, {14, "valdrin_suggest"},
+    {15, "valdrin_likely"},  {16, "valdrin_explain"},
 };
-constexpr WORD kLastOrdinal = 12;
+constexpr WORD kLastOrdinal = 16;
 
 TEST_F(Dll, EveryOrdinalAndItsNameGiveTheSameAddress)
 {
@@ -143,6 +146,47 @@ TEST_F(Dll, FormatCallsByOrdinal)
     EXPECT_EQ(d.field, VALDRIN_FIELD_KEY);
     EXPECT_EQ(d.position, 5);
     EXPECT_STREQ(as<version_fn>(by_ordinal(12))(), VALDRIN_VERSION_STRING);
+}
+
+// The calls about what a text is for, by their ordinals: a mistyped code is
+// explained and mended, its likely reading found. The suggestion's layout is
+// the one the header states for every architecture.
+TEST_F(Dll, TrustCallsByOrdinal)
+{
+    static_assert(offsetof(valdrin_suggestion, text) == 259 && offsetof(valdrin_suggestion, edit) == 336 &&
+                  offsetof(valdrin_suggestion, position) == 340 && sizeof(valdrin_suggestion) == 344);
+    using suspect_fn = int (*)(const char *);
+    using suggest_fn = int (*)(const char *, valdrin_suggestion *, size_t);
+    using likely_fn = int (*)(const valdrin_params *, const valdrin_time *, valdrin_time *, size_t);
+    using explain_fn = int (*)(const char *, size_t, valdrin_diagnosis *, char *, size_t);
+    using from_fn = int (*)(const char *, const valdrin_time *, valdrin_time *, char *, size_t);
+    using inspect_fn = int (*)(const char *, valdrin_params *);
+    EXPECT_EQ(as<suspect_fn>(by_ordinal(13))("USB\\VID_046D PID_C52B"), 13);
+    const valdrin_time made{2024, 5, 17, 19, 35, 0, 0};
+    char code[VALDRIN_CODE_MAX + 1];
+    valdrin_time used{};
+    ASSERT_EQ(as<from_fn>(by_ordinal(10))("ACPI\\PNP0A08", &made, &used, code, sizeof code), 75);
+    std::string typo = code;
+    typo[16] = '#';
+    char sentence[VALDRIN_SENTENCE_SIZE];
+    valdrin_diagnosis d{};
+    ASSERT_GT(as<explain_fn>(by_ordinal(16))(typo.data(), typo.size(), &d, sentence, sizeof sentence), 0);
+    EXPECT_STREQ(sentence, "'#' is not a code symbol (position 17, in the header's multiplier field)");
+    EXPECT_EQ(d.status, VALDRIN_E_SYMBOL);
+    valdrin_suggestion s[4];
+    ASSERT_GE(as<suggest_fn>(by_ordinal(14))(typo.c_str(), s, 4), 1);
+    EXPECT_STREQ(s[0].code, code);
+    EXPECT_STREQ(s[0].text, "ACPI\\PNP0A08");
+    EXPECT_EQ(s[0].edit, VALDRIN_EDIT_REPLACE);
+    EXPECT_EQ(s[0].position, 17);
+    valdrin_params p{};
+    ASSERT_EQ(as<inspect_fn>(by_ordinal(7))(code, &p), VALDRIN_OK);
+    const valdrin_time now{2024, 5, 17, 19, 45, 0, 0};
+    valdrin_time likely[VALDRIN_LIKELY_MAX];
+    ASSERT_GE(as<likely_fn>(by_ordinal(15))(&p, &now, likely, VALDRIN_LIKELY_MAX), 1);
+    EXPECT_EQ(likely[0].hour, used.hour);
+    EXPECT_EQ(likely[0].minute, used.minute);
+    EXPECT_EQ(likely[0].millisecond, used.millisecond);
 }
 
 TEST_F(Dll, LoadsAgainAfterItIsReleased)

@@ -132,6 +132,14 @@ void run()
               d.length == 1,
           "valdrin_check names the symbol at fault");
     check(valdrin_check(code, nullptr) == VALDRIN_E_NULL, "valdrin_check refuses a NULL diagnosis");
+    char sentence[VALDRIN_SENTENCE_SIZE];
+    check(valdrin_explain(code, length(code), nullptr, sentence, sizeof sentence) > 0,
+          "valdrin_explain words the fault");
+    valdrin_suggestion suggestions[2];
+    check(valdrin_suggest(code, suggestions, 2) >= 0, "valdrin_suggest answers");
+    check(valdrin_suspect("A B") == 2, "valdrin_suspect finds the space");
+    valdrin_time likely[VALDRIN_LIKELY_MAX];
+    check(valdrin_likely(&params, &used, likely, VALDRIN_LIKELY_MAX) >= 1, "valdrin_likely finds the reading");
 }
 
 } // namespace

@@ -14,6 +14,9 @@
 namespace valdrin_cli {
 namespace {
 
+// Suggestions kept for the JSON objects, and shown in messages.
+constexpr size_t kSuggestionsKept = 16, kSuggestionsShown = 3;
+
 bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // "valdrin: " and the message, as one write, on standard error.
@@ -164,7 +167,15 @@ void items::finish(bool ok, const char *kind, unsigned long long number)
             p = put_json_string(p, text);
             p = put(p, ",\"text_hex\":\"");
             p = put_hex(p, text);
-            out_.commit(put(p, "\"}\n"));
+            if (suspect_ == 0) {
+                out_.commit(put(p, "\"}\n"));
+                return;
+            }
+            out_.commit(put(p, "\""));
+            result_.clear();
+            append_trust_members(result_);
+            out_.append(result_);
+            out_.append("}\n");
             return;
         }
         out_.commit(p);
@@ -186,6 +197,7 @@ void items::finish(bool ok, const char *kind, unsigned long long number)
                 o += ",\"length\":";
                 append_number(o, diagnosis_.length);
             }
+            append_trust_members(o);
         }
         out_.append(result_);
         out_.append("}\n");
@@ -194,12 +206,49 @@ void items::finish(bool ok, const char *kind, unsigned long long number)
     if (ok)
         out_.append(decoded_ ? text : std::string_view(result_));
     out_.put('\n');
-    if (ok)
+    if (ok && warning_.empty())
         return;
     // Results so far go first, so that on a terminal each message follows
-    // the line it belongs to.
+    // the line it belongs to; the suggestions end it, best first.
     out_.flush();
-    complain(cat(kind, " ", num(number), ": ", error_));
+    complain(
+        cat(kind, " ", num(number), ": ", ok ? warning_ : error_, suggestion_words(suggestions_, kSuggestionsShown)));
+}
+
+void items::append_trust_members(std::string &o) const
+{
+    if (suspect_ > 0) {
+        o += ",\"suspect\":{\"position\":";
+        append_number(o, suspect_);
+        o += ",\"byte\":";
+        append_number(o, suspect_byte_);
+        o += "}";
+        // The sentence the warning gives; with --strict it is the error.
+        if (!warning_.empty()) {
+            o += ",\"warning\":";
+            append_json_string(o, warning_);
+        }
+    }
+    if (!suggested_)
+        return;
+    o += ",\"suggestions\":[";
+    for (size_t i = 0; i < suggestions_.size(); ++i) {
+        const valdrin_suggestion &g = suggestions_[i];
+        const std::string_view text(g.text);
+        char hex[2 * VALDRIN_TEXT_MAX];
+        o += i == 0 ? "{\"code\":\"" : ",{\"code\":\"";
+        o += g.code;
+        o += "\",\"text\":";
+        append_json_string(o, text);
+        o += ",\"text_hex\":\"";
+        o.append(hex, static_cast<size_t>(put_hex(hex, text) - hex));
+        o += "\",\"edit\":\"";
+        o += edit_name(g.edit);
+        o += "\",\"position\":";
+        append_number(o, g.position);
+        o += "}";
+    }
+    o += "]";
 }
 
 bool items::process(const line &item)
@@ -208,6 +257,10 @@ bool items::process(const line &item)
     decoded_ = false;
     status_ = 0;
     diagnosis_ = {};
+    suspect_ = 0;
+    warning_.clear();
+    suggested_ = false;
+    suggestions_.clear();
     switch (s_.cmd) {
     case command::encrypt: return encrypt(item);
     case command::decrypt: return decrypt(item);
@@ -276,8 +329,8 @@ bool items::encrypt(const line &item)
 char *items::take_code(const line &item, size_t *size)
 {
     if (item.length != item.size) { // longer than a line is kept
-        reject(VALDRIN_E_CODE_LENGTH, cat("a code string has ", num(kHeaderSymbols), " + 3n symbols, n at most ",
-                                          num(VALDRIN_TEXT_MAX), "; this line has ", num(item.length), " bytes"));
+        reject(VALDRIN_E_CODE_LENGTH, cat("the line has ", num(item.length), " bytes, more than any code string (",
+                                          num(VALDRIN_CODE_MAX), " symbols at most)"));
         return nullptr;
     }
     char *c = item.data;
@@ -296,8 +349,26 @@ char *items::take_code(const line &item, size_t *size)
 bool items::reject_code(const char *code, size_t size)
 {
     const std::string_view whole(code, size);
-    diagnosis_ = diagnose(whole);
-    return reject(diagnosis_.status, explain_code(whole, diagnosis_));
+    std::string words = explain_code(whole, &diagnosis_);
+    suggestions_ = suggest_codes(whole, kSuggestionsKept);
+    suggested_ = true;
+    return reject(diagnosis_.status, words.empty() ? valdrin_strerror(diagnosis_.status) : std::move(words));
+}
+
+bool items::check_suspect(const char *code, size_t size)
+{
+    const int at = valdrin_suspect(text_);
+    if (at <= 0)
+        return true;
+    suspect_ = at;
+    suspect_byte_ = static_cast<unsigned char>(text_[at - 1]);
+    warning_ = explain_code({code, size}, nullptr);
+    suggestions_ = suggest_codes({code, size}, kSuggestionsKept);
+    suggested_ = true;
+    if (!s_.strict)
+        return true;
+    decoded_ = false;
+    return reject(0, std::exchange(warning_, std::string()));
 }
 
 bool items::decrypt(const line &item)
@@ -312,6 +383,8 @@ bool items::decrypt(const line &item)
         return reject_code(code, size);
     text_size_ = static_cast<size_t>(n);
     decoded_ = true;
+    if (!check_suspect(code, size))
+        return false;
     if (s_.json)
         return true; // any text: the JSON string carries it exactly
     // A result line shows a text exactly only when it holds no line feed and
@@ -347,7 +420,15 @@ bool items::inspect(const line &item)
     valdrin_params p;
     if (valdrin_inspect(code, &p) != VALDRIN_OK || std::strlen(code) != size)
         return reject_code(code, size);
-    const long long text_length = static_cast<long long>((size - kHeaderSymbols) / 3);
+    long long text_length = 0; // the length whose codes have size symbols
+    while (VALDRIN_CODE_SIZE(text_length) - 1 < size)
+        ++text_length;
+    // The body is not checked, but a text that decodes may be suspect.
+    if (valdrin_decrypt(code, text_, sizeof text_) >= 0)
+        check_suspect(code, size);
+    valdrin_time likely[VALDRIN_LIKELY_MAX];
+    const int found = valdrin_likely(&p, &s_.now, likely, VALDRIN_LIKELY_MAX);
+    const size_t n_likely = found > 0 ? static_cast<size_t>(found) : 0;
     int count = valdrin_readings(&p, readings_.data(), readings_.size());
     if (count > static_cast<int>(readings_.size())) {
         readings_.resize(static_cast<size_t>(count));
@@ -377,6 +458,20 @@ bool items::inspect(const line &item)
             result_.push_back('"');
         }
         result_ += "]";
+        if (n_likely == 0) {
+            result_ += ",\"likely\":null";
+        } else {
+            result_ += ",\"likely\":{\"reading\":\"";
+            result_ += format_utc(likely[0]);
+            result_ += "\",\"alternatives\":[";
+            for (size_t i = 1; i < n_likely; ++i) {
+                result_ += i == 1 ? "\"" : ",\"";
+                result_ += format_utc(likely[i]);
+                result_.push_back('"');
+            }
+            result_ += "]}";
+        }
+        append_trust_members(result_);
         return true;
     }
     for (const auto &v : numbers) {
@@ -384,12 +479,23 @@ bool items::inspect(const line &item)
         append_number(result_, v.value);
     }
     result_ += text_length == 1 ? " byte; made at " : " bytes; made at ";
-    if (n == 0)
+    if (n_likely == 0)
         result_ += "no clock reading";
-    for (size_t i = 0; i < n; ++i) {
+    // The likely reading with its aliases, as equal alternatives.
+    for (size_t i = 0; i < n_likely; ++i) {
         if (i > 0)
-            result_ += i + 1 == n ? " or " : ", ";
-        result_ += format_utc(readings_[i]);
+            result_ += i == 1 ? ", or " : (i + 1 == n_likely ? " or " : ", ");
+        result_ += format_utc(likely[i]);
+    }
+    if (n_likely > 1)
+        result_ += " (the code cannot tell which)";
+    if (s_.all && n > 0) {
+        result_ += "; every reading: ";
+        for (size_t i = 0; i < n; ++i) {
+            if (i > 0)
+                result_ += i + 1 == n ? " or " : ", ";
+            result_ += format_utc(readings_[i]);
+        }
     }
     return true;
 }

@@ -21,7 +21,10 @@ struct settings {
     command cmd = command::encrypt;
     bool have_at = false; // encrypt: one attempt at this reading
     valdrin_time at{};
-    bool json = false; // one JSON object a line
+    bool json = false;   // one JSON object a line
+    bool strict = false; // decrypt: a suspect text is refused
+    bool all = false;    // inspect: every reading, not only the likely one and its aliases
+    valdrin_time now{};  // inspect: the time the likely reading is judged from
 };
 
 class items {
@@ -53,6 +56,13 @@ private:
     // Sets the rejection of a code the library refused.
     bool reject_code(const char *code, size_t size);
     bool reject(int status, std::string words);
+    // Notes a decoded text that no device ID can be: its sentence, the
+    // suggestions, and with --strict the rejection. Returns false when
+    // rejected.
+    bool check_suspect(const char *code, size_t size);
+    // The JSON members of a suspect text and of the suggestions, after
+    // "ok" and the others.
+    void append_trust_members(std::string &o) const;
     void finish(bool ok, const char *kind, unsigned long long number);
     int write_failed();
 
@@ -69,6 +79,15 @@ private:
     std::string error_;
     int status_ = 0; // 0 when the library gave no status
     valdrin_diagnosis diagnosis_{};
+    // A suspect text: the first byte no device ID holds (from 1) and its
+    // value; 0 when the text is not suspect. warning_ is the sentence shown
+    // for it.
+    int suspect_ = 0;
+    unsigned char suspect_byte_ = 0;
+    std::string warning_;
+    // For a rejected or suspect code: what the library suggests instead.
+    bool suggested_ = false;
+    std::vector<valdrin_suggestion> suggestions_;
     std::vector<valdrin_time> readings_;
     bool any_rejected_ = false;
 };

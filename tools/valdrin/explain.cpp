@@ -1,22 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "explain.h"
 
+#include <cstring>
+
 #include "text.h"
 
 namespace valdrin_cli {
-namespace {
-
-std::string span(int position, int length)
-{
-    if (length == 1)
-        return cat("symbol ", num(static_cast<unsigned long long>(position)));
-    return cat("symbols ", num(static_cast<unsigned long long>(position)), " to ",
-               num(static_cast<unsigned long long>(position + length - 1)));
-}
-
-const std::string kLengthRule = cat("a code string has ", num(kHeaderSymbols), " + 3n symbols");
-
-} // namespace
 
 const char *field_name(int field)
 {
@@ -29,66 +18,45 @@ const char *field_name(int field)
     }
 }
 
-std::string describe_char(unsigned char c)
+const char *edit_name(int edit)
 {
-    if (c == ' ')
-        return "a space";
-    if (c == '\'')
-        return "\"'\"";
-    if (c > 0x20 && c < 0x7f)
-        return std::string("'") + static_cast<char>(c) + "'";
-    static const char kHex[] = "0123456789ABCDEF";
-    return std::string("byte 0x") + kHex[c >> 4] + kHex[c & 15];
-}
-
-valdrin_diagnosis diagnose(std::string_view code)
-{
-    // Byte 0x01 stands in for a zero: it is no symbol of any alphabet, so
-    // the library finds it where the zero is.
-    std::string copy(code);
-    for (char &c : copy)
-        if (c == '\0')
-            c = '\x01';
-    valdrin_diagnosis d{};
-    valdrin_check(copy.c_str(), &d);
-    return d;
-}
-
-std::string explain_code(std::string_view code, const valdrin_diagnosis &d)
-{
-    const size_t n = code.size();
-    const char *field = field_name(d.field);
-    switch (d.status) {
-    case VALDRIN_E_CODE_LENGTH:
-        if (n == 0)
-            return cat(kLengthRule, "; this one is empty");
-        if (n > VALDRIN_CODE_MAX)
-            return cat(kLengthRule, ", n at most ", num(VALDRIN_TEXT_MAX), "; this one has ", num(n));
-        if (d.length > 0)
-            return cat(kLengthRule, "; this one has ", num(n), ", so ", span(d.position, d.length),
-                       d.length == 1 ? " is" : " are", " left over");
-        return cat(kLengthRule, "; this one has ", num(n));
-    case VALDRIN_E_SYMBOL:
-        if (d.position >= 1 && static_cast<size_t>(d.position) <= n && field != nullptr)
-            return cat(describe_char(static_cast<unsigned char>(code[static_cast<size_t>(d.position) - 1])),
-                       " is not a code symbol (position ", num(static_cast<unsigned long long>(d.position)),
-                       ", in the ", field, ")");
-        break;
-    case VALDRIN_E_HEADER:
-        if (field == nullptr)
-            break;
-        if (d.length == 3)
-            return cat(span(d.position, d.length), " of the header's ", field, " field are not a digit a writer makes");
-        return cat("the header's ", field, " field (", span(d.position, d.length), ") holds a value no writer makes");
-    case VALDRIN_E_BODY:
-        if (d.position > static_cast<int>(kHeaderSymbols))
-            return cat("text byte ",
-                       num(static_cast<unsigned long long>(d.position - static_cast<int>(kHeaderSymbols) - 1) / 3 + 1),
-                       " (", span(d.position, d.length), ") is not one a writer makes");
-        break;
-    default: break;
+    switch (edit) {
+    case VALDRIN_EDIT_REPLACE: return "replace";
+    case VALDRIN_EDIT_SWAP: return "swap";
+    case VALDRIN_EDIT_DROP: return "drop";
+    case VALDRIN_EDIT_ADD: return "add";
+    default: return "?";
     }
-    return valdrin_strerror(d.status);
+}
+
+std::string explain_code(std::string_view code, valdrin_diagnosis *d)
+{
+    char sentence[VALDRIN_SENTENCE_SIZE];
+    const int n = valdrin_explain(code.data(), code.size(), d, sentence, sizeof sentence);
+    return n > 0 ? std::string(sentence, static_cast<size_t>(n)) : std::string();
+}
+
+std::vector<valdrin_suggestion> suggest_codes(std::string_view code, size_t max)
+{
+    std::vector<valdrin_suggestion> found;
+    if (std::memchr(code.data(), '\0', code.size()) != nullptr)
+        return found;
+    found.resize(max);
+    // code ends with a zero: the tool ends every item in place.
+    const std::string whole(code);
+    const int n = valdrin_suggest(whole.c_str(), found.data(), found.size());
+    found.resize(n > 0 ? (static_cast<size_t>(n) < max ? static_cast<size_t>(n) : max) : 0);
+    return found;
+}
+
+std::string suggestion_words(const std::vector<valdrin_suggestion> &found, size_t max)
+{
+    const size_t n = found.size() < max ? found.size() : max;
+    std::string words;
+    for (size_t i = 0; i < n; ++i)
+        words += cat(i == 0 ? "; did you mean " : (i + 1 == n ? " or " : ", "), found[i].text, " (", found[i].code,
+                     ")");
+    return n == 0 ? words : cat(words, "?");
 }
 
 } // namespace valdrin_cli

@@ -59,6 +59,47 @@ int print_usage(std::string_view text, const char *name)
                      : cat(text, "\nTry 'valdrin --help' for the manual.\n"));
 }
 
+// Options that take a value as the next word (or after '=').
+bool takes_value(command cmd, std::string_view a)
+{
+    return (cmd == command::encrypt && a == "--at") || (cmd == command::inspect && a == "--now");
+}
+
+// The value of the time option at argv[*i] (--at or --now, maybe with
+// "=VALUE") into *t; the usage error's words in *error otherwise.
+bool time_option(std::string_view option, int argc, char **argv, int *i, valdrin_time *t, std::string *error)
+{
+    const std::string_view a = argv[*i];
+    std::string_view value;
+    if (a == option) {
+        // No reading starts with '-': an option there means the value is
+        // missing.
+        if (*i + 1 == argc || argv[*i + 1][0] == '-') {
+            *error = cat(option, " needs a UTC time, such as 2024-05-17T13:45:30.123Z");
+            return false;
+        }
+        value = argv[++*i];
+    } else {
+        value = a.substr(option.size() + 1);
+    }
+    // A time of the form that lies past what the calendar holds is out of
+    // range, as one before 1601 or after 30827 is.
+    const bool parsed = parse_utc(value, t);
+    if (!parsed && !is_utc_text(value)) {
+        *error = cat(option,
+                     " takes an ISO 8601 time YYYY-MM-DDTHH:MM:SS with 0 to 3 fractional digits and Z or an "
+                     "offset +HH:MM or -HH:MM, such as 2024-05-17T13:45:30.123Z; '",
+                     value, "' is not one");
+        return false;
+    }
+    if (!parsed || !in_calendar_range(*t)) {
+        *error = cat(option, " takes a time from 1601-01-01T00:00:00.000Z to 30827-12-31T23:59:59.999Z; ", value,
+                     !parsed || value.ends_with('Z') ? "" : cat(" (", format_utc(*t), ")"), " is outside");
+        return false;
+    }
+    return true;
+}
+
 int run_command(const char *name, command cmd, int argc, char **argv)
 {
     settings s;
@@ -66,7 +107,7 @@ int run_command(const char *name, command cmd, int argc, char **argv)
     // --help or -h anywhere among the options wins over everything else;
     // the word after --at is its value, never an option.
     for (int i = 0; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
-        if (cmd == command::encrypt && std::strcmp(argv[i], "--at") == 0)
+        if (takes_value(cmd, argv[i]))
             ++i;
         else if (std::strcmp(argv[i], "--help") == 0)
             return print(command_help(cmd));
@@ -76,7 +117,7 @@ int run_command(const char *name, command cmd, int argc, char **argv)
 
     // A null operand stands for the lines of standard input ("-").
     std::vector<char *> operands;
-    bool options_done = false;
+    bool options_done = false, have_now = false;
     for (int i = 0; i < argc; ++i) {
         const std::string_view a = argv[i];
         if (!options_done && a == "-") {
@@ -94,37 +135,30 @@ int run_command(const char *name, command cmd, int argc, char **argv)
         } else if (cmd == command::encrypt && (a == "--at" || a.starts_with("--at="))) {
             if (s.have_at)
                 return usage_error("--at is given twice", name);
-            std::string_view value;
-            if (a == "--at") {
-                // No reading starts with '-': an option there means the
-                // value is missing.
-                if (i + 1 == argc || argv[i + 1][0] == '-')
-                    return usage_error("--at needs a UTC time, such as 2024-05-17T13:45:30.123Z", name);
-                value = argv[++i];
-            } else {
-                value = a.substr(5);
-            }
-            // A time of the form that lies past what the calendar holds is
-            // out of range, as one before 1601 or after 30827 is.
-            const bool parsed = parse_utc(value, &s.at);
-            if (!parsed && !is_utc_text(value))
-                return usage_error(cat("--at takes an ISO 8601 time YYYY-MM-DDTHH:MM:SS with 0 to 3 "
-                                       "fractional digits and Z or an offset +HH:MM or -HH:MM, such as "
-                                       "2024-05-17T13:45:30.123Z; '",
-                                       value, "' is not one"),
-                                   name);
-            if (!parsed || !in_calendar_range(s.at))
-                return usage_error(cat("--at takes a time from 1601-01-01T00:00:00.000Z to "
-                                       "30827-12-31T23:59:59.999Z; ",
-                                       value, !parsed || value.ends_with('Z') ? "" : cat(" (", format_utc(s.at), ")"),
-                                       " is outside"),
-                                   name);
+            std::string error;
+            if (!time_option("--at", argc, argv, &i, &s.at, &error))
+                return usage_error(error, name);
             s.have_at = true;
+        } else if (cmd == command::inspect && (a == "--now" || a.starts_with("--now="))) {
+            if (have_now)
+                return usage_error("--now is given twice", name);
+            std::string error;
+            if (!time_option("--now", argc, argv, &i, &s.now, &error))
+                return usage_error(error, name);
+            have_now = true;
+        } else if (cmd == command::decrypt && a == "--strict") {
+            s.strict = true;
+        } else if (cmd == command::inspect && a == "--all") {
+            s.all = true;
         } else {
             return usage_error(cat("'", name, "' has no option '", a, "'"), name);
         }
     }
 
+    // The likely reading is judged from the clock unless --now names a time;
+    // a clock that gives none leaves every reading before it.
+    if (!have_now && !utc_now(&s.now))
+        s.now = {30827, 12, 31, 23, 59, 59, 999};
     items work(s);
     if (operands.empty())
         return work.run_stdin();
