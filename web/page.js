@@ -30,72 +30,38 @@ const textHex = (text) => {
   return s;
 };
 
-// Which of the readings a code was most likely made at. Readings close
-// together (256 ms, 37 minutes or a day apart) are alternatives of one
-// moment: of the latest such group up to a day from now (a code is not made
-// in the future), the earliest; else the earliest of all.
-const kGroupMs = 2 * 86400000;
-function likeliest(times, now) {
-  let best = -1;
-  for (let i = 0; i < times.length && times[i] <= now + 86400000; ++i) best = i;
-  if (best < 0) return 0;
-  while (best > 0 && times[best] - times[best - 1] < kGroupMs) --best;
-  return best;
-}
-
 // The reading a decoded code was most likely made at and the readings it
-// cannot be told from, earliest first; null for a code without readings.
-function madeAt(code, now) {
-  const { readings } = valdrin.inspect(code);
-  if (readings.length === 0) return null;
-  const times = readings.map((r) => r.getTime());
-  const chosen = likeliest(times, now);
-  const alternatives = [];
-  for (let i = chosen - 1; i >= 0 && times[chosen] - times[i] < kGroupMs; --i) alternatives.unshift(readings[i]);
-  for (let i = chosen + 1; i < times.length && times[i] - times[chosen] < kGroupMs; ++i) alternatives.push(readings[i]);
-  return { reading: readings[chosen], alternatives, others: readings.length - 1 - alternatives.length };
-}
+// cannot be told from (the library's choice, given the time of the run);
+// null for a header no reading gives.
+const madeAt = (code, now) => valdrin.likely(code, { now });
 
-// Where the fault lies, in words, from the library's diagnosis.
-const kFieldNames = { key: 'key field (symbols 1–9)', multiplier: 'multiplier field (symbols 10–24)',
-                      addend: 'addend field (symbols 25–39)', body: 'body' };
-function where(d, code) {
-  const span = d.length > 1 ? `symbols ${d.position}–${d.position + d.length - 1}` : `symbol ${d.position}`;
-  switch (d.status) {
-  case valdrin.Status.E_CODE_LENGTH:
-    if (d.position === 0) return `It has ${code.length} symbols, fewer than the 39 of a header.`;
-    if (d.position > 258) return `It has ${code.length} symbols: ${d.length} past the longest code, 258.`;
-    return `It has ${code.length} symbols: the last group of three, ${span}, is incomplete.`;
-  case valdrin.Status.E_SYMBOL: {
-    const c = code.charCodeAt(d.position - 1);
-    const shown = c > 0x20 && c < 0x7f ? `'${code[d.position - 1]}'` : `U+${c.toString(16).toUpperCase().padStart(4, '0')}`;
-    return `${span[0].toUpperCase()}${span.slice(1)}, ${shown}, in the ${kFieldNames[d.field]}, is not a code symbol.`;
-  }
-  case valdrin.Status.E_HEADER:
-    return d.length === 3 ? `${span[0].toUpperCase()}${span.slice(1)}, in the ${kFieldNames[d.field]}, are no byte a writer makes.`
-      : `The ${kFieldNames[d.field]} holds a value no writer makes.`;
-  case valdrin.Status.E_BODY:
-    return `Text byte ${(d.position - 40) / 3 + 1}, ${span}, is no byte a writer makes.`;
-  default:
-    return '';
-  }
-}
-const sentence = (s) => s[0].toUpperCase() + s.slice(1) + '.';
-const codeError = (d, code) => `${sentence(d.message)} ${where(d, code)}`.trim();
+// The suggestions for a rejected or suspect code, as many as the
+// command-line tool's --json lists.
+const kSuggestions = 16;
+const suggestionsOf = (code) => valdrin.suggest(code, { max: kSuggestions })
+  .map((g) => ({ code: g.code, text: g.text, text_hex: textHex(g.text), edit: g.edit, position: g.position }));
 
 // One line's result, with the members of the command-line tool's --json
-// (decrypt: line, ok, text and text_hex, or status, error, field, position
-// and length; encrypt: line, ok, code and made, or status and error).
-function decodeRecord(line, n, now) {
+// (decrypt: line, ok, text and text_hex, with suspect, warning and
+// suggestions for a suspect text; or status, error, field, position, length
+// and suggestions; encrypt: line, ok, code and made, or status and error).
+// `decoded` is the line's decode() when it is known already.
+function decodeRecord(line, n, decoded = null) {
   const code = trimCode(line);
   try {
-    const text = valdrin.decrypt(code);
-    return { line: n, ok: true, text, text_hex: textHex(text) };
+    const { text, suspect } = decoded ?? valdrin.decode(code);
+    const r = { line: n, ok: true, text, text_hex: textHex(text) };
+    if (suspect) {
+      Object.assign(r, { suspect: { position: suspect.position, byte: suspect.byte }, warning: suspect.message,
+                         suggestions: suggestionsOf(code) });
+    }
+    return r;
   } catch (e) {
     if (!(e instanceof valdrin.ValdrinError)) throw e;
     const d = valdrin.check(code);
-    const r = { line: n, ok: false, status: d.status, error: codeError(d, code) };
+    const r = { line: n, ok: false, status: d.status, error: valdrin.explain(code) };
     if (d.field !== null) Object.assign(r, { field: d.field, position: d.position, length: d.length });
+    r.suggestions = suggestionsOf(code);
     return r;
   }
 }
@@ -110,7 +76,7 @@ function encodeRecord(line, n, from, code = null) {
     return { line: n, ok: true, code, made: iso(madeFrom(code, from)) };
   } catch (e) {
     const status = e instanceof valdrin.ValdrinError ? e.status : null;
-    return { line: n, ok: false, status, error: sentence(e.message) };
+    return { line: n, ok: false, status, error: e.message };
   }
 }
 
@@ -173,8 +139,13 @@ function worker() {
       if (mode === 'decode') {
         do {
           try {
-            r.texts[i] = valdrin.decrypt(trimCode(lines[i]));
+            const { text, suspect } = valdrin.decode(trimCode(lines[i]));
+            r.texts[i] = text;
             ++r.counts.good;
+            if (suspect) {
+              r.suspect[i] = 1;
+              ++r.counts.suspect;
+            }
           } catch (e) {
             if (!(e instanceof valdrin.ValdrinError)) throw e;
             r.status[i] = e.status;
@@ -205,11 +176,16 @@ function worker() {
 
   // The downloads: one record per line, in order, as a Blob.
   const kCsvColumns = {
-    decode: ['line', 'ok', 'status', 'text', 'text_hex', 'error', 'field', 'position', 'length'],
+    decode: ['line', 'ok', 'status', 'text', 'text_hex', 'error', 'field', 'position', 'length', 'suspect_position',
+             'suspect_byte', 'warning', 'suggestions'],
     encode: ['line', 'ok', 'status', 'code', 'made', 'error'],
   };
   // RFC 4180, with a leading ' for a cell that a spreadsheet would run as a
   // formula.
+  // The CSV's flat cells: the suspect byte's two members, and the
+  // suggestions' codes, one a line in their cell.
+  const flat = (record) => ({ ...record, suspect_position: record.suspect?.position, suspect_byte: record.suspect?.byte,
+                              suggestions: record.suggestions?.map((g) => g.code).join('\n') });
   const csvCell = (v) => {
     if (v === undefined || v === null) return '';
     let s = String(v);
@@ -228,13 +204,17 @@ function worker() {
       const n = i + 1;
       let record;
       if (r.mode === 'decode') {
-        record = r.status[i] === 0 ? { line: n, ok: true, text: r.texts[i], text_hex: textHex(r.texts[i]) }
-          : decodeRecord(r.lines[i], n, r.now);
+        record = r.status[i] === 0 && r.suspect[i] === 0 ? { line: n, ok: true, text: r.texts[i], text_hex: textHex(r.texts[i]) }
+          : decodeRecord(r.lines[i], n);
       } else {
         record = encodeRecord(r.lines[i], n, r.from, r.status[i] === 0 ? r.texts[i] : null);
       }
-      chunk += format === 'csv' ? columns.map((c) => csvCell(record[c])).join(',') + '\r\n'
-        : JSON.stringify(record) + '\n';
+      if (format === 'csv') {
+        const cells = flat(record);
+        chunk += columns.map((c) => csvCell(cells[c])).join(',') + '\r\n';
+      } else {
+        chunk += JSON.stringify(record) + '\n';
+      }
       if (chunk.length > 1 << 20) {
         parts.push(chunk);
         chunk = '';
@@ -333,15 +313,27 @@ function page() {
       `${cut(line.slice(b), false)}</code>`;
   }
 
-  function madeCell(made, n, what = 'made') {
+  // "Made at": the likely reading and the readings the code cannot tell
+  // from it, as equal alternatives (the time alone where the date is the same).
+  function madeCell(made, n) {
     if (!made) return '<td role="cell" class="made"></td>';
-    let others = '';
-    if (made.alternatives.length) others += `or ${made.alternatives.map((r) => utcText(r).replace(' UTC', '')).join(', ')} UTC`;
-    if (made.others) others += `${others ? '; ' : ''}${fmt(made.others)} more in other years`;
+    const day = iso(made.reading).slice(0, 10);
+    const alternative = (d) => (iso(d).slice(0, 10) === day ? utcText(d).slice(11, -4) : utcText(d).slice(0, -4));
+    const others = made.alternatives.length === 0 ? ''
+      : `, or ${made.alternatives.map(alternative).join(' or ')}: the code cannot tell which`;
     return `<td role="cell" class="made"><span class="utc mono">${utcText(made.reading)}</span>` +
-      `<button type="button" class="copy" data-copy="${what}" aria-label="Copy the UTC time of line ${n}">Copy</button>` +
-      `<span class="local">${esc(local.format(made.reading))} (local)</span>` +
-      (others ? `<span class="others">${esc(others)}</span>` : '') + '</td>';
+      (others ? `<span class="others">${esc(others)}</span>` : '') +
+      `<button type="button" class="copy" data-copy="made" aria-label="Copy the UTC time of line ${n}">Copy</button>` +
+      `<span class="local">${esc(local.format(made.reading))} (local)</span></td>`;
+  }
+
+  // A rejected or suspect code's suggestions, as buttons that put the code
+  // into the line (the best three, as the command-line tool names).
+  const kShown = 3;
+  function suggestionButtons(code, n) {
+    return valdrin.suggest(code, { max: kShown }).map((g) =>
+      `<button type="button" class="suggestion" data-code="${esc(g.code)}" ` +
+      `aria-label="Put the code for ${esc(g.text)} into line ${n}">Did you mean <code>${visible(g.text)}</code>?</button>`).join('');
   }
 
   // The state of the run shown.
@@ -362,19 +354,23 @@ function page() {
     const lineCell = `<td role="cell" class="n"><span class="label">Line </span>${n}</td>`;
     if (run.mode === 'decode') {
       const code = trimCode(line);
+      // Every sentence about a fault is the library's.
       if (status !== 0) {
         const d = valdrin.check(code);
         copies.set(n, {});
         return `<tr ${attributes}>${lineCell}<td role="cell" class="text"></td><td role="cell" class="made"></td>` +
-          `<td role="cell" class="error"><span class="message">${esc(sentence(d.message))}</span> ` +
-          `${esc(where(d, code))}${marked(code, d.position, d.length)}</td></tr>`;
+          `<td role="cell" class="error"><span class="message">${esc(valdrin.explain(code))}</span>` +
+          `${marked(code, d.position, d.length)}${suggestionButtons(code, n)}</td></tr>`;
       }
-      const text = valdrin.decrypt(code);
+      const { text, suspect } = valdrin.decode(code);
       const made = madeAt(code, run.now);
       copies.set(n, { text, made: made ? iso(made.reading) : '' });
-      return `<tr ${attributes}>${lineCell}<td role="cell" class="text"><code>${visible(text)}</code>` +
+      const shownText = suspect ? `${visible(text.slice(0, suspect.position - 1))}<mark>${visible(text[suspect.position - 1] ?? '')}</mark>` +
+        visible(text.slice(suspect.position)) : visible(text);
+      const warning = suspect ? `<span class="message warning">${esc(suspect.message)}</span>${suggestionButtons(code, n)}` : '';
+      return `<tr ${attributes}${suspect ? ' data-suspect="1"' : ''}>${lineCell}<td role="cell" class="text"><code>${shownText}</code>` +
         `<button type="button" class="copy" data-copy="text" aria-label="Copy the device ID of line ${n}">Copy</button></td>` +
-        `${madeCell(made, n)}<td role="cell" class="error"></td></tr>`;
+        `${madeCell(made, n)}<td role="cell" class="error">${warning}</td></tr>`;
     }
     const r = encodeRecord(line, n, run.from, null);
     if (!r.ok) {
@@ -385,10 +381,11 @@ function page() {
       return `<tr ${attributes}>${lineCell}<td role="cell" class="text"></td><td role="cell" class="made"></td>` +
         `<td role="cell" class="error"><span class="message">${esc(r.error)}</span>${mark}</td></tr>`;
     }
-    const made = madeAt(r.code, run.from);
     // The reading it was made at, with the others of that moment.
-    made.reading = madeFrom(r.code, run.from);
-    made.alternatives = made.alternatives.filter((d) => iso(d) !== r.made);
+    const reading = madeFrom(r.code, run.from);
+    const near = madeAt(r.code, reading.getTime());
+    const made = { reading, alternatives: near ? [near.reading, ...near.alternatives].filter((d) => iso(d) !== r.made) : [] };
+    made.alternatives.sort((a, b) => a - b);
     copies.set(n, { text: r.code, made: r.made });
     return `<tr ${attributes}>${lineCell}<td role="cell" class="text"><code>${esc(r.code)}</code>` +
       `<button type="button" class="copy" data-copy="text" aria-label="Copy the code of line ${n}">Copy</button></td>` +
@@ -735,6 +732,8 @@ function page() {
     stopButton.hidden = true;
     results.dataset.state = 'done';
     for (const b of takeButtons) b.disabled = run.count === 0;
+    // After a suggestion was taken: back to its line.
+    if (run.focusLine >= 0 && !list.lines) focusRow(run.focusLine, false);
   }
 
   function chosenTime() {
@@ -760,7 +759,7 @@ function page() {
     return t;
   }
 
-  function startRun(mode) {
+  function startRun(mode, focusLine = -1) {
     let at = null;
     if (mode === 'encode') {
       at = chosenTime();
@@ -803,7 +802,7 @@ function page() {
     w.onerror = (e) => setSummary(`The page's worker failed: ${e.message}`, 'done');
     const now = Date.now();
     const text = input.value;
-    run = { id: ++runs, mode, source: text, count: 0, done: 0, now, from: at ?? now, stopped: false,
+    run = { id: ++runs, mode, source: text, count: 0, done: 0, now, from: at ?? now, stopped: false, focusLine,
             counts: { good: 0, errors: 0, suspect: 0 }, status: new Int8Array(0), suspect: new Uint8Array(0) };
     results.dataset.mode = mode;
     results.dataset.state = 'running';
@@ -894,6 +893,15 @@ function page() {
     if (e.key === 'Enter') startRun('encode');
   });
   results.addEventListener('click', (e) => {
+    const take = e.target.closest('button.suggestion');
+    if (take) {
+      // The suggested code in place of the line, and the lines decoded again.
+      const i = Number(take.closest('tr').dataset.line) - 1;
+      const source = run.source;
+      input.value = source.slice(0, run.starts[i]) + take.dataset.code + source.slice(run.starts[i] + run.lengths[i]);
+      startRun('decode', i);
+      return;
+    }
     const button = e.target.closest('button.copy');
     if (!button) return;
     const n = Number(button.closest('tr').dataset.line);

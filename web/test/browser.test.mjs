@@ -15,7 +15,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import { dirname, join, resolve } from 'node:path';
 import { after, before, test } from 'node:test';
 import { pathToFileURL } from 'node:url';
 
@@ -137,8 +137,12 @@ async function downloads() {
   assert.equal(rows.length, records.length);
   rows.forEach((row, i) => {
     assert.equal(row.length, header.length, `CSV row ${i + 1}`);
+    // The CSV's flat cells: the suspect byte's members, the suggested codes one a line.
+    const r = records[i];
+    const cells = { ...r, suspect_position: r.suspect?.position, suspect_byte: r.suspect?.byte,
+                    suggestions: r.suggestions?.map((g) => g.code).join('\n') };
     header.forEach((column, k) => {
-      const v = records[i][column];
+      const v = cells[column];
       const want = v === undefined || v === null ? '' : String(v);
       // A cell that a spreadsheet would run as a formula carries a leading '.
       assert.equal(row[k], /^[=+\-@]/.test(want) ? `'${want}` : want, `CSV row ${i + 1}, ${column}`);
@@ -195,9 +199,15 @@ test('the page loads with its version and makes no request beyond itself', async
 test('decode: every code of the vector file, its text and the time it was made at', async () => {
   const rows = vectors.encrypt.filter(([text]) => !/[\r\n]/.test(text));
   const records = await runPage('decode', rows.map(([, , code]) => code));
+  const pageNow = Date.now();
   assert.equal(records.length, rows.length);
   rows.forEach(([text], i) => {
-    assert.deepEqual(records[i], { line: i + 1, ok: true, text, text_hex: Buffer.from(text, 'latin1').toString('hex') });
+    assert.deepEqual([records[i].line, records[i].ok, records[i].text, records[i].text_hex],
+                     [i + 1, true, text, Buffer.from(text, 'latin1').toString('hex')]);
+    // A text that no device ID can be is marked, with the library's sentence.
+    const at = valdrin.suspect(text);
+    assert.deepEqual(records[i].suspect ?? null, at ? { position: at, byte: text.charCodeAt(at - 1) } : null, `line ${i + 1}`);
+    if (at) assert.equal(records[i].warning, valdrin.explain(rows[i][2]));
   });
   const got = await rowsOfView();
   assert.deepEqual(got.map((r) => r.line), rows.map((_, i) => i + 1));
@@ -206,12 +216,16 @@ test('decode: every code of the vector file, its text and the time it was made a
   rows.forEach(([text, at], i) => {
     assert.equal(got[i].status, '0', `line ${i + 1}`);
     assert.equal(got[i].text, shown(text), `line ${i + 1}`);
-    // The time shown is one of the code's readings; for a code made since
-    // 1990 and not in the future, the reading it was made at.
+    // "Made at" is the library's likely reading first, then each reading it
+    // cannot be told from; for a code made since 1990 and not in the future,
+    // the reading it was made at is among them.
+    const likely = valdrin.likely(rows[i][2], { now: pageNow });
     const utc = /^(\S+ \S+) UTC/.exec(got[i].made)[1].replace(' ', 'T') + 'Z';
-    assert.ok(valdrin.inspect(rows[i][2]).readings.some((d) => iso(d) === utc), `line ${i + 1}: ${utc}`);
+    assert.equal(utc, iso(likely.reading), `line ${i + 1}`);
+    for (const d of likely.alternatives) assert.ok(got[i].made.includes(iso(d).slice(11, -1)), `line ${i + 1}: ${iso(d)}`);
+    if (likely.alternatives.length) assert.match(got[i].made, /: the code cannot tell which/);
     if (dateOf(at).getTime() <= Date.now() && at >= '1990')
-      assert.ok(got[i].made.includes(at.replace('T', ' ').replace('Z', '')), `line ${i + 1}: ${at} in '${got[i].made}'`);
+      assert.ok([likely.reading, ...likely.alternatives].some((d) => iso(d) === at), `line ${i + 1}: ${at} in '${got[i].made}'`);
   });
   await shot('decoded');
 });
@@ -238,7 +252,8 @@ test('decode: a bad code of every kind, in words, with the symbols at fault mark
     assert.ok(got[i].error.startsWith(records[i].error), `line ${i + 1}: '${got[i].error}'`);
     if (d.field) assert.deepEqual([records[i].field, records[i].position, records[i].length], [d.field, d.position, d.length]);
     assert.equal(got[i].status, String(d.status), `line ${i + 1}`);
-    assert.ok(got[i].error.toLowerCase().includes(d.message.toLowerCase()), `line ${i + 1}: '${got[i].error}'`);
+    assert.equal(records[i].error, valdrin.explain(line.trim()), `line ${i + 1}`);
+    assert.ok(got[i].error.startsWith(records[i].error), `line ${i + 1}: '${got[i].error}'`);
     assert.equal(got[i].text, '');
     if (d.position > 0 && d.length <= 120)
       assert.equal(got[i].mark, line.trim().slice(d.position - 1, d.position - 1 + d.length), `line ${i + 1}`);
@@ -497,9 +512,8 @@ test('10^5 lines: worked off the main thread, only the rows in view in the docum
   assert.equal(await page.evaluate(() => document.activeElement.dataset.line), '100000');
   const records = await downloads();
   assert.equal(records.length, 100000);
-  assert.deepEqual(records[99999], { line: 100000, ok: false, status: valdrin.Status.E_CODE_LENGTH,
-                                     error: records[99999].error, field: records[99999].field,
-                                     position: records[99999].position, length: records[99999].length });
+  assert.deepEqual([records[99999].line, records[99999].ok, records[99999].status, records[99999].error],
+                   [100000, false, valdrin.Status.E_CODE_LENGTH, valdrin.explain(lines[99999])]);
   assert.equal(records[99998].text, valdrin.decrypt(lines[99998]));
   await shot('100k-done');
   // Clearing: the next run starts with nothing of this one.
@@ -508,6 +522,84 @@ test('10^5 lines: worked off the main thread, only the rows in view in the docum
   await page.waitForSelector('#summary[data-state="done"]');
   assert.equal(await page.$$eval('#results tr', (t) => t.length), 0);
   assert.equal(await page.textContent('#summary'), 'No lines to decode.');
+});
+
+test('the wording table: every sentence about a code is the library\'s, as tests/wording.txt has it', async () => {
+  const rows = [];
+  let holds = false;
+  for (const line of readFileSync(join(dirname(env('VALDRIN_VECTORS')), 'wording.txt'), 'latin1').split('\n')) {
+    if (line === '' || line.startsWith('#')) continue;
+    const [kind, a, b, c, d] = line.split('\t');
+    if (kind === 'settings') holds = a === '_.:+-/=@~]' && b === '55838' && c === '65279' && d === '50502';
+    else if (holds && kind === 'explain') rows.push([unescape(a), unescape(b ?? '')]);
+  }
+  // A line holds no line break, and the page trims a line as the tool does.
+  const usable = rows.filter(([code]) => !/[\r\n]/.test(code) && code === code.replace(/^[ \t-\r]+|[ \t-\r]+$/g, ''));
+  assert.ok(usable.length > 10, `${usable.length} rows`);
+  const records = await runPage('decode', usable.map(([code]) => code));
+  usable.forEach(([code, sentence], i) => {
+    const r = records[i];
+    assert.equal(r.ok ? (r.warning ?? '') : r.error, sentence, `row ${i + 1}: ${JSON.stringify(code)}`);
+  });
+});
+
+test('a mistyped code: rejected or suspect, with its suggestions as buttons that mend the line', async () => {
+  const id = 'PCI\\VEN_8086&DEV_15B8';
+  const code = valdrin.encrypt(id, { at: Date.UTC(2024, 4, 17, 19, 35, 0, 123) });
+  // A symbol of the last text byte changed: a text no device ID can be.
+  let typo = null;
+  for (let p = code.length - 3; p < code.length && !typo; ++p) {
+    for (const c of '_.:+-/=@~]') {
+      const t = code.slice(0, p) + c + code.slice(p + 1);
+      if (t === code) continue;
+      try {
+        if (valdrin.decode(t).suspect && valdrin.suggest(t, { max: 3 }).some((g) => g.code === code)) { typo = t; break; }
+      } catch { /* rejected */ }
+    }
+  }
+  assert.ok(typo, 'a suspect typo');
+  const rejected = code.slice(0, 50) + '#' + code.slice(51);
+  const records = await runPage('decode', [typo, rejected]);
+  assert.equal(records[0].ok, true);
+  assert.ok(records[0].suspect && records[0].suggestions.some((g) => g.code === code));
+  assert.equal(records[1].ok, false);
+  assert.equal(records[1].suggestions[0].code, code);
+  const [suspectRow, rejectedRow] = await rowsOfView();
+  assert.equal(suspectRow.suspect, '1');
+  assert.equal(suspectRow.status, '0');
+  assert.ok(suspectRow.error.startsWith(records[0].warning));
+  assert.ok(rejectedRow.error.startsWith(records[1].error));
+  const buttons = await page.$$eval('#results tr[data-line="2"] button.suggestion', (b) => b.map((x) => x.textContent));
+  assert.equal(buttons[0], `Did you mean ${id}?`);
+  await shot('typo-suggested');
+  await page.$eval('#summary', (el) => { el.dataset.state = ''; });
+  await page.click('#results tr[data-line="2"] button.suggestion');
+  await page.waitForSelector('#summary[data-state="done"]');
+  assert.equal((await page.inputValue('#input')).split('\n')[1], code);
+  assert.equal(await page.evaluate(() => document.activeElement.dataset.line), '2');
+  await shot('typo-mended');
+  const mended = await downloads();
+  assert.deepEqual([mended[1].ok, mended[1].text], [true, id]);
+});
+
+test('"Made at": the likely reading and the readings the code cannot tell from it, as equal alternatives', async () => {
+  const code = valdrin.encrypt('PCI\\VEN_8086&DEV_15B8', { at: Date.UTC(2024, 4, 17, 19, 35, 0, 123), exact: true });
+  await runPage('decode', [code]);
+  const likely = valdrin.likely(code);
+  const [row] = await rowsOfView();
+  assert.ok(likely.alternatives.length > 0);
+  const time = (d) => iso(d).slice(11, -1);
+  assert.ok(row.made.startsWith(`${iso(likely.reading).replace('T', ' ').slice(0, -1)} UTC, or ${time(likely.alternatives[0])}`), row.made);
+  assert.match(row.made, /: the code cannot tell which/);
+  // Copy copies the likely reading.
+  await page.evaluate(() => {
+    window.copied = null;
+    navigator.clipboard.writeText = async (text) => { window.copied = text; };
+  });
+  await page.click('#results tr[data-line="1"] button[data-copy="made"]');
+  await page.waitForFunction(() => window.copied !== null);
+  assert.equal(await page.evaluate(() => window.copied), iso(likely.reading));
+  await shot('made-at');
 });
 
 test('no request left the page', () => {
