@@ -45,11 +45,10 @@ const suggestionsOf = (code) => valdrin.suggest(code, { max: kSuggestions })
 // (decrypt: line, ok, text and text_hex, with suspect, warning and
 // suggestions for a suspect text; or status, error, field, position, length
 // and suggestions; encrypt: line, ok, code and made, or status and error).
-// `decoded` is the line's decode() when it is known already.
-function decodeRecord(line, n, decoded = null) {
+function decodeRecord(line, n) {
   const code = trimCode(line);
   try {
-    const { text, suspect } = decoded ?? valdrin.decode(code);
+    const { text, suspect } = valdrin.decode(code);
     const r = { line: n, ok: true, text, text_hex: textHex(text) };
     if (suspect) {
       Object.assign(r, { suspect: { position: suspect.position, byte: suspect.byte }, warning: suspect.message,
