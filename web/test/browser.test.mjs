@@ -189,7 +189,7 @@ async function rowsOfView() {
   });
 }
 
-const shot = (name) => page.screenshot({ path: join(shots, `${name}.png`), fullPage: false });
+const shot = (name, fullPage = false) => page.screenshot({ path: join(shots, `${name}.png`), fullPage });
 
 test('the page loads with its version and makes no request beyond itself', async () => {
   assert.equal(await page.textContent('#version'), valdrin.version);
@@ -571,13 +571,13 @@ test('a mistyped code: rejected or suspect, with its suggestions as buttons that
   assert.ok(rejectedRow.error.startsWith(records[1].error));
   const buttons = await page.$$eval('#results tr[data-line="2"] button.suggestion', (b) => b.map((x) => x.textContent));
   assert.equal(buttons[0], `Did you mean ${id}?`);
-  await shot('typo-suggested');
+  await shot('typo-suggested', true);
   await page.$eval('#summary', (el) => { el.dataset.state = ''; });
   await page.click('#results tr[data-line="2"] button.suggestion');
   await page.waitForSelector('#summary[data-state="done"]');
   assert.equal((await page.inputValue('#input')).split('\n')[1], code);
   assert.equal(await page.evaluate(() => document.activeElement.dataset.line), '2');
-  await shot('typo-mended');
+  await shot('typo-mended', true);
   const mended = await downloads();
   assert.deepEqual([mended[1].ok, mended[1].text], [true, id]);
 });
@@ -599,7 +599,7 @@ test('"Made at": the likely reading and the readings the code cannot tell from i
   await page.click('#results tr[data-line="1"] button[data-copy="made"]');
   await page.waitForFunction(() => window.copied !== null);
   assert.equal(await page.evaluate(() => window.copied), iso(likely.reading));
-  await shot('made-at');
+  await shot('made-at', true);
 });
 
 test('no request left the page', () => {
