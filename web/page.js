@@ -882,6 +882,14 @@ function page() {
     clearTimeout(findTimer);
     findTimer = setTimeout(() => run && askView(), 150);
   });
+  // A large paste gets the list's full height at once, while the textarea is
+  // painted anew anyway: the page growing later, when the first rows come,
+  // would have the browser paint the textarea's 10^6 lines again then.
+  const kLargeInput = 1 << 20;
+  const roomForLarge = () => {
+    if (input.value.length > kLargeInput) viewport.style.minHeight = '75vh';
+  };
+  input.addEventListener('input', roomForLarge);
   input.addEventListener('keydown', (e) => {
     if (e.key === 'Enter' && (e.ctrlKey || e.metaKey)) {
       e.preventDefault();
@@ -912,6 +920,7 @@ function page() {
     const texts = await Promise.all([...files].map((f) => f.text()));
     const joined = texts.join('\n').replace(/\r\n?/g, '\n');
     input.value = input.value === '' ? joined : `${input.value.replace(/\n?$/, '\n')}${joined}`;
+    roomForLarge();
     setSummary(`Loaded ${[...files].map((f) => f.name).join(', ')}: ` +
       `${fmt(splitCount(input.value))} lines. Decode or encode them.`, 'idle');
   }

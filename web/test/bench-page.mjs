@@ -45,7 +45,10 @@ try {
     await page.evaluate(([codes, n]) => {
       const lines = new Array(n);
       for (let i = 0; i < n; ++i) lines[i] = i % 10 === 9 ? codes[i % codes.length].slice(1) : codes[i % codes.length];
-      document.getElementById('input').value = lines.join('\n');
+      const input = document.getElementById('input');
+      input.value = lines.join('\n');
+      // As a paste does.
+      input.dispatchEvent(new Event('input', { bubbles: true }));
       // The textarea is laid out with its new text before the clock starts.
       return new Promise((laid) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(laid, 200))));
     }, [distinct, n]);
