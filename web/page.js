@@ -708,8 +708,10 @@ function page() {
         appendList(data.added, 0);
       }
       progress.value = data.done;
-      setSummary(`${fmt(data.done)} of ${fmt(run.count)} lines…`, 'working');
       showCounts();
+      // A batch the worker had done before it saw the stop: its rows count.
+      if (run.stopped) setSummary(doneSummary(), 'done');
+      else setSummary(`${fmt(data.done)} of ${fmt(run.count)} lines…`, 'working');
       break;
     case 'view':
       if (data.view === run.view && data.lines) resetList(data.lines.length, data.lines, run.count);

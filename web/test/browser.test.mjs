@@ -524,6 +524,23 @@ test('10^5 lines: worked off the main thread, only the rows in view in the docum
   assert.equal(await page.textContent('#summary'), 'No lines to decode.');
 });
 
+test('Stop: the rows done so far stay, and are what the downloads hold', async () => {
+  const code = vectors.encrypt[0][2];
+  await page.evaluate((c) => { document.getElementById('input').value = new Array(300000).fill(c).join('\n'); }, code);
+  await page.click('#decode');
+  await page.waitForFunction(() => /^[\d,]+ of 300,000 lines/.test(document.getElementById('summary').textContent));
+  await page.click('#stop');
+  await page.waitForSelector('#summary[data-state="done"]');
+  const summary = await page.textContent('#summary');
+  const done = Number(/^([\d,]+) of /.exec(summary)[1].replace(/,/g, ''));
+  assert.match(summary, /Stopped\.$/);
+  assert.ok(done > 0 && done < 300000, summary);
+  const records = await downloads();
+  assert.ok(records.length >= done && records.length < 300000, `${records.length} records, ${done} done`);
+  assert.ok(records.every((r, i) => r.line === i + 1 && r.ok));
+  assert.equal(await page.isHidden('#stop'), true);
+});
+
 test('the wording table: every sentence about a code is the library\'s, as tests/wording.txt has it', async () => {
   const rows = [];
   let holds = false;
