@@ -7,7 +7,8 @@ library (memcpy, strnlen, clock_gettime) are listed, not counted.
 
 usage: stack_report.py DIR [--limit BYTES] [--indirect SUBSTRING]
   --indirect  the functions an indirect call may reach: those whose label
-              contains SUBSTRING (the clock behind encrypt_code)."""
+              contains SUBSTRING (the clock behind encrypt_code, the
+              one-pass reader's levels behind read_code and check_code)."""
 import argparse
 import functools
 import pathlib

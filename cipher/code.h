@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The code string: its layout, the master parameters, reading and writing.
+// The writer is in write.cpp, the general reader and the legacy reading in
+// read_general.cpp, the one-pass reader in one_pass*.cpp, the diagnosis and
+// the checked reading in diagnose.cpp.
 //
 // Digit layout, with no separators: key field (9 digits), multiplier field
 // (15), addend field (15), then the body, three digits per text byte. Each
@@ -13,6 +16,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "one_pass.h"
 #include "reading.h"
 #include "stream.h"
 #include "valdrin_config.h"
@@ -93,13 +97,11 @@ struct code_fault {
 ptrdiff_t diagnose_code(std::string_view code, char *text, cipher_params *header, code_fault *fault,
                         bool with_body = true);
 
-// The two ways of reading that the legacy reader and the checked reader
-// choose between, exposed so that tests can hold them against each other.
-// read_written reads what a writer makes in one pass and returns -1 for
-// anything else; read_general follows the codec routines for any code of 39
-// to kMaxCodeInput symbols and validates nothing. text holds kMaxText + 1
-// bytes; read_written writes it only when it returns a length.
-ptrdiff_t read_written(std::string_view code, char *text, cipher_params *header);
+// The general reading, which read_code falls back on when the one-pass
+// reader (one_pass.h) rejects a code: step by step through the codec
+// routines, for any code of 39 to kMaxCodeInput symbols, validating nothing;
+// it gives what read_code gives for every code. text holds kMaxText + 1
+// bytes. Returns the text length.
 size_t read_general(std::string_view code, char *text);
 
 // One candidate for text under the code parameters, unverified: a byte lost

@@ -34,18 +34,6 @@ constexpr std::array<signed char, 256> make_digit_of()
 }
 constexpr auto kDigitOf = make_digit_of();
 
-constexpr std::array<char, 256 * 3> make_triplets()
-{
-    std::array<char, 256 * 3> t{};
-    for (size_t v = 0; v < 256; ++v) {
-        t[3 * v] = static_cast<char>('0' + v / 100);
-        t[3 * v + 1] = static_cast<char>('0' + v / 10 % 10);
-        t[3 * v + 2] = static_cast<char>('0' + v % 10);
-    }
-    return t;
-}
-constexpr auto kTriplets = make_triplets();
-
 inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // The C locale's white space, as the standard decimal conversion skips it.
@@ -92,19 +80,6 @@ ptrdiff_t pad_decimal(int32_t value, unsigned width, char *out, size_t out_size)
     return static_cast<ptrdiff_t>(pad + r);
 }
 
-ptrdiff_t bytes_to_triplets(std::string_view in, char *out, size_t out_size)
-{
-    const size_t n = in.size();
-    // 3n digits and the terminating zero.
-    if (out_size == 0 || (out_size - 1) / 3 < n)
-        return -1;
-    // Back to front, so that in and out may share a buffer.
-    for (size_t i = n; i-- > 0;)
-        std::memcpy(out + 3 * i, &kTriplets[3 * static_cast<unsigned char>(in[i])], 3);
-    out[3 * n] = '\0';
-    return static_cast<ptrdiff_t>(3 * n);
-}
-
 ptrdiff_t triplets_to_bytes(std::string_view in, char *out, size_t out_size)
 {
     const size_t n = in.size() % 3 == 0 ? in.size() : 0;
@@ -122,37 +97,6 @@ ptrdiff_t triplets_to_bytes(std::string_view in, char *out, size_t out_size)
     }
     out[j] = '\0';
     return static_cast<ptrdiff_t>(j);
-}
-
-bool triplets_valid(std::string_view in)
-{
-    if (in.size() % 3 != 0)
-        return false;
-    for (size_t i = 0; i < in.size(); i += 3) {
-        const char *g = in.data() + i;
-        if (!is_digit(g[0]) || !is_digit(g[1]) || !is_digit(g[2]))
-            return false;
-        const int v = (g[0] - '0') * 100 + (g[1] - '0') * 10 + (g[2] - '0');
-        if (v < 1 || v > 255)
-            return false;
-    }
-    return true;
-}
-
-ptrdiff_t digits_to_symbols(std::string_view in, char *out, size_t out_size)
-{
-    const size_t n = in.size();
-    if (n == 0)
-        return 0;
-    if (out_size <= n)
-        return -1;
-    for (char c : in)
-        if (!is_digit(c))
-            return -1;
-    for (size_t i = 0; i < n; ++i)
-        out[i] = kAlphabet[in[i] - '0'];
-    out[n] = '\0';
-    return static_cast<ptrdiff_t>(n);
 }
 
 ptrdiff_t symbols_to_digits(std::string_view in, char *out, size_t out_size)

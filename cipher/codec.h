@@ -12,8 +12,9 @@ namespace valdrin {
 
 // Every routine writes its result and a terminating zero into out, writes
 // nothing when the result would not fit in out_size bytes, and returns the
-// result's length, or -1 when it does not fit (or, for digits_to_symbols, when
-// the input holds a character other than a digit).
+// result's length, or -1 when it does not fit. The writer's direction
+// (bytes to triplets, digits to symbols) is in test_support.h: the library's
+// writer goes from cipher bytes straight to symbols.
 
 // The symbols for the digits 0 to 9, in digit order; ten distinct printable
 // punctuation characters.
@@ -34,22 +35,12 @@ ptrdiff_t pad_decimal(int32_t value, unsigned width, char *out, size_t out_size)
 // without digits gives 0.
 int32_t read_decimal(std::string_view text);
 
-// Three decimal digits per byte, "001" to "255" (a text holds no zero byte).
-ptrdiff_t bytes_to_triplets(std::string_view in, char *out, size_t out_size);
-
 // One byte per group of three characters, each group read as the standard
 // decimal conversion reads it (leading white space, an optional sign, digits
 // up to the first other character, no digits giving 0). A group contributes
 // its value's low 8 bits, nothing when those are zero ("000", "256"). An input
 // whose length is not a multiple of 3 gives the empty string.
 ptrdiff_t triplets_to_bytes(std::string_view in, char *out, size_t out_size);
-
-// Whether every group of three characters is a triplet a writer makes,
-// "001" to "255"; false as well when the length is not a multiple of 3.
-bool triplets_valid(std::string_view in);
-
-// One symbol per digit. An empty input leaves out exactly as it was.
-ptrdiff_t digits_to_symbols(std::string_view in, char *out, size_t out_size);
 
 // One digit per character; a character outside the alphabet becomes '0', so
 // the output always has the input's length. An empty input leaves out

@@ -65,18 +65,43 @@ constexpr uint32_t keystream_byte(uint32_t r) { return (r >> 8) & 0xff; }
 // The running key a call starts from.
 constexpr uint32_t first_key(const cipher_params &p) { return static_cast<uint16_t>(p.key); }
 
-// Enciphers in into out and writes a terminating zero. A cipher byte of 0
-// cannot be carried in a text: it is dropped while the running key still
-// advances over it, so the output is shorter than the input. The first
-// in.size() bytes of out are cleared before the result is written.
-// out_size must be at least in.size() + 1; otherwise nothing is written.
-// Returns the output length, or -1.
-ptrdiff_t stream_encrypt(std::string_view in, char *out, size_t out_size, cipher_params p);
+// The running key over a run of bytes, the one reference for every loop
+// that steps it: each input byte b is XORed with the keystream byte of R; a
+// produced byte of 0 cannot be carried in a text and is dropped, while R
+// still steps over the cipher byte (the produced byte when enciphering, b
+// when deciphering). The first in.size() bytes of out are cleared when
+// enciphering. out may be in; out_size must exceed in.size(), otherwise
+// nothing is written. Returns the output length, or -1.
+template <bool Encrypt> inline ptrdiff_t run_stream(std::string_view in, char *out, size_t out_size, cipher_params p)
+{
+    const size_t n = in.size();
+    if (out_size <= n)
+        return -1;
+    const key_step step(p);
+    uint32_t r = first_key(p);
+    size_t j = 0;
+    // j never passes i, so in and out may be the same buffer.
+    for (size_t i = 0; i < n; ++i) {
+        const auto b = static_cast<uint8_t>(in[i]);
+        const auto produced = static_cast<uint8_t>(b ^ keystream_byte(r));
+        if (produced != 0)
+            out[j++] = static_cast<char>(produced);
+        r = step(r, Encrypt ? produced : b);
+    }
+    if (Encrypt)
+        for (size_t k = j; k < n; ++k)
+            out[k] = '\0';
+    out[j] = '\0';
+    return static_cast<ptrdiff_t>(j);
+}
 
 // Deciphers in into out and writes a terminating zero; a plain byte of 0 is
 // dropped, and the positions after it still decipher correctly because the
 // feedback is the cipher byte. Bytes of out after the terminating zero are
-// left as they were. Same capacity rule and result as stream_encrypt.
+// left as they were. out_size must be at least in.size() + 1; otherwise
+// nothing is written. Returns the output length, or -1. (The enciphering
+// direction, stream_encrypt, is in test_support.h: the library's writer
+// goes straight to symbols.)
 ptrdiff_t stream_decrypt(std::string_view in, char *out, size_t out_size, cipher_params p);
 
 } // namespace valdrin

@@ -13,8 +13,10 @@
 #include "check.h"
 #include "code.h"
 #include "codec.h"
+#include "one_pass.h"
 #include "reference.h"
 #include "stream.h"
+#include "test_support.h"
 
 using fuzz::exact_buffer;
 using namespace valdrin;
@@ -224,22 +226,29 @@ std::string code_of(std::string_view in)
     return code;
 }
 
+// At every level of the one-pass reader that runs here.
 void readers(std::string_view in)
 {
     const std::string code = code_of(in);
-    exact_buffer one_pass(kMaxText + 1), general(kMaxText + 1), stepwise(kMaxText + 1);
-    cipher_params header{-1, -1, -1}, stepwise_header{-2, -2, -2};
-    const ptrdiff_t n = read_written(code, one_pass.data(), &header);
+    exact_buffer general(kMaxText + 1), stepwise(kMaxText + 1);
+    cipher_params stepwise_header{-2, -2, -2};
     code_fault fault;
     const ptrdiff_t c = diagnose_code(code, stepwise.data(), &stepwise_header, &fault);
-    if (n < 0) {
-        FUZZ_CHECK(c < 0);
-        return;
-    }
     const size_t g = read_general(code, general.data());
-    FUZZ_CHECK(g == static_cast<size_t>(n) && std::memcmp(general.data(), one_pass.data(), g + 1) == 0);
-    FUZZ_CHECK(c == n && std::memcmp(stepwise.data(), one_pass.data(), g + 1) == 0);
-    FUZZ_CHECK(header == stepwise_header);
+    for (const reader_level level : kReaderLevels) {
+        if (!reader_level_runs(level))
+            continue;
+        exact_buffer one_pass(kMaxText + 1);
+        cipher_params header{-1, -1, -1};
+        const ptrdiff_t n = read_one_pass(code, one_pass.data(), &header, level);
+        if (n < 0) {
+            FUZZ_CHECK(c < 0);
+            continue;
+        }
+        FUZZ_CHECK(g == static_cast<size_t>(n) && std::memcmp(general.data(), one_pass.data(), g + 1) == 0);
+        FUZZ_CHECK(c == n && std::memcmp(stepwise.data(), one_pass.data(), g + 1) == 0);
+        FUZZ_CHECK(header == stepwise_header);
+    }
 }
 
 } // namespace

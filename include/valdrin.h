@@ -22,8 +22,7 @@
 #  define VALDRIN_API
 #elif defined(_WIN32)
 #  if defined(VALDRIN_BUILDING)
-/* The DLL's exports and their ordinals are those of boundary/valdrin.def
-      * alone. */
+/* The DLL's exports and their ordinals are those of boundary/valdrin.def alone. */
 #    define VALDRIN_API
 #  else
 #    define VALDRIN_API __declspec(dllimport)

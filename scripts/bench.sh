@@ -22,4 +22,4 @@ echo "running valdrin_bench (a few minutes); output in $dir/results.txt" >&2
   "$@" >"$dir/results.txt" 2>&1
 python3 bench/report.py "$dir/results.json"
 echo
-python3 bench/stack_report.py "$dir/CMakeFiles/valdrin_stack_usage.dir" --limit 2048 --indirect read_utc_clock
+python3 bench/stack_report.py "$dir/CMakeFiles/valdrin_stack_usage.dir" --limit 2048 --indirect read_utc_clock --indirect read_one_pass --indirect pick_and_read

@@ -18,7 +18,7 @@ set -euo pipefail
 
 declare -A sets=(
   [build]="cmake g++ make"
-  [unit]="cmake g++ make pkg-config libgtest-dev googletest libbenchmark-dev libssl-dev python3 zsh"
+  [unit]="cmake g++ make pkg-config libgtest-dev googletest libbenchmark-dev libssl-dev python3 zsh fish qemu-user"
   [sanitizers]="clang clang-14 libclang-rt-14-dev valgrind"
   [windows]="g++-mingw-w64-i686-posix binutils-mingw-w64-i686 g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
              llvm-14 lld-14 clang-tools-14 wine wine32:i386 wine64 xvfb xauth"

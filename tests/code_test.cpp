@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -12,7 +13,9 @@
 #include "code.h"
 #include "encrypt.h"
 #include "codec.h"
+#include "one_pass.h"
 #include "support.h"
+#include "test_support.h"
 
 using namespace valdrin;
 using valdrin_test::guarded;
@@ -628,40 +631,122 @@ std::string generated_code(std::mt19937_64 &rng, made kind)
 
 // The one-pass reader reads what a writer makes; the general reader, which
 // the legacy reader falls back on, follows the codec routines for any code.
-// Wherever the one-pass reader accepts a code, both give the same text; and
-// it accepts exactly the codes that the checked reading, step by step,
+// At every level that runs here (the portable level everywhere), wherever
+// the one-pass reader accepts a code, both give the same text; and it
+// accepts exactly the codes that the checked reading, step by step,
 // accepts, with the same text and header.
 TEST(Readers, OnePassAgreesWithGeneral)
 {
+    std::string run;
+    for (const reader_level level : kReaderLevels) {
+        if (!reader_level_runs(level))
+            continue;
+        run += std::string(run.empty() ? "" : ", ") + reader_level_name(level);
+        SCOPED_TRACE(reader_level_name(level));
+        VALDRIN_SEEDED_RNG(rng);
+        int accepted[static_cast<int>(made::kinds)] = {};
+        int refused[static_cast<int>(made::kinds)] = {};
+        for (int round = 0; round < 100000; ++round) {
+            const auto kind = static_cast<made>(round % static_cast<int>(made::kinds));
+            const std::string code = generated_code(rng, kind);
+            char one_pass[kMaxText + 1], general[kMaxText + 1], stepwise[kMaxText + 1];
+            cipher_params header{-1, -1, -1}, stepwise_header{-2, -2, -2};
+            const ptrdiff_t n = read_one_pass(code, one_pass, &header, level);
+            code_fault fault;
+            const ptrdiff_t c = diagnose_code(code, stepwise, &stepwise_header, &fault);
+            if (n < 0) {
+                ++refused[static_cast<int>(kind)];
+                ASSERT_LT(c, 0) << code;
+                continue;
+            }
+            ++accepted[static_cast<int>(kind)];
+            const size_t g = read_general(code, general);
+            ASSERT_EQ(std::string(general, g), std::string(one_pass, static_cast<size_t>(n))) << code;
+            ASSERT_EQ(c, n) << code;
+            ASSERT_EQ(std::string(stepwise, static_cast<size_t>(c)), std::string(one_pass, static_cast<size_t>(n)))
+                << code;
+            ASSERT_EQ(header, stepwise_header) << code;
+        }
+        // Each kind but the fresh symbols reaches codes the reader accepts,
+        // and each but the writer's own reaches codes it refuses.
+        for (int k = 0; k < static_cast<int>(made::fresh_symbols); ++k)
+            EXPECT_GT(accepted[k], 100) << "kind " << k;
+        for (int k = 1; k < static_cast<int>(made::kinds); ++k)
+            EXPECT_GT(refused[k], 500) << "kind " << k;
+    }
+    std::printf("reader levels held against the general reader: %s\n", run.c_str());
+}
+
+// The level picked by hand is the one every reading uses, and the CPU's
+// pick is a level that runs; a level that does not run cannot be picked
+// and reads nothing.
+TEST(Readers, LevelByHand)
+{
+    const cipher_params p = code_params(reading(2024, 5, 17, 13, 45, 30, 123));
+    char code[kMaxCode + 1];
+    ASSERT_EQ(build_code("ABC", p, code, sizeof code), 48);
+    EXPECT_TRUE(reader_level_runs(fastest_reader_level()));
+    EXPECT_TRUE(reader_level_runs(reader_level::portable));
+    for (const reader_level level : kReaderLevels) {
+        SCOPED_TRACE(reader_level_name(level));
+        const one_pass_reader read = one_pass_reader_at(level);
+        EXPECT_EQ(read != nullptr, reader_level_runs(level));
+        EXPECT_EQ(use_reader_level(level), read != nullptr);
+        char text[kMaxText + 1] = "unwritten";
+        cipher_params header{};
+        if (read != nullptr) {
+            EXPECT_EQ(g_one_pass_reader.load(), read);
+            EXPECT_EQ(read_one_pass(code, text, &header), 3);
+            EXPECT_STREQ(text, "ABC");
+        } else {
+            EXPECT_EQ(read_one_pass(code, text, &header, level), -1);
+            EXPECT_STREQ(text, "unwritten");
+        }
+    }
+    ASSERT_TRUE(use_reader_level(fastest_reader_level()));
+}
+
+// The writer's loops from text bytes straight to symbols against the codec
+// routines composed, which follow the running key's reference: every header
+// text padded to its width and enciphered under the master parameters, the
+// text under the code parameters, each cipher byte as its triplet and each
+// digit as its symbol; a header text wider than its field is refused.
+TEST(Writer, CandidateIsTheCodecRoutinesComposed)
+{
     VALDRIN_SEEDED_RNG(rng);
-    int accepted[static_cast<int>(made::kinds)] = {};
-    int refused[static_cast<int>(made::kinds)] = {};
-    for (int round = 0; round < 100000; ++round) {
-        const auto kind = static_cast<made>(round % static_cast<int>(made::kinds));
-        const std::string code = generated_code(rng, kind);
-        char one_pass[kMaxText + 1], general[kMaxText + 1], stepwise[kMaxText + 1];
-        cipher_params header{-1, -1, -1}, stepwise_header{-2, -2, -2};
-        const ptrdiff_t n = read_written(code, one_pass, &header);
-        code_fault fault;
-        const ptrdiff_t c = diagnose_code(code, stepwise, &stepwise_header, &fault);
-        if (n < 0) {
-            ++refused[static_cast<int>(kind)];
-            ASSERT_LT(c, 0) << code;
+    for (int round = 0; round < 20000; ++round) {
+        const std::string text = valdrin_test::random_text(rng, rng() % (kMaxText + 1));
+        // Readings' parameters, then values of every width and sign.
+        cipher_params p = code_params(any_reading(rng));
+        if (round % 2 == 1) {
+            int32_t *v[3] = {&p.key, &p.multiplier, &p.addend};
+            for (int32_t *x : v)
+                if (rng() % 3 == 0)
+                    *x = static_cast<int32_t>(rng() % 2 == 0 ? rng() % 200000 : rng()) - (rng() % 8 == 0 ? 100000 : 0);
+        }
+        std::string digits;
+        bool carried = true;
+        const int32_t values[3] = {p.key, p.multiplier, p.addend};
+        for (int f = 0; f < 3; ++f) {
+            char header[12];
+            const ptrdiff_t nh = pad_decimal(values[f], kFields[f].width, header, sizeof header);
+            carried &= nh == static_cast<ptrdiff_t>(kFields[f].width);
+            char cipher[16];
+            const ptrdiff_t nc = stream_encrypt({header, static_cast<size_t>(nh)}, cipher, sizeof cipher, kMaster);
+            digits += body_of({cipher, static_cast<size_t>(nc)});
+        }
+        char cipher[kMaxText + 1];
+        const ptrdiff_t nc = stream_encrypt(text, cipher, sizeof cipher, p);
+        digits += body_of({cipher, static_cast<size_t>(nc)});
+        char out[kMaxCode + 1];
+        const ptrdiff_t n = build_code(text, p, out, sizeof out);
+        if (!carried) {
+            ASSERT_EQ(n, -1) << testing::PrintToString(p);
             continue;
         }
-        ++accepted[static_cast<int>(kind)];
-        const size_t g = read_general(code, general);
-        ASSERT_EQ(std::string(general, g), std::string(one_pass, static_cast<size_t>(n))) << code;
-        ASSERT_EQ(c, n) << code;
-        ASSERT_EQ(std::string(stepwise, static_cast<size_t>(c)), std::string(one_pass, static_cast<size_t>(n))) << code;
-        ASSERT_EQ(header, stepwise_header) << code;
+        ASSERT_EQ(std::string(out, static_cast<size_t>(n < 0 ? 0 : n)), symbols(digits))
+            << testing::PrintToString(p) << ' ' << text;
     }
-    // Each kind but the fresh symbols reaches codes the reader accepts, and
-    // each but the writer's own reaches codes it refuses.
-    for (int k = 0; k < static_cast<int>(made::fresh_symbols); ++k)
-        EXPECT_GT(accepted[k], 100) << "kind " << k;
-    for (int k = 1; k < static_cast<int>(made::kinds); ++k)
-        EXPECT_GT(refused[k], 500) << "kind " << k;
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "codec.h"
+#include "test_support.h"
 #include "support.h"
 
 using namespace valdrin;

@@ -6,6 +6,7 @@
 
 #include "code.h"
 #include "codec.h"
+#include "test_support.h"
 
 using namespace valdrin;
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "stream.h"
+#include "test_support.h"
 #include "support.h"
 
 using namespace valdrin;

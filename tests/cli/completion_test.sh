@@ -65,9 +65,14 @@ fi
 if command -v fish >/dev/null; then
     fish --no-execute "$dir/valdrin.fish" || { echo "FAIL: valdrin.fish does not parse"; failed=1; }
     got=$(fish --no-config -c "source '$dir/valdrin.fish'; complete -C 'valdrin '" | cut -f1 | tr '\n' ' ')
-    [[ $got == *encrypt*decrypt*inspect*help* ]] || { echo "FAIL: fish offers '$got' after valdrin"; failed=1; }
+    # fish sorts what it offers: each word must be there, in any order.
+    for w in encrypt decrypt inspect help; do
+        [[ " $got " == *" $w "* ]] || { echo "FAIL: fish offers '$got' after valdrin, without $w"; failed=1; }
+    done
     got=$(fish --no-config -c "source '$dir/valdrin.fish'; complete -C 'valdrin encrypt --'" | cut -f1 | tr '\n' ' ')
-    [[ $got == *--at*--json*--help* ]] || { echo "FAIL: fish offers '$got' after valdrin encrypt --"; failed=1; }
+    for w in --at --json --help; do
+        [[ " $got " == *" $w "* ]] || { echo "FAIL: fish offers '$got' after valdrin encrypt --, without $w"; failed=1; }
+    done
 else
     echo "fish is not installed: its completion is not checked"
 fi

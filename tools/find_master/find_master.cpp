@@ -17,6 +17,7 @@
 
 #include "code.h"
 #include "codec.h"
+#include "test_support.h"
 #include "reading.h"
 
 using namespace valdrin;
