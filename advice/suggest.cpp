@@ -27,7 +27,7 @@ bool worth_mending(std::string_view code, size_t *foreign)
 bool mends(const char *code, size_t len, char *text, size_t *text_size)
 {
     cipher_params header;
-    const ptrdiff_t n = read_written({code, len}, text, &header);
+    const ptrdiff_t n = read_one_pass({code, len}, text, &header);
     if (n <= 0 || suspect_position({text, static_cast<size_t>(n)}) != 0)
         return false;
     *text_size = static_cast<size_t>(n);
