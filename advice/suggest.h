@@ -22,6 +22,7 @@
 #include "code.h"
 #include "codec.h"
 #include "device_id.h"
+#include "one_pass.h"
 
 namespace valdrin {
 

@@ -2,34 +2,19 @@
 // The page's behaviour. `valdrin` is the npm package's interface, bundled
 // into the page with the WebAssembly module; every decision about a code
 // (its text, its times, its faults) is the library's.
-const $ = (id) => document.getElementById(id);
-const input = $('input');
-const results = $('results');
-const progress = $('progress');
-const summary = $('summary');
-const atField = $('at');
-const stopButton = $('stop');
-$('version').textContent = valdrin.version;
+//
+// This one script runs twice: in the page, where it draws, and in a Web
+// Worker made from the page's own script text, where it works through the
+// lines. The worker holds every line and result of a run; the page holds
+// each line's status and works out the details of the rows in view only.
 
-const kEntities = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' };
-const esc = (s) => s.replace(/[&<>"']/g, (c) => kEntities[c]);
-const hex2 = (c) => c.toString(16).toUpperCase().padStart(2, '0');
+// Status of a line the package refuses before the library sees it (a
+// character that is no byte), beside the library's negative ones.
+const kTypeStatus = 1;
 
-// A text as HTML, every byte outside printable ASCII shown as its value.
-function visible(text) {
-  let out = '';
-  for (let i = 0; i < text.length; ++i) {
-    const c = text.charCodeAt(i);
-    out += c >= 0x20 && c < 0x7f ? esc(text[i])
-      : `<span class="byte" title="byte 0x${hex2(c)}, not printable ASCII">\\x${hex2(c)}</span>`;
-  }
-  return out;
-}
+// The characters the command-line tool trims from a code line.
+const trimCode = (line) => line.replace(/^[ \t-\r]+|[ \t-\r]+$/g, '');
 
-const local = new Intl.DateTimeFormat(undefined, {
-  weekday: 'short', year: 'numeric', month: 'short', day: 'numeric', hour: '2-digit', minute: '2-digit',
-  second: '2-digit', fractionalSecondDigits: 3, timeZoneName: 'short',
-});
 // YYYY-MM-DDTHH:MM:SS.mmmZ, the year as it is (1601 to 30827), unlike
 // toISOString's +030827.
 function iso(d) {
@@ -37,285 +22,919 @@ function iso(d) {
   return `${p(d.getUTCFullYear(), 4)}-${p(d.getUTCMonth() + 1, 2)}-${p(d.getUTCDate(), 2)}T` +
     `${p(d.getUTCHours(), 2)}:${p(d.getUTCMinutes(), 2)}:${p(d.getUTCSeconds(), 2)}.${p(d.getUTCMilliseconds(), 3)}Z`;
 }
-const utcText = (d) => iso(d).replace('T', ' ').replace('Z', ' UTC');
 
-// Which of the readings a code was most likely made at. Readings close
-// together (256 ms, 37 minutes or a day apart) are alternatives of one
-// moment: of the latest such group up to a day from now (a code is not made
-// in the future), the earliest; else the earliest of all.
-const kGroupMs = 2 * 86400000;
-function likeliest(times, now) {
-  let best = -1;
-  for (let i = 0; i < times.length && times[i] <= now + 86400000; ++i) best = i;
-  if (best < 0) return 0;
-  while (best > 0 && times[best] - times[best - 1] < kGroupMs) --best;
-  return best;
-}
+const hex2 = (c) => c.toString(16).toUpperCase().padStart(2, '0');
+const textHex = (text) => {
+  let s = '';
+  for (let i = 0; i < text.length; ++i) s += text.charCodeAt(i).toString(16).padStart(2, '0');
+  return s;
+};
 
-function madeCell(readings, times, chosen, line) {
-  if (readings.length === 0) return '<td role="cell" class="made"></td>';
-  const d = readings[chosen];
-  const near = [];
-  for (let i = chosen - 1; i >= 0 && times[chosen] - times[i] < kGroupMs; --i) near.unshift(readings[i]);
-  for (let i = chosen + 1; i < times.length && times[i] - times[chosen] < kGroupMs; ++i) near.push(readings[i]);
-  const rest = readings.length - 1 - near.length;
-  let others = '';
-  if (near.length) others += `or ${near.map((r) => utcText(r).replace(' UTC', '')).join(', ')} UTC`;
-  if (rest) others += `${others ? '; ' : ''}${rest} more in other years`;
-  return `<td role="cell" class="made"><span class="utc mono">${utcText(d)}</span>` +
-    `<button type="button" class="copy" data-copy="made" aria-label="Copy the UTC time of line ${line}">Copy</button>` +
-    `<span class="local">${esc(local.format(d))} (local)</span>` +
-    (others ? `<span class="others">${esc(others)}</span>` : '') + '</td>';
-}
+// The reading a decoded code was most likely made at and the readings it
+// cannot be told from (the library's choice, given the time of the run);
+// null for a header no reading gives.
+const madeAt = (code, now) => valdrin.likely(code, { now });
 
-// A line with the symbols from position (1-based) for length marked; long
-// stretches around the mark are shortened.
-function marked(line, position, length) {
-  const cut = (s, keepEnd) => s.length <= 120 ? esc(s)
-    : keepEnd ? `…(${s.length - 100} more) ${esc(s.slice(-100))}` : `${esc(s.slice(0, 100))} …(${s.length - 100} more)`;
-  if (position < 1) return `<code class="line">${cut(line, false)}</code>`;
-  const a = position - 1, b = a + length;
-  return `<code class="line">${cut(line.slice(0, a), true)}<mark>${cut(line.slice(a, b), false)}</mark>` +
-    `${cut(line.slice(b), false)}</code>`;
-}
+// The suggestions for a rejected or suspect code, as many as the
+// command-line tool's --json lists.
+const kSuggestions = 16;
+const suggestionsOf = (code) => valdrin.suggest(code, { max: kSuggestions })
+  .map((g) => ({ code: g.code, text: g.text, text_hex: textHex(g.text), edit: g.edit, position: g.position }));
 
-const kFieldNames = { key: 'key field (symbols 1–9)', multiplier: 'multiplier field (symbols 10–24)',
-                      addend: 'addend field (symbols 25–39)', body: 'body' };
-
-// Where the fault lies, in words, from the library's diagnosis.
-function where(d, code) {
-  const span = d.length > 1 ? `symbols ${d.position}–${d.position + d.length - 1}` : `symbol ${d.position}`;
-  switch (d.status) {
-  case valdrin.Status.E_CODE_LENGTH:
-    if (d.position === 0) return `It has ${code.length} symbols, fewer than the 39 of a header.`;
-    if (d.position > 258) return `It has ${code.length} symbols: ${d.length} past the longest code, 258.`;
-    return `It has ${code.length} symbols: the last group of three, ${span}, is incomplete.`;
-  case valdrin.Status.E_SYMBOL: {
-    const c = code.charCodeAt(d.position - 1);
-    const shown = c > 0x20 && c < 0x7f ? `'${code[d.position - 1]}'` : `U+${c.toString(16).toUpperCase().padStart(4, '0')}`;
-    return `${span[0].toUpperCase()}${span.slice(1)}, ${shown}, in the ${kFieldNames[d.field]}, is not a code symbol.`;
-  }
-  case valdrin.Status.E_HEADER:
-    return d.length === 3 ? `${span[0].toUpperCase()}${span.slice(1)}, in the ${kFieldNames[d.field]}, are no byte a writer makes.`
-      : `The ${kFieldNames[d.field]} holds a value no writer makes.`;
-  case valdrin.Status.E_BODY:
-    return `Text byte ${(d.position - 40) / 3 + 1}, ${span}, is no byte a writer makes.`;
-  default:
-    return '';
-  }
-}
-
-const sentence = (s) => s[0].toUpperCase() + s.slice(1) + '.';
-
-// Copy values, by line number.
-let copies = [];
-
-function decodeRow(line, n, now) {
-  const code = line.trim();
-  const d = valdrin.check(code);
-  if (d.status !== valdrin.Status.OK) {
-    copies[n] = {};
-    return [d.status, `<tr role="row" data-status="${d.status}" data-line="${n}"><td role="cell" class="n">${n}</td><td role="cell" class="text"></td>` +
-      `<td role="cell" class="made"></td><td role="cell" class="error"><span class="message">${esc(sentence(d.message))}</span> ` +
-      `${esc(where(d, code))}${marked(code, d.position, d.length)}</td></tr>`];
-  }
-  const text = valdrin.decrypt(code);
-  const { readings } = valdrin.inspect(code);
-  const times = readings.map((r) => r.getTime());
-  const chosen = likeliest(times, now);
-  copies[n] = { text, made: readings.length ? iso(readings[chosen]) : '' };
-  return [0, `<tr role="row" data-status="0" data-line="${n}"><td role="cell" class="n">${n}</td><td role="cell" class="text"><code>${visible(text)}</code>` +
-    `<button type="button" class="copy" data-copy="text" aria-label="Copy the device ID of line ${n}">Copy</button></td>` +
-    `${madeCell(readings, times, chosen, n)}<td role="cell" class="error"></td></tr>`];
-}
-
-function encodeRow(line, n, at) {
-  const from = at ?? Date.now();
-  let code;
+// One line's result, with the members of the command-line tool's --json
+// (decrypt: line, ok, text and text_hex, with suspect, warning and
+// suggestions for a suspect text; or status, error, field, position, length
+// and suggestions; encrypt: line, ok, code and made, or status and error).
+function decodeRecord(line, n) {
+  const code = trimCode(line);
   try {
-    code = valdrin.encrypt(line, { at: from });
+    const { text, suspect } = valdrin.decode(code);
+    const r = { line: n, ok: true, text, text_hex: textHex(text) };
+    if (suspect) {
+      Object.assign(r, { suspect: { position: suspect.position, byte: suspect.byte }, warning: suspect.message,
+                         suggestions: suggestionsOf(code) });
+    }
+    return r;
   } catch (e) {
-    copies[n] = {};
-    const status = e instanceof valdrin.ValdrinError ? e.status : 'type';
-    const bad = line.search(/[^\u0001-\u00ff]/);
-    const mark = status === 'type' && bad >= 0 ? marked(line, bad + 1, line.codePointAt(bad) > 0xffff ? 2 : 1)
-      : marked(line, 0, 0);
-    return [status, `<tr role="row" data-status="${status}" data-line="${n}"><td role="cell" class="n">${n}</td><td role="cell" class="text"></td>` +
-      `<td role="cell" class="made"></td><td role="cell" class="error"><span class="message">${esc(sentence(e.message))}</span>${mark}</td></tr>`];
+    if (!(e instanceof valdrin.ValdrinError)) throw e;
+    const d = valdrin.check(code);
+    const r = { line: n, ok: false, status: d.status, error: valdrin.explain(code) };
+    if (d.field !== null) Object.assign(r, { field: d.field, position: d.position, length: d.length });
+    r.suggestions = suggestionsOf(code);
+    return r;
   }
+}
+// The reading a code made from `from` on was made at: the first from there.
+function madeFrom(code, from) {
   const { readings } = valdrin.inspect(code);
-  const times = readings.map((r) => r.getTime());
-  // The reading the code was made at: the first from `from` on.
-  let chosen = times.findIndex((t) => t >= from);
-  if (chosen < 0) chosen = 0;
-  copies[n] = { text: code, made: iso(readings[chosen]) };
-  return [0, `<tr role="row" data-status="0" data-line="${n}"><td role="cell" class="n">${n}</td><td role="cell" class="text"><code>${esc(code)}</code>` +
-    `<button type="button" class="copy" data-copy="text" aria-label="Copy the code of line ${n}">Copy</button></td>` +
-    `${madeCell(readings, times, chosen, n)}<td role="cell" class="error"></td></tr>`];
+  return readings.find((r) => r.getTime() >= from) ?? readings[0];
 }
-
-// The #at field: empty for now, else an ISO 8601 time, UTC unless it names
-// an offset. Returns milliseconds, null for now, or undefined when it is no
-// time at all.
-function chosenTime() {
-  const s = atField.value.trim();
-  if (s === '') return null;
-  const m = /^(\d{4,5})-(\d{2})-(\d{2})[T ](\d{2}):(\d{2})(?::(\d{2})(?:[.,](\d{1,3}))?)?(Z|[+-]\d{2}:?\d{2})?$/i.exec(s);
-  if (!m) return undefined;
-  const f = [1, 2, 3, 4, 5, 6].map((i) => Number(m[i] ?? 0));
-  const ms = Number((m[7] ?? '0').padEnd(3, '0'));
-  const date = new Date(0);
-  date.setUTCFullYear(f[0], f[1] - 1, f[2]);
-  date.setUTCHours(f[3], f[4], f[5], ms);
-  // A month 13 or a 31 April rolls over in a Date: it is no calendar time.
-  const back = [date.getUTCFullYear(), date.getUTCMonth() + 1, date.getUTCDate(), date.getUTCHours(),
-                date.getUTCMinutes(), date.getUTCSeconds()];
-  if (!back.every((v, i) => v === f[i])) return undefined;
-  let t = date.getTime();
-  if (m[8] && m[8].toUpperCase() !== 'Z') {
-    const sign = m[8][0] === '-' ? -1 : 1;
-    const digits = m[8].slice(1).replace(':', '');
-    t -= sign * (Number(digits.slice(0, 2)) * 60 + Number(digits.slice(2))) * 60000;
-  }
-  return t;
-}
-
-function splitLines(text) {
-  const lines = text.split(/\r\n|\n|\r/);
-  if (lines.length > 1 && lines[lines.length - 1] === '') lines.pop();
-  return lines;
-}
-
-let job = 0;
-const nextTask = () => new Promise((resolve) => setTimeout(resolve, 0));
-
-async function run(mode) {
-  const mine = ++job;
-  let at = null;
-  if (mode === 'encode') {
-    at = chosenTime();
-    atField.setAttribute('aria-invalid', String(at === undefined));
-    if (at === undefined) {
-      summary.textContent = `"${atField.value}" is no ISO 8601 time such as 2024-05-17T13:45:30.123Z; ` +
-        'leave the field empty for now.';
-      atField.focus();
-      return;
-    }
-  }
-  const lines = input.value === '' ? [] : splitLines(input.value);
-  copies = new Array(lines.length + 1);
-  results.textContent = '';
-  results.dataset.state = 'running';
-  results.dataset.mode = mode;
-  progress.max = Math.max(lines.length, 1);
-  progress.value = 0;
-  progress.hidden = false;
-  stopButton.hidden = false;
-  const now = Date.now();
-  let good = 0;
-  // Rows go into the document a thousand or so at a time (the first at once):
-  // each insertion costs the browser work over every chunk already there,
-  // so fewer, larger chunks keep a large paste's total time near linear.
-  let pending = '', pendingRows = 0, flushed = 0;
-  const flush = () => {
-    results.insertAdjacentHTML('beforeend', `<tbody role="rowgroup" class="chunk" ` +
-      `style="contain-intrinsic-size: auto ${pendingRows * 90}px">${pending}</tbody>`);
-    pending = '';
-    pendingRows = 0;
-    ++flushed;
-  };
-  for (let i = 0; i < lines.length;) {
-    // About 25 ms of work at a time, so that the page keeps answering.
-    const start = performance.now();
-    const first = i;
-    let html = '';
-    do {
-      const [status, row] = mode === 'decode' ? decodeRow(lines[i], i + 1, now) : encodeRow(lines[i], i + 1, at);
-      if (status === 0) ++good;
-      html += row;
-      ++i;
-    } while (i < lines.length && performance.now() - start < 25);
-    // Until it has been laid out once, a chunk out of view counts as rows of
-    // a typical height.
-    pending += html;
-    pendingRows += i - first;
-    if (flushed === 0 || pendingRows >= 1000 || i === lines.length) flush();
-    progress.value = i;
-    summary.textContent = `${i.toLocaleString()} of ${lines.length.toLocaleString()} lines…`;
-    await nextTask();
-    if (mine !== job) {
-      // Stopped: the rows done so far stay shown. A newer run has its own.
-      if (results.dataset.state === 'stopped' && pendingRows > 0) flush();
-      return;
-    }
-  }
-  const verb = mode === 'decode' ? 'decoded' : 'encoded';
-  summary.textContent = lines.length === 0 ? 'No lines to ' + mode + '.'
-    : `${lines.length.toLocaleString()} lines: ${good.toLocaleString()} ${verb}, ` +
-      `${(lines.length - good).toLocaleString()} with an error.`;
-  progress.hidden = true;
-  stopButton.hidden = true;
-  results.dataset.state = 'done';
-}
-
-function stop() {
-  ++job;
-  summary.textContent += ' Stopped.';
-  progress.hidden = true;
-  stopButton.hidden = true;
-  results.dataset.state = 'stopped';
-}
-
-async function copy(value, button) {
+function encodeRecord(line, n, from, code = null) {
   try {
-    await navigator.clipboard.writeText(value);
-  } catch {
-    const area = document.createElement('textarea');
-    area.value = value;
-    document.body.append(area);
-    area.select();
-    document.execCommand('copy');
-    area.remove();
+    code ??= valdrin.encrypt(line, { at: from });
+    return { line: n, ok: true, code, made: iso(madeFrom(code, from)) };
+  } catch (e) {
+    const status = e instanceof valdrin.ValdrinError ? e.status : null;
+    return { line: n, ok: false, status, error: e.message };
   }
-  const label = button.textContent;
-  button.textContent = 'Copied';
-  setTimeout(() => { button.textContent = label; }, 1200);
 }
 
-$('decode').addEventListener('click', () => run('decode'));
-$('encode').addEventListener('click', () => run('encode'));
-stopButton.addEventListener('click', stop);
-input.addEventListener('keydown', (e) => {
-  if (e.key === 'Enter' && (e.ctrlKey || e.metaKey)) {
+// A turn of the event loop without setTimeout's clamping, so that messages
+// are seen between two batches of work.
+function turns() {
+  const channel = new MessageChannel();
+  const waiting = [];
+  channel.port1.onmessage = () => waiting.shift()();
+  return () => new Promise((resolve) => {
+    waiting.push(resolve);
+    channel.port2.postMessage(0);
+  });
+}
+
+if (typeof document === 'undefined') worker(); else page();
+
+// ---------------------------------------------------------------------------
+// The worker: one run's lines and results, the views of the filter, the
+// downloads.
+function worker() {
+  let run = null, pieces = null;
+  const nextTurn = turns();
+
+  // The view: which lines the filter and the find text let through.
+  let view = { id: 0, filter: 'all', find: '' };
+  const passes = (i) => {
+    if (view.filter === 'errors' && run.status[i] === 0) return false;
+    if (view.filter === 'suspect' && run.suspect[i] === 0) return false;
+    if (view.find === '') return true;
+    return run.lines[i].toLowerCase().includes(view.find) || (run.texts[i] ?? '').toLowerCase().includes(view.find);
+  };
+  const identity = () => view.filter === 'all' && view.find === '';
+  function matches(from, to) {
+    if (identity()) return null;
+    const out = [];
+    for (let i = from; i < to; ++i) if (passes(i)) out.push(i);
+    return Uint32Array.from(out);
+  }
+
+  async function start({ id, mode, text, from, now }) {
+    const lines = text === '' ? [] : text.split('\n');
+    if (lines.length > 1 && lines[lines.length - 1] === '') lines.pop();
+    const count = lines.length;
+    const starts = new Uint32Array(count), lengths = new Uint32Array(count);
+    for (let i = 0, at = 0; i < count; ++i) {
+      starts[i] = at;
+      lengths[i] = lines[i].length;
+      at += lines[i].length + 1;
+    }
+    run = { id, mode, lines, count, from, now, done: 0, stopped: false,
+            status: new Int8Array(count), suspect: new Uint8Array(count), texts: new Array(count),
+            counts: { good: 0, errors: 0, suspect: 0 } };
+    self.postMessage({ op: 'start', id, count, starts, lengths }, [starts.buffer, lengths.buffer]);
+    const r = run;
+    while (r.done < count) {
+      // About 20 ms of work a batch; each line read once.
+      const t0 = performance.now(), first = r.done;
+      let i = first;
+      if (mode === 'decode') {
+        do {
+          try {
+            const { text, suspect } = valdrin.decode(trimCode(lines[i]));
+            r.texts[i] = text;
+            ++r.counts.good;
+            if (suspect) {
+              r.suspect[i] = 1;
+              ++r.counts.suspect;
+            }
+          } catch (e) {
+            if (!(e instanceof valdrin.ValdrinError)) throw e;
+            r.status[i] = e.status;
+            ++r.counts.errors;
+          }
+        } while (++i < count && ((i & 255) !== 0 || performance.now() - t0 < 20));
+      } else {
+        do {
+          try {
+            r.texts[i] = valdrin.encrypt(lines[i], { at: from });
+            ++r.counts.good;
+          } catch (e) {
+            r.status[i] = e instanceof valdrin.ValdrinError ? e.status : kTypeStatus;
+            ++r.counts.errors;
+          }
+        } while (++i < count && ((i & 15) !== 0 || performance.now() - t0 < 20));
+      }
+      r.done = i;
+      const status = r.status.slice(first, i), suspect = r.suspect.slice(first, i);
+      const added = matches(first, i);
+      self.postMessage({ op: 'progress', id, first, done: i, status, suspect, counts: r.counts, view: view.id, added },
+                       [status.buffer, suspect.buffer, ...(added ? [added.buffer] : [])]);
+      await nextTurn();
+      if (r.stopped || run !== r) return;
+    }
+    self.postMessage({ op: 'done', id, counts: r.counts });
+  }
+
+  // The downloads: one record per line, in order, as a Blob.
+  const kCsvColumns = {
+    decode: ['line', 'ok', 'status', 'text', 'text_hex', 'error', 'field', 'position', 'length', 'suspect_position',
+             'suspect_byte', 'warning', 'suggestions'],
+    encode: ['line', 'ok', 'status', 'code', 'made', 'error'],
+  };
+  // RFC 4180, with a leading ' for a cell that a spreadsheet would run as a
+  // formula.
+  // The CSV's flat cells: the suspect byte's two members, and the
+  // suggestions' codes, one a line in their cell.
+  const flat = (record) => ({ ...record, suspect_position: record.suspect?.position, suspect_byte: record.suspect?.byte,
+                              suggestions: record.suggestions?.map((g) => g.code).join('\n') });
+  const csvCell = (v) => {
+    if (v === undefined || v === null) return '';
+    let s = String(v);
+    if (/^[=+\-@]/.test(s)) s = `'${s}`;
+    return /[",\r\n]/.test(s) ? `"${s.replace(/"/g, '""')}"` : s;
+  };
+  // Characters U+0080..U+00FF stand for the bytes of a text; as UTF-8 they
+  // read back as the same characters, as in the command-line tool's JSON.
+  function exportFile(format) {
+    const r = run;
+    const parts = [];
+    const columns = kCsvColumns[r.mode];
+    if (format === 'csv') parts.push(columns.join(',') + '\r\n');
+    let chunk = '';
+    for (let i = 0; i < r.done; ++i) {
+      const n = i + 1;
+      let record;
+      if (r.mode === 'decode') {
+        record = r.status[i] === 0 && r.suspect[i] === 0 ? { line: n, ok: true, text: r.texts[i], text_hex: textHex(r.texts[i]) }
+          : decodeRecord(r.lines[i], n);
+      } else {
+        record = encodeRecord(r.lines[i], n, r.from, r.status[i] === 0 ? r.texts[i] : null);
+      }
+      if (format === 'csv') {
+        const cells = flat(record);
+        chunk += columns.map((c) => csvCell(cells[c])).join(',') + '\r\n';
+      } else {
+        chunk += JSON.stringify(record) + '\n';
+      }
+      if (chunk.length > 1 << 20) {
+        parts.push(chunk);
+        chunk = '';
+      }
+    }
+    parts.push(chunk);
+    const type = format === 'csv' ? 'text/csv;charset=utf-8' : 'application/jsonl;charset=utf-8';
+    return new Blob(parts, { type });
+  }
+
+  self.onmessage = ({ data }) => {
+    switch (data.op) {
+    case 'run':
+      pieces = { ...data, text: [] };
+      break;
+    case 'text':
+      pieces.text.push(data.piece);
+      break;
+    case 'end':
+      start({ ...pieces, text: pieces.text.join('') });
+      pieces = null;
+      break;
+    case 'stop':
+      if (run) run.stopped = true;
+      break;
+    case 'view':
+      view = { id: data.view, filter: data.filter, find: data.find.toLowerCase() };
+      if (run) {
+        const lines = matches(0, run.done);
+        self.postMessage({ op: 'view', id: run.id, view: view.id, lines }, lines ? [lines.buffer] : []);
+      }
+      break;
+    case 'export':
+      self.postMessage({ op: 'file', id: data.id, request: data.request, blob: exportFile(data.format) });
+      break;
+    case 'copy': {
+      const out = [];
+      for (let i = 0; i < run.done; ++i) out.push(run.status[i] === 0 ? run.texts[i] : '');
+      self.postMessage({ op: 'copied', id: data.id, request: data.request, text: out.join('\n') });
+      break;
+    }
+    }
+  };
+  self.postMessage({ op: 'ready' });
+}
+
+// ---------------------------------------------------------------------------
+// The page.
+function page() {
+  const $ = (id) => document.getElementById(id);
+  const input = $('input');
+  const results = $('results');
+  const viewport = $('viewport');
+  const head = document.querySelector('#table .head');
+  const spacer = $('spacer');
+  const table = $('table');
+  const rowsTable = $('rows');
+  const win = $('window');
+  const progress = $('progress');
+  const summary = $('summary');
+  const atField = $('at');
+  const stopButton = $('stop');
+  const filter = $('filter');
+  const findField = $('find');
+  const takeButtons = ['download-csv', 'download-jsonl', 'copy-all'].map($);
+  $('version').textContent = valdrin.version;
+
+  const kEntities = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' };
+  const esc = (s) => s.replace(/[&<>"']/g, (c) => kEntities[c]);
+  const fmt = (n) => n.toLocaleString('en');
+
+  // A text as HTML, every byte outside printable ASCII shown as its value.
+  function visible(text) {
+    let out = '';
+    for (let i = 0; i < text.length; ++i) {
+      const c = text.charCodeAt(i);
+      out += c >= 0x20 && c < 0x7f ? esc(text[i])
+        : `<span class="byte" title="byte 0x${hex2(c)}, not printable ASCII">\\x${hex2(c)}</span>`;
+    }
+    return out;
+  }
+  const local = new Intl.DateTimeFormat(undefined, {
+    weekday: 'short', year: 'numeric', month: 'short', day: 'numeric', hour: '2-digit', minute: '2-digit',
+    second: '2-digit', fractionalSecondDigits: 3, timeZoneName: 'short',
+  });
+  const utcText = (d) => iso(d).replace('T', ' ').replace('Z', ' UTC');
+
+  // A line with the symbols from position (1-based) for length marked; long
+  // stretches around the mark are shortened.
+  function marked(line, position, length) {
+    const cut = (s, keepEnd) => s.length <= 120 ? esc(s)
+      : keepEnd ? `…(${s.length - 100} more) ${esc(s.slice(-100))}` : `${esc(s.slice(0, 100))} …(${s.length - 100} more)`;
+    if (position < 1) return `<code class="line">${cut(line, false)}</code>`;
+    const a = position - 1, b = a + length;
+    return `<code class="line">${cut(line.slice(0, a), true)}<mark>${cut(line.slice(a, b), false)}</mark>` +
+      `${cut(line.slice(b), false)}</code>`;
+  }
+
+  // "Made at": the likely reading and the readings the code cannot tell
+  // from it, as equal alternatives (the time alone where the date is the same).
+  function madeCell(made, n) {
+    if (!made) return '<td role="cell" class="made"></td>';
+    const day = iso(made.reading).slice(0, 10);
+    const alternative = (d) => (iso(d).slice(0, 10) === day ? utcText(d).slice(11, -4) : utcText(d).slice(0, -4));
+    const others = made.alternatives.length === 0 ? ''
+      : `, or ${made.alternatives.map(alternative).join(' or ')}: the code cannot tell which`;
+    return `<td role="cell" class="made"><span class="utc mono">${utcText(made.reading)}</span>` +
+      (others ? `<span class="others">${esc(others)}</span>` : '') +
+      `<button type="button" class="copy" data-copy="made" aria-label="Copy the UTC time of line ${n}">Copy</button>` +
+      `<span class="local">${esc(local.format(made.reading))} (local)</span></td>`;
+  }
+
+  // A rejected or suspect code's suggestions, as buttons that put the code
+  // into the line (the best three, as the command-line tool names).
+  const kShown = 3;
+  function suggestionButtons(code, n) {
+    return valdrin.suggest(code, { max: kShown }).map((g) =>
+      `<button type="button" class="suggestion" data-code="${esc(g.code)}" ` +
+      `aria-label="Put the code for ${esc(g.text)} into line ${n}">Did you mean <code>${visible(g.text)}</code>?</button>`).join('');
+  }
+
+  // The state of the run shown.
+  let run = null;
+  let runs = 0;
+  let work = null;
+  const lineOf = (i) => run.source.substr(run.starts[i], run.lengths[i]);
+
+  // Copy values of the rows drawn, by line number.
+  const copies = new Map();
+
+  function rowHtml(i, pos) {
+    const n = i + 1;
+    const line = lineOf(i);
+    const status = run.status[i];
+    const attributes = `role="row" tabindex="-1" aria-rowindex="${pos + 2}" data-line="${n}" ` +
+      `data-status="${status === kTypeStatus ? 'type' : status}"`;
+    const lineCell = `<td role="cell" class="n"><span class="label">Line </span>${n}</td>`;
+    if (run.mode === 'decode') {
+      const code = trimCode(line);
+      // Every sentence about a fault is the library's.
+      if (status !== 0) {
+        const d = valdrin.check(code);
+        copies.set(n, {});
+        return `<tr ${attributes}>${lineCell}<td role="cell" class="text"></td><td role="cell" class="made"></td>` +
+          `<td role="cell" class="error"><span class="message">${esc(valdrin.explain(code))}</span>` +
+          `${marked(code, d.position, d.length)}${suggestionButtons(code, n)}</td></tr>`;
+      }
+      const { text, suspect } = valdrin.decode(code);
+      const made = madeAt(code, run.now);
+      copies.set(n, { text, made: made ? iso(made.reading) : '' });
+      const shownText = suspect ? `${visible(text.slice(0, suspect.position - 1))}<mark>${visible(text[suspect.position - 1] ?? '')}</mark>` +
+        visible(text.slice(suspect.position)) : visible(text);
+      const warning = suspect ? `<span class="message warning">${esc(suspect.message)}</span>${suggestionButtons(code, n)}` : '';
+      return `<tr ${attributes}${suspect ? ' data-suspect="1"' : ''}>${lineCell}<td role="cell" class="text"><code>${shownText}</code>` +
+        `<button type="button" class="copy" data-copy="text" aria-label="Copy the device ID of line ${n}">Copy</button></td>` +
+        `${madeCell(made, n)}<td role="cell" class="error">${warning}</td></tr>`;
+    }
+    const r = encodeRecord(line, n, run.from, null);
+    if (!r.ok) {
+      copies.set(n, {});
+      const bad = line.search(/[^\u0001-\u00ff]/);
+      const mark = r.status === null && bad >= 0 ? marked(line, bad + 1, line.codePointAt(bad) > 0xffff ? 2 : 1)
+        : marked(line, 0, 0);
+      return `<tr ${attributes}>${lineCell}<td role="cell" class="text"></td><td role="cell" class="made"></td>` +
+        `<td role="cell" class="error"><span class="message">${esc(r.error)}</span>${mark}</td></tr>`;
+    }
+    // The reading it was made at, with the others of that moment.
+    const reading = madeFrom(r.code, run.from);
+    const near = madeAt(r.code, reading.getTime());
+    const made = { reading, alternatives: near ? [near.reading, ...near.alternatives].filter((d) => iso(d) !== r.made) : [] };
+    made.alternatives.sort((a, b) => a - b);
+    copies.set(n, { text: r.code, made: r.made });
+    return `<tr ${attributes}>${lineCell}<td role="cell" class="text"><code>${esc(r.code)}</code>` +
+      `<button type="button" class="copy" data-copy="text" aria-label="Copy the code of line ${n}">Copy</button></td>` +
+      `${madeCell(made, n)}<td role="cell" class="error"></td></tr>`;
+  }
+
+  // -------------------------------------------------------------------------
+  // The virtual list: only the rows in view (and a few around) are in the
+  // document. Each item of the view has a height, estimated until its row
+  // has been drawn and measured, kept in a Fenwick tree so that the offset
+  // of an item and the item at an offset take log n steps. Past a few
+  // million pixels (browsers cap an element's height) the scroll range is a
+  // scaled picture of the list.
+  const kMaxSpace = 4000000;
+  const kOverscanPx = 300;
+  const list = { n: 0, cap: 0, h: new Float64Array(0), tree: new Float64Array(1), total: 0, lines: null, y: 0, top: -1 };
+  let focusPos = -1;
+  // Typical heights, by the layout of the window's width.
+  let guess = [60, 90];
+  const estimate = (i) => guess[run.status[i] === 0 ? 0 : 1];
+  const guessHeights = () => {
+    const width = viewport.clientWidth;
+    guess = width < 600 ? [130, 170] : width < 1000 ? [90, 110] : [70, 100];
+  };
+  const lineAt = (pos) => (list.lines ? list.lines[pos] : pos);
+  function treeAdd(i, d) {
+    for (let k = i + 1; k <= list.cap; k += k & -k) list.tree[k] += d;
+    list.total += d;
+  }
+  function offsetOf(pos) {
+    let s = 0;
+    for (let k = pos; k > 0; k -= k & -k) s += list.tree[k];
+    return s;
+  }
+  function itemAt(y) {
+    let pos = 0;
+    for (let step = 1 << 31 - Math.clz32(Math.max(list.cap, 1)); step > 0; step >>= 1) {
+      if (pos + step <= list.cap && list.tree[pos + step] <= y) {
+        pos += step;
+        y -= list.tree[pos];
+      }
+    }
+    return Math.max(0, Math.min(pos, list.n - 1));
+  }
+  // The tree from the estimates of the n items, in one pass.
+  function buildTree() {
+    list.total = 0;
+    if (list.n === 0) return;
+    for (let pos = 0; pos < list.n; ++pos) list.h[pos] = estimate(lineAt(pos));
+    for (let k = 1; k <= list.cap; ++k) {
+      list.tree[k] += list.h[k - 1];
+      const up = k + (k & -k);
+      if (up <= list.cap) list.tree[up] += list.tree[k];
+    }
+    list.total = offsetOf(list.cap);
+  }
+  // The view anew: n items (lines, or every line from 0 when lines is null).
+  function resetList(n, lines, cap) {
+    list.cap = cap;
+    list.n = n;
+    list.lines = lines;
+    guessHeights();
+    list.h = new Float64Array(cap);
+    list.tree = new Float64Array(cap + 1);
+    buildTree();
+    list.y = 0;
+    list.top = -1;
+    viewport.scrollTop = 0;
+    focusPos = -1;
+    table.setAttribute('aria-rowcount', String(n + 1));
+    results.replaceChildren();
+    copies.clear();
+    schedule();
+  }
+  function appendList(lines, count) {
+    const from = list.n;
+    if (lines) {
+      const grown = new Uint32Array(from + lines.length);
+      grown.set(list.lines.subarray(0, from));
+      grown.set(lines, from);
+      list.lines = grown;
+      count = lines.length;
+    }
+    list.n += count;
+    for (let pos = from; pos < list.n; ++pos) {
+      list.h[pos] = estimate(lineAt(pos));
+      treeAdd(pos, list.h[pos]);
+    }
+    table.setAttribute('aria-rowcount', String(list.n + 1));
+    schedule();
+  }
+
+  const rowsHeight = () => viewport.clientHeight;
+  const space = () => Math.min(list.total, kMaxSpace);
+  // Scroll position to offset in the list and back.
+  function toOffset(top) {
+    const s = space(), v = rowsHeight();
+    return list.total > s && s > v ? top * (list.total - v) / (s - v) : top;
+  }
+  function toTop(y) {
+    const s = space(), v = rowsHeight();
+    return list.total > s && s > v ? y * (s - v) / (list.total - v) : y;
+  }
+
+  let scheduled = false;
+  function schedule() {
+    if (scheduled) return;
+    scheduled = true;
+    requestAnimationFrame(() => {
+      scheduled = false;
+      draw();
+    });
+  }
+  viewport.addEventListener('scroll', () => {
+    if (Math.abs(viewport.scrollTop - list.top) >= 1) {
+      list.y = toOffset(viewport.scrollTop);
+      list.top = viewport.scrollTop;
+    }
+    schedule();
+  }, { passive: true });
+
+  function draw() {
+    spacer.style.height = `${space()}px`;
+    if (!run || list.n === 0) {
+      results.replaceChildren();
+      win.style.height = win.style.marginBottom = '0';
+      return;
+    }
+    for (let round = 0; round < 4; ++round) {
+      const v = rowsHeight();
+      // The window over the list: as tall as the box, in view wherever the
+      // box is scrolled, and taking no room of the scroll range.
+      win.style.height = `${v}px`;
+      win.style.marginBottom = `${-v}px`;
+      // A row the keyboard moved to is in view, by the heights known now.
+      if (list.anchor) {
+        const { pos, alignEnd } = list.anchor;
+        const rowTop = offsetOf(pos), rowBottom = rowTop + list.h[pos];
+        if (rowTop < list.y || (!alignEnd && rowBottom > list.y + v)) list.y = rowTop;
+        else if (rowBottom > list.y + v) list.y = rowBottom - v;
+      }
+      list.y = Math.max(0, Math.min(list.y, list.total - v));
+      const first = itemAt(list.y);
+      const start = Math.max(0, first - 3);
+      const startY = offsetOf(start);
+      let end = start, reach = 0;
+      while (end < list.n && reach < list.y - startY + v + kOverscanPx) reach += list.h[end++];
+      // Rows that stay keep their element (and the focus, and a "Copied").
+      const wanted = new Map();
+      for (let pos = start; pos < end; ++pos) wanted.set(lineAt(pos) + 1, pos);
+      for (const tr of [...results.children]) {
+        if (!wanted.has(Number(tr.dataset.line))) {
+          copies.delete(Number(tr.dataset.line));
+          tr.remove();
+        }
+      }
+      let child = results.firstElementChild;
+      const drawn = [];
+      for (const [n, pos] of wanted) {
+        let tr = child && Number(child.dataset.line) === n ? child : null;
+        if (tr) {
+          child = child.nextElementSibling;
+        } else {
+          const holder = document.createElement('tbody');
+          holder.innerHTML = rowHtml(n - 1, pos);
+          tr = holder.firstElementChild;
+          results.insertBefore(tr, child);
+        }
+        tr.setAttribute('aria-rowindex', String(pos + 2));
+        drawn.push([tr, pos]);
+      }
+      // The rows as laid out now: their heights for the tree.
+      let changed = false;
+      for (const [tr, pos] of drawn) {
+        const height = tr.getBoundingClientRect().height;
+        if (Math.abs(height - list.h[pos]) > 0.5) {
+          treeAdd(pos, height - list.h[pos]);
+          list.h[pos] = height;
+          changed = true;
+        }
+      }
+      const topRow = results.querySelector(`tr[data-line="${lineAt(start) + 1}"]`);
+      const above = topRow ? topRow.offsetTop : 0;
+      spacer.style.height = `${space()}px`;
+      const top = toTop(list.y);
+      if (Math.abs(viewport.scrollTop - top) >= 1) viewport.scrollTop = top;
+      list.top = viewport.scrollTop;
+      rowsTable.style.top = `${-(list.y - startY) - above}px`;
+      if (!changed) break;
+    }
+  }
+
+  // Keyboard: the arrows, Page Up/Down, Home and End move from row to row.
+  function focusRow(pos, alignEnd) {
+    pos = Math.max(0, Math.min(pos, list.n - 1));
+    if (list.n === 0) return;
+    focusPos = pos;
+    list.anchor = { pos, alignEnd };
+    draw();
+    list.anchor = null;
+    const tr = results.querySelector(`tr[data-line="${lineAt(pos) + 1}"]`);
+    for (const other of results.querySelectorAll('tr[tabindex="0"]')) other.tabIndex = -1;
+    if (tr) {
+      tr.tabIndex = 0;
+      tr.focus({ preventScroll: true });
+    }
+  }
+  viewport.addEventListener('keydown', (e) => {
+    if (list.n === 0 || e.target.closest('button')) return;
+    const tr = e.target.closest('tr');
+    const pos = tr ? Number(tr.getAttribute('aria-rowindex')) - 2 : -1;
+    const page = Math.max(1, Math.floor(rowsHeight() / 60));
+    const moves = { ArrowDown: pos + 1, ArrowUp: Math.max(pos - 1, 0), PageDown: pos + page,
+                    PageUp: Math.max(pos - page, 0), Home: 0, End: list.n - 1 };
+    if (!(e.key in moves)) return;
     e.preventDefault();
-    run(e.shiftKey ? 'encode' : 'decode');
-  }
-});
-atField.addEventListener('keydown', (e) => {
-  if (e.key === 'Enter') run('encode');
-});
-results.addEventListener('click', (e) => {
-  const button = e.target.closest('button.copy');
-  if (!button) return;
-  const n = Number(button.closest('tr').dataset.line);
-  copy(copies[n]?.[button.dataset.copy] ?? '', button);
-});
+    focusRow(moves[e.key], moves[e.key] > pos);
+  });
+  viewport.addEventListener('focusin', (e) => {
+    const tr = e.target.closest('tr');
+    if (tr) focusPos = Number(tr.getAttribute('aria-rowindex')) - 2;
+  });
+  let width = 0;
+  new ResizeObserver(() => {
+    if (viewport.clientWidth === width) return;
+    width = viewport.clientWidth;
+    head.style.paddingRight = `${viewport.offsetWidth - viewport.clientWidth}px`;
+    if (!run || list.n === 0) return;
+    // Another width lays rows out anew: back to the estimates, at the same item.
+    const at = itemAt(list.y);
+    guessHeights();
+    list.tree.fill(0);
+    buildTree();
+    list.y = offsetOf(at);
+    schedule();
+  }).observe(viewport);
 
-async function load(files) {
-  const texts = await Promise.all([...files].map((f) => f.text()));
-  const joined = texts.join('\n');
-  input.value = input.value === '' ? joined : `${input.value.replace(/\n?$/, '\n')}${joined}`;
-  summary.textContent = `Loaded ${[...files].map((f) => f.name).join(', ')}: ` +
-    `${splitLines(input.value).length.toLocaleString()} lines. Decode or encode them.`;
+  // Every face and glyph the rows use, laid out once while the textarea is
+  // still small: the first use of a font lays out all text anew, and a
+  // textarea holding 10^6 lines takes a tenth of a second for that.
+  {
+    const sample = document.createElement('tbody');
+    sample.className = 'sample';
+    sample.setAttribute('aria-hidden', 'true');
+    sample.innerHTML = `<tr data-status="0"><td class="n"><span class="label">Line </span>1</td><td class="text">` +
+      `<code>PCI\\VEN_8086 <span class="byte">\\x01</span></code><button class="copy" type="button">Copy</button></td>` +
+      `<td class="made"><span class="utc mono">2024-05-17 19:35:00.123 UTC</span><span class="local">Fri, May 17</span>` +
+      `<span class="others">or …</span></td><td class="error"><span class="message">A – b.</span>` +
+      `<code class="line">:_<mark>#</mark>…(3 more)</code></td></tr>`;
+    results.append(sample.firstElementChild);
+    void results.getBoundingClientRect();
+    results.replaceChildren();
+  }
+
+  // -------------------------------------------------------------------------
+  // The runs.
+  // The worker runs this page's script (the library and this file) as a
+  // classic script: a page opened from a file has no origin, and browsers
+  // load no module worker for it. The top-level await needs a function.
+  const scriptText = document.querySelector('script[type="module"]').textContent;
+  const workerUrl = URL.createObjectURL(new Blob([
+    `'use strict';\n(async () => {\n${scriptText}\n})().catch((e) => ` +
+    'self.postMessage({ op: \'failed\', message: String(e?.stack ?? e) }));\n'], { type: 'text/javascript' }));
+  let views = 0;
+  const kPiece = 1 << 22;
+  const nextTurn = turns();
+  let requests = 0;
+  const pending = new Map();
+
+  function setSummary(text, state) {
+    summary.textContent = text;
+    summary.dataset.state = state;
+  }
+  function showCounts() {
+    const c = run.counts, total = run.done;
+    const labels = { all: `All rows (${fmt(total)})`, errors: `Rows with an error (${fmt(c.errors)})`,
+                     suspect: `Suspect rows (${fmt(c.suspect)})` };
+    for (const option of filter.options) option.textContent = labels[option.value];
+  }
+  function doneSummary() {
+    const c = run.counts;
+    const verb = run.mode === 'decode' ? 'decoded' : 'encoded';
+    const words = run.count === 0 ? `No lines to ${run.mode}.`
+      : `${fmt(run.count)} lines: ${fmt(c.good)} ${verb}, ${fmt(c.errors)} with an error` +
+        (run.mode === 'decode' ? `, ${fmt(c.suspect)} suspect.` : '.');
+    return run.stopped ? `${fmt(run.done)} of ${words} Stopped.` : words;
+  }
+
+  function askView() {
+    const id = ++views;
+    run.view = id;
+    const find = findField.value;
+    work.postMessage({ op: 'view', view: id, filter: filter.value, find });
+    if (filter.value === 'all' && find === '') resetList(run.done, null, run.count);
+  }
+
+  function onMessage({ data }) {
+    if (!run || data.id !== run.id) {
+      if (data.op === 'file' || data.op === 'copied') pending.get(data.request)?.(data);
+      return;
+    }
+    switch (data.op) {
+    case 'start':
+      Object.assign(run, { count: data.count, starts: data.starts, lengths: data.lengths,
+                           status: new Int8Array(data.count), suspect: new Uint8Array(data.count) });
+      progress.max = Math.max(data.count, 1);
+      resetList(0, filter.value === 'all' && findField.value === '' ? null : new Uint32Array(0), data.count);
+      if (data.count === 0) finish();
+      break;
+    case 'progress':
+      run.status.set(data.status, data.first);
+      run.suspect.set(data.suspect, data.first);
+      run.done = data.done;
+      run.counts = data.counts;
+      // Every line is in the view without a filter; with one, the lines of
+      // this batch that pass it (a batch before the filter changed has none
+      // to give: the worker's new view holds them).
+      if (!list.lines) {
+        if (data.done > list.n) appendList(null, data.done - list.n);
+      } else if (data.view === run.view && data.added) {
+        appendList(data.added, 0);
+      }
+      progress.value = data.done;
+      showCounts();
+      // A batch the worker had done before it saw the stop: its rows count.
+      if (run.stopped) setSummary(doneSummary(), 'done');
+      else setSummary(`${fmt(data.done)} of ${fmt(run.count)} lines…`, 'working');
+      break;
+    case 'view':
+      if (data.view === run.view && data.lines) resetList(data.lines.length, data.lines, run.count);
+      break;
+    case 'done':
+      run.counts = data.counts;
+      finish();
+      break;
+    case 'file':
+    case 'copied':
+      pending.get(data.request)?.(data);
+      break;
+    }
+  }
+  function finish() {
+    showCounts();
+    setSummary(doneSummary(), 'done');
+    progress.hidden = true;
+    stopButton.hidden = true;
+    results.dataset.state = 'done';
+    for (const b of takeButtons) b.disabled = run.count === 0;
+    // After a suggestion was taken: back to its line.
+    if (run.focusLine >= 0 && !list.lines) focusRow(run.focusLine, false);
+  }
+
+  function chosenTime() {
+    const s = atField.value.trim();
+    if (s === '') return null;
+    const m = /^(\d{4,5})-(\d{2})-(\d{2})[T ](\d{2}):(\d{2})(?::(\d{2})(?:[.,](\d{1,3}))?)?(Z|[+-]\d{2}:?\d{2})?$/i.exec(s);
+    if (!m) return undefined;
+    const f = [1, 2, 3, 4, 5, 6].map((i) => Number(m[i] ?? 0));
+    const ms = Number((m[7] ?? '0').padEnd(3, '0'));
+    const date = new Date(0);
+    date.setUTCFullYear(f[0], f[1] - 1, f[2]);
+    date.setUTCHours(f[3], f[4], f[5], ms);
+    // A month 13 or a 31 April rolls over in a Date: it is no calendar time.
+    const back = [date.getUTCFullYear(), date.getUTCMonth() + 1, date.getUTCDate(), date.getUTCHours(),
+                  date.getUTCMinutes(), date.getUTCSeconds()];
+    if (!back.every((v, i) => v === f[i])) return undefined;
+    let t = date.getTime();
+    if (m[8] && m[8].toUpperCase() !== 'Z') {
+      const sign = m[8][0] === '-' ? -1 : 1;
+      const digits = m[8].slice(1).replace(':', '');
+      t -= sign * (Number(digits.slice(0, 2)) * 60 + Number(digits.slice(2))) * 60000;
+    }
+    return t;
+  }
+
+  function startRun(mode, focusLine = -1) {
+    let at = null;
+    if (mode === 'encode') {
+      at = chosenTime();
+      atField.setAttribute('aria-invalid', String(at === undefined));
+      if (at === undefined) {
+        setSummary(`"${atField.value}" is no ISO 8601 time such as 2024-05-17T13:45:30.123Z; ` +
+          'leave the field empty for now.', 'done');
+        atField.focus();
+        return;
+      }
+    }
+    // The earlier run's worker goes, with all it holds: clearing is instant.
+    work?.terminate();
+    const w = new Worker(workerUrl);
+    work = w;
+    // The worker takes messages once the library is instantiated and its
+    // handler set: until it says so, they wait.
+    const queue = [];
+    const post = w.postMessage.bind(w);
+    w.postMessage = (m) => queue.push(m);
+    w.onmessage = async (e) => {
+      if (e.data.op === 'failed') return setSummary(`The page's worker failed: ${e.data.message}`, 'done');
+      if (e.data.op !== 'ready') return onMessage(e);
+      for (const m of queue.splice(0)) post(m);
+      // The text a few megabytes a task: copying 10^8 characters into one
+      // message would hold the page for a tenth of a second.
+      for (let at = 0; at < text.length;) {
+        const cut = text.indexOf('\n', at + kPiece);
+        const end = cut < 0 ? text.length : cut + 1;
+        post({ op: 'text', piece: text.slice(at, end) });
+        at = end;
+        await nextTurn();
+        if (work !== w) return undefined;
+      }
+      post({ op: 'end' });
+      w.postMessage = post;
+      for (const m of queue.splice(0)) post(m);
+      return undefined;
+    };
+    w.onerror = (e) => setSummary(`The page's worker failed: ${e.message}`, 'done');
+    const now = Date.now();
+    const text = input.value;
+    run = { id: ++runs, mode, source: text, count: 0, done: 0, now, from: at ?? now, stopped: false, focusLine,
+            counts: { good: 0, errors: 0, suspect: 0 }, status: new Int8Array(0), suspect: new Uint8Array(0) };
+    results.dataset.mode = mode;
+    results.dataset.state = 'running';
+    resetList(0, null, 0);
+    for (const b of takeButtons) b.disabled = true;
+    progress.value = 0;
+    progress.hidden = false;
+    stopButton.hidden = false;
+    setSummary('Reading the lines…', 'working');
+    askViewQuiet();
+    work.postMessage({ op: 'run', id: run.id, mode, from: run.from, now });
+  }
+  // The filter's settings to a fresh worker, before its run.
+  function askViewQuiet() {
+    run.view = ++views;
+    work.postMessage({ op: 'view', view: run.view, filter: filter.value, find: findField.value });
+  }
+
+  function stop() {
+    if (!run || results.dataset.state !== 'running') return;
+    work.postMessage({ op: 'stop' });
+    run.stopped = true;
+    finish();
+    results.dataset.state = 'stopped';
+  }
+
+  function request(message) {
+    const id = ++requests;
+    return new Promise((resolve) => {
+      pending.set(id, (data) => {
+        pending.delete(id);
+        resolve(data);
+      });
+      work.postMessage({ ...message, id: run.id, request: id });
+    });
+  }
+  async function download(format) {
+    if (!run) return;
+    const { blob } = await request({ op: 'export', format });
+    const a = document.createElement('a');
+    a.href = URL.createObjectURL(blob);
+    a.download = `valdrin-${run.mode}.${format}`;
+    document.body.append(a);
+    a.click();
+    a.remove();
+    setTimeout(() => URL.revokeObjectURL(a.href), 60000);
+  }
+
+  async function copy(value, button) {
+    try {
+      await navigator.clipboard.writeText(value);
+    } catch {
+      const area = document.createElement('textarea');
+      area.value = value;
+      document.body.append(area);
+      area.select();
+      document.execCommand('copy');
+      area.remove();
+    }
+    const label = button.textContent;
+    button.textContent = 'Copied';
+    setTimeout(() => { button.textContent = label; }, 1200);
+  }
+
+  $('decode').addEventListener('click', () => startRun('decode'));
+  $('encode').addEventListener('click', () => startRun('encode'));
+  stopButton.addEventListener('click', stop);
+  $('download-csv').addEventListener('click', () => download('csv'));
+  $('download-jsonl').addEventListener('click', () => download('jsonl'));
+  $('copy-all').addEventListener('click', async (e) => {
+    if (!run) return;
+    const { text } = await request({ op: 'copy' });
+    copy(text, e.currentTarget ?? $('copy-all'));
+  });
+  filter.addEventListener('change', () => run && askView());
+  let findTimer = 0;
+  findField.addEventListener('input', () => {
+    clearTimeout(findTimer);
+    findTimer = setTimeout(() => run && askView(), 150);
+  });
+  // A large paste gets the list's full height at once, while the textarea is
+  // painted anew anyway: the page growing later, when the first rows come,
+  // would have the browser paint the textarea's 10^6 lines again then.
+  const kLargeInput = 1 << 20;
+  const roomForLarge = () => {
+    if (input.value.length > kLargeInput) viewport.style.minHeight = '75vh';
+  };
+  input.addEventListener('input', roomForLarge);
+  input.addEventListener('keydown', (e) => {
+    if (e.key === 'Enter' && (e.ctrlKey || e.metaKey)) {
+      e.preventDefault();
+      startRun(e.shiftKey ? 'encode' : 'decode');
+    }
+  });
+  atField.addEventListener('keydown', (e) => {
+    if (e.key === 'Enter') startRun('encode');
+  });
+  results.addEventListener('click', (e) => {
+    const take = e.target.closest('button.suggestion');
+    if (take) {
+      // The suggested code in place of the line, and the lines decoded again.
+      const i = Number(take.closest('tr').dataset.line) - 1;
+      const source = run.source;
+      input.value = source.slice(0, run.starts[i]) + take.dataset.code + source.slice(run.starts[i] + run.lengths[i]);
+      startRun('decode', i);
+      return;
+    }
+    const button = e.target.closest('button.copy');
+    if (!button) return;
+    const n = Number(button.closest('tr').dataset.line);
+    copy(copies.get(n)?.[button.dataset.copy] ?? '', button);
+  });
+
+  const splitCount = (text) => (text === '' ? 0 : text.split('\n').length - (text.endsWith('\n') ? 1 : 0));
+  async function load(files) {
+    const texts = await Promise.all([...files].map((f) => f.text()));
+    const joined = texts.join('\n').replace(/\r\n?/g, '\n');
+    input.value = input.value === '' ? joined : `${input.value.replace(/\n?$/, '\n')}${joined}`;
+    roomForLarge();
+    setSummary(`Loaded ${[...files].map((f) => f.name).join(', ')}: ` +
+      `${fmt(splitCount(input.value))} lines. Decode or encode them.`, 'idle');
+  }
+  $('file').addEventListener('change', (e) => load(e.target.files));
+  document.addEventListener('dragover', (e) => {
+    e.preventDefault();
+    input.classList.add('dropping');
+  });
+  document.addEventListener('dragleave', () => input.classList.remove('dropping'));
+  document.addEventListener('drop', (e) => {
+    e.preventDefault();
+    input.classList.remove('dropping');
+    if (e.dataTransfer?.files.length) load(e.dataTransfer.files);
+  });
 }
-$('file').addEventListener('change', (e) => load(e.target.files));
-document.addEventListener('dragover', (e) => {
-  e.preventDefault();
-  input.classList.add('dropping');
-});
-document.addEventListener('dragleave', () => input.classList.remove('dropping'));
-document.addEventListener('drop', (e) => {
-  e.preventDefault();
-  input.classList.remove('dropping');
-  if (e.dataTransfer?.files.length) load(e.dataTransfer.files);
-});

@@ -7,10 +7,15 @@
 //   VALDRIN_VECTORS   tests/vectors.txt
 //   VALDRIN_SHOTS     where the screenshots go
 //   VALDRIN_CHROMIUM  the browser, /usr/bin/chromium unless given
+//   VALDRIN_CLI       the command-line tool, whose --json the downloads match
+//
+// The rows are read through the page's downloads (what a user takes away),
+// not through the document, which holds only the rows in view.
 import assert from 'node:assert/strict';
-import { mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import { dirname, join, resolve } from 'node:path';
 import { after, before, test } from 'node:test';
 import { pathToFileURL } from 'node:url';
 
@@ -60,12 +65,15 @@ const statusOf = (name) => valdrin.Status[name.replace(/^VALDRIN_/, '')];
 
 let context, page, profile;
 const requests = [];
+// The page's worker runs the page's own script, from a blob: URL the page makes.
+const ownRequests = () => [...new Set(requests.filter((u) => !u.startsWith('blob:null/')))];
 
 before(async () => {
   profile = mkdtempSync(join(tmpdir(), 'valdrin-chromium-'));
   context = await chromium.launchPersistentContext(profile, {
     executablePath: process.env.VALDRIN_CHROMIUM ?? '/usr/bin/chromium',
     headless: true,
+    acceptDownloads: true,
     // Root has no sandbox to give up to; everyone else keeps it.
     chromiumSandbox: process.getuid?.() !== 0,
     args: ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
@@ -87,45 +95,137 @@ after(async () => {
   if (profile) rmSync(profile, { recursive: true, force: true });
 });
 
+// A download's bytes, through the DevTools protocol's download behaviour.
+async function download(button) {
+  const [file] = await Promise.all([page.waitForEvent('download'), page.click(button)]);
+  return readFileSync(await file.path());
+}
+// RFC 4180: fields split at commas, records at CRLF, quoted fields with "".
+function parseCsv(text) {
+  const records = [];
+  let record = [], field = '', i = 0, quoted = false;
+  while (i < text.length) {
+    const c = text[i];
+    if (quoted) {
+      if (c === '"' && text[i + 1] === '"') { field += '"'; i += 2; continue; }
+      if (c === '"') { quoted = false; ++i; continue; }
+      field += c;
+      ++i;
+      continue;
+    }
+    if (c === '"' && field === '') { quoted = true; ++i; continue; }
+    if (c === ',') { record.push(field); field = ''; ++i; continue; }
+    if (c === '\r' && text[i + 1] === '\n') { record.push(field); records.push(record); record = []; field = ''; i += 2; continue; }
+    assert.ok(c !== '\n' && c !== '\r' && c !== '"', `a bare ${JSON.stringify(c)} in the CSV at ${i}`);
+    field += c;
+    ++i;
+  }
+  assert.equal(field, '', 'the CSV ends with CRLF');
+  assert.deepEqual(record, []);
+  return records;
+}
+// Bytes as a string of the characters U+0000..U+00FF, as the package gives texts.
+const utf8 = (bytes) => new TextDecoder('utf-8', { fatal: true }).decode(bytes);
+
+// Both downloads of the run shown: the JSON Lines records, each checked
+// against its CSV row.
+async function downloads() {
+  const jsonl = utf8(await download('#download-jsonl'));
+  assert.ok(jsonl === '' || jsonl.endsWith('\n'));
+  const records = jsonl === '' ? [] : jsonl.slice(0, -1).split('\n').map((l) => JSON.parse(l));
+  const [header, ...rows] = parseCsv(utf8(await download('#download-csv')));
+  assert.equal(rows.length, records.length);
+  rows.forEach((row, i) => {
+    assert.equal(row.length, header.length, `CSV row ${i + 1}`);
+    // The CSV's flat cells: the suspect byte's members, the suggested codes one a line.
+    const r = records[i];
+    const cells = { ...r, suspect_position: r.suspect?.position, suspect_byte: r.suspect?.byte,
+                    suggestions: r.suggestions?.map((g) => g.code).join('\n') };
+    header.forEach((column, k) => {
+      const v = cells[column];
+      const want = v === undefined || v === null ? '' : String(v);
+      // A cell that a spreadsheet would run as a formula carries a leading '.
+      assert.equal(row[k], /^[=+\-@]/.test(want) ? `'${want}` : want, `CSV row ${i + 1}, ${column}`);
+    });
+  });
+  return records;
+}
+
 async function runPage(mode, lines, at = '') {
   await page.fill('#input', lines.join('\n'));
   await page.fill('#at', at);
-  await page.$eval('#results', (r) => { r.dataset.state = ''; });
+  await page.$eval('#summary', (s) => { s.dataset.state = ''; });
   await page.click(`#${mode}`);
-  await page.waitForFunction((m) => {
-    const r = document.getElementById('results');
-    return r.dataset.state === 'done' && r.dataset.mode === m;
-  }, mode, { polling: 100 });
-  return page.$$eval('#results tr', (trs) => trs.map((tr) => ({
-    status: tr.dataset.status,
-    text: tr.querySelector('.text code')?.textContent ?? '',
-    made: tr.querySelector('.made').textContent,
-    error: tr.querySelector('.error').textContent,
-    mark: tr.querySelector('.error mark')?.textContent ?? null,
-  })));
+  await page.waitForFunction((m) => document.getElementById('summary').dataset.state === 'done' &&
+    document.getElementById('results').dataset.mode === m, mode, { polling: 50 });
+  return downloads();
 }
 
-const shot = (name) => page.screenshot({ path: join(shots, `${name}.png`), fullPage: false });
+// Every row of the view, by scrolling the list from top to bottom: the
+// document holds only those in view at a time.
+async function rowsOfView() {
+  return page.evaluate(async () => {
+    const viewport = document.getElementById('viewport');
+    const rows = new Map();
+    const frame = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+    viewport.scrollTop = 0;
+    await frame();
+    for (let guard = 0; guard < 10000; ++guard) {
+      for (const tr of document.querySelectorAll('#results tr')) {
+        rows.set(Number(tr.dataset.line), {
+          line: Number(tr.dataset.line), index: Number(tr.getAttribute('aria-rowindex')), status: tr.dataset.status,
+          suspect: tr.dataset.suspect ?? null,
+          text: tr.querySelector('.text code')?.textContent ?? '', made: tr.querySelector('.made').textContent,
+          error: tr.querySelector('.error').textContent, mark: tr.querySelector('.error mark')?.textContent ?? null,
+        });
+      }
+      if (viewport.scrollTop + viewport.clientHeight >= viewport.scrollHeight - 1) break;
+      const top = viewport.scrollTop;
+      viewport.scrollTop += viewport.clientHeight / 2;
+      if (viewport.scrollTop === top) throw new Error(`the list does not scroll on from ${top}`);
+      await frame();
+    }
+    return [...rows.values()].sort((a, b) => a.index - b.index);
+  });
+}
+
+const shot = (name, fullPage = false) => page.screenshot({ path: join(shots, `${name}.png`), fullPage });
 
 test('the page loads with its version and makes no request beyond itself', async () => {
   assert.equal(await page.textContent('#version'), valdrin.version);
-  assert.deepEqual([...new Set(requests)], [pageUrl]);
+  assert.deepEqual(ownRequests(), [pageUrl]);
 });
 
 test('decode: every code of the vector file, its text and the time it was made at', async () => {
   const rows = vectors.encrypt.filter(([text]) => !/[\r\n]/.test(text));
-  const got = await runPage('decode', rows.map(([, , code]) => code));
-  assert.equal(got.length, rows.length);
+  const records = await runPage('decode', rows.map(([, , code]) => code));
+  const pageNow = Date.now();
+  assert.equal(records.length, rows.length);
+  rows.forEach(([text], i) => {
+    assert.deepEqual([records[i].line, records[i].ok, records[i].text, records[i].text_hex],
+                     [i + 1, true, text, Buffer.from(text, 'latin1').toString('hex')]);
+    // A text that no device ID can be is marked, with the library's sentence.
+    const at = valdrin.suspect(text);
+    assert.deepEqual(records[i].suspect ?? null, at ? { position: at, byte: text.charCodeAt(at - 1) } : null, `line ${i + 1}`);
+    if (at) assert.equal(records[i].warning, valdrin.explain(rows[i][2]));
+  });
+  const got = await rowsOfView();
+  assert.deepEqual(got.map((r) => r.line), rows.map((_, i) => i + 1));
+  assert.deepEqual(got.map((r) => r.index), rows.map((_, i) => i + 2));
+  assert.equal(await page.getAttribute('#table', 'aria-rowcount'), String(rows.length + 1));
   rows.forEach(([text, at], i) => {
     assert.equal(got[i].status, '0', `line ${i + 1}`);
     assert.equal(got[i].text, shown(text), `line ${i + 1}`);
-    // The reading is the one shown, or another of that day.
-    // The time shown is one of the code's readings; for a code made since
-    // 1990 and not in the future, the reading it was made at.
+    // "Made at" is the library's likely reading first, then each reading it
+    // cannot be told from; for a code made since 1990 and not in the future,
+    // the reading it was made at is among them.
+    const likely = valdrin.likely(rows[i][2], { now: pageNow });
     const utc = /^(\S+ \S+) UTC/.exec(got[i].made)[1].replace(' ', 'T') + 'Z';
-    assert.ok(valdrin.inspect(rows[i][2]).readings.some((d) => iso(d) === utc), `line ${i + 1}: ${utc}`);
+    assert.equal(utc, iso(likely.reading), `line ${i + 1}`);
+    for (const d of likely.alternatives) assert.ok(got[i].made.includes(iso(d).slice(11, -1)), `line ${i + 1}: ${iso(d)}`);
+    if (likely.alternatives.length) assert.match(got[i].made, /: the code cannot tell which/);
     if (dateOf(at).getTime() <= Date.now() && at >= '1990')
-      assert.ok(got[i].made.includes(at.replace('T', ' ').replace('Z', '')), `line ${i + 1}: ${at} in '${got[i].made}'`);
+      assert.ok([likely.reading, ...likely.alternatives].some((d) => iso(d) === at), `line ${i + 1}: ${at} in '${got[i].made}'`);
   });
   await shot('decoded');
 });
@@ -138,15 +238,22 @@ test('decode: a bad code of every kind, in words, with the symbols at fault mark
     'X' + good.slice(1), good.slice(0, 12) + '€' + good.slice(13), good.slice(0, 30) + ' ' + good.slice(31),
     good + '#', 'not a code at all, but a sentence of some length',
   ];
-  const got = await runPage('decode', lines);
+  const records = await runPage('decode', lines);
+  const got = await rowsOfView();
+  assert.equal(records.length, lines.length);
   assert.equal(got.length, lines.length);
   const kinds = new Set();
   lines.forEach((line, i) => {
     const d = valdrin.check(line.trim());
     assert.notEqual(d.status, 0, `line ${i + 1}`);
     kinds.add(d.status);
+    assert.equal(records[i].ok, false);
+    assert.equal(records[i].status, d.status, `line ${i + 1}`);
+    assert.ok(got[i].error.startsWith(records[i].error), `line ${i + 1}: '${got[i].error}'`);
+    if (d.field) assert.deepEqual([records[i].field, records[i].position, records[i].length], [d.field, d.position, d.length]);
     assert.equal(got[i].status, String(d.status), `line ${i + 1}`);
-    assert.ok(got[i].error.toLowerCase().includes(d.message.toLowerCase()), `line ${i + 1}: '${got[i].error}'`);
+    assert.equal(records[i].error, valdrin.explain(line.trim()), `line ${i + 1}`);
+    assert.ok(got[i].error.startsWith(records[i].error), `line ${i + 1}: '${got[i].error}'`);
     assert.equal(got[i].text, '');
     if (d.position > 0 && d.length <= 120)
       assert.equal(got[i].mark, line.trim().slice(d.position - 1, d.position - 1 + d.length), `line ${i + 1}`);
@@ -167,7 +274,12 @@ test('encode at a fixed time: the vector file\'s codes', async () => {
     byReading.get(at).push([text, code]);
   }
   for (const [at, rows] of byReading) {
-    const got = await runPage('encode', rows.map(([text]) => text), at);
+    const records = await runPage('encode', rows.map(([text]) => text), at);
+    rows.forEach(([text, code], i) => {
+      assert.deepEqual(records[i], { line: i + 1, ok: true, code, made: at }, `${at} '${text}'`);
+    });
+    const got = await rowsOfView();
+    assert.deepEqual(got.map((r) => r.line), rows.map((_, i) => i + 1), at);
     rows.forEach(([text, code], i) => {
       assert.equal(got[i].status, '0', `${at} '${text}'`);
       assert.equal(got[i].text, code, `${at} '${text}'`);
@@ -182,19 +294,21 @@ test('encode: times that do not carry a text, texts too long, times before 1601'
     if (/[\r\n]/.test(text)) continue;
     // Times that are no calendar time never reach the library (see below).
     if (Number.isNaN(dateOf(at).getTime())) continue;
-    const [row] = await runPage('encode', [text], at);
+    const [record] = await runPage('encode', [text], at);
     const wanted = statusOf(status);
     if (wanted === valdrin.Status.E_NOT_CARRIED) {
       // The page makes the code at the first millisecond from `at` on that carries it.
-      if (row.status === '0') assert.equal(valdrin.decrypt(row.text), text);
-      else assert.equal(row.status, String(wanted));
+      if (record.ok) assert.equal(valdrin.decrypt(record.code), text);
+      else assert.equal(record.status, wanted);
     } else {
-      assert.equal(row.status, String(wanted), `${at} '${text}'`);
-      assert.ok(row.error.toLowerCase().includes(valdrin.strerror(wanted).toLowerCase()));
+      assert.equal(record.status, wanted, `${at} '${text}'`);
+      assert.ok(record.error.toLowerCase().includes(valdrin.strerror(wanted).toLowerCase()));
     }
   }
-  const [row] = await runPage('encode', ['ACPI\\PNP0A08\\0', 'ID with \u20ac sign'], '2024-05-17T13:45:31.000Z')
-    .then((rows) => [rows[1]]);
+  const records = await runPage('encode', ['ACPI\\PNP0A08\\0', 'ID with \u20ac sign'], '2024-05-17T13:45:31.000Z');
+  assert.equal(records[1].ok, false);
+  assert.equal(records[1].status, null);
+  const row = (await rowsOfView())[1];
   assert.equal(row.status, 'type');
   assert.equal(row.mark, '\u20ac');
 });
@@ -214,41 +328,159 @@ test('encode now, and every reading of the result is the library\'s', async () =
   const before = Date.now();
   const got = await runPage('encode', ['PCI\\VEN_8086&DEV_15B8', '\u00e9\u0001'], '');
   for (const [i, text] of ['PCI\\VEN_8086&DEV_15B8', '\u00e9\u0001'].entries()) {
-    assert.equal(got[i].status, '0');
-    assert.equal(valdrin.decrypt(got[i].text), text);
-    const made = valdrin.inspect(got[i].text).readings.find((d) => d.getTime() >= before - 1000);
-    assert.ok(made && made.getTime() <= Date.now() + 60000);
+    assert.equal(got[i].ok, true);
+    assert.equal(valdrin.decrypt(got[i].code), text);
+    assert.ok(valdrin.inspect(got[i].code).readings.some((d) => iso(d) === got[i].made));
+    const made = new Date(got[i].made);
+    assert.ok(made.getTime() >= before - 1000 && made.getTime() <= Date.now() + 60000);
   }
 });
 
-test('keyboard: Ctrl+Enter decodes, and Tab reaches the copy buttons', async () => {
-  await page.fill('#input', vectors.encrypt[0][2]);
+test('keyboard: Ctrl+Enter decodes; the arrows, Home and End move through the rows; Tab reaches the copy buttons', async () => {
+  const codes = vectors.encrypt.filter(([text]) => !/[\r\n]/.test(text)).map(([, , code]) => code);
+  await page.fill('#input', codes.join('\n'));
   await page.fill('#at', '');
   await page.focus('#input');
+  await page.$eval('#summary', (s) => { s.dataset.state = ''; });
   await page.keyboard.press('Control+Enter');
-  await page.waitForSelector('#results[data-state="done"][data-mode="decode"]', { state: 'attached' });
-  assert.equal(await page.$$eval('#results tr', (t) => t.length), 1);
-  await page.focus('#stop').catch(() => {});
-  await page.focus('#results tr button.copy');
+  await page.waitForSelector('#summary[data-state="done"]', { state: 'attached' });
+  const focused = () => page.evaluate(() => [document.activeElement.dataset.line, document.activeElement.getAttribute('aria-rowindex')]);
+  await page.focus('#viewport');
+  await page.keyboard.press('ArrowDown');
+  assert.deepEqual(await focused(), ['1', '2']);
+  await page.keyboard.press('ArrowDown');
+  assert.deepEqual(await focused(), ['2', '3']);
+  await page.keyboard.press('End');
+  assert.deepEqual(await focused(), [String(codes.length), String(codes.length + 1)]);
+  await page.keyboard.press('ArrowUp');
+  assert.deepEqual(await focused(), [String(codes.length - 1), String(codes.length)]);
+  await page.keyboard.press('Home');
+  assert.deepEqual(await focused(), ['1', '2']);
+  await page.keyboard.press('Tab');
   assert.equal(await page.evaluate(() => document.activeElement.getAttribute('aria-label')), 'Copy the device ID of line 1');
-  for (const id of ['input', 'at', 'file'])
+  for (const id of ['input', 'at', 'file', 'filter', 'find'])
     assert.ok(await page.$eval(`#${id}`, (el) => el.labels.length > 0), `#${id} has a label`);
+  assert.equal(await page.getAttribute('#table', 'role'), 'table');
 });
 
-test('dark mode', async () => {
-  await runPage('decode', vectors.encrypt.slice(0, 6).map(([, , code]) => code).concat(['', vectors.encrypt[0][2] + '~']));
-  await page.emulateMedia({ colorScheme: 'dark' });
+// A paste as a support desk gets it: good codes, codes with a fault, device
+// IDs, blank lines, codes with spaces around them.
+function mixedPaste() {
+  const good = vectors.encrypt.filter(([text]) => !/[\r\n]/.test(text)).map(([, , code]) => code);
+  const bad = vectors.decrypt.filter(([, , s]) => s !== 'VALDRIN_OK').map(([code]) => code);
+  const lines = [];
+  for (let i = 0; i < Math.max(good.length, bad.length); ++i) {
+    if (i < good.length) lines.push(i % 7 === 3 ? `  ${good[i]}\t` : good[i]);
+    if (i < bad.length) lines.push(bad[i]);
+    if (i % 5 === 0) lines.push(['PCI\\VEN_8086&DEV_15B8', '', 'USB\\VID_046D&PID_C52B\\5&1F2', '=1+2', '@SUM(A1)'][i / 5 % 5]);
+  }
+  return lines;
+}
+
+test('downloads: a mixed paste as CSV and JSON Lines, member by member as the command-line tool\'s --json', async (t) => {
+  const cli = process.env.VALDRIN_CLI;
+  if (!cli || !existsSync(cli)) {
+    t.skip('VALDRIN_CLI names no command-line tool (scripts/test.d/90-web.sh builds it)');
+    return;
+  }
+  const lines = mixedPaste();
+  const records = await runPage('decode', lines);
+  let out;
+  try {
+    out = execFileSync(cli, ['decrypt', '--json'], { input: Buffer.from(lines.join('\n') + '\n', 'latin1') });
+  } catch (e) {
+    out = e.stdout; // exit 1: some lines are rejected
+  }
+  const expected = utf8(out).trimEnd().split('\n').map((l) => JSON.parse(l));
+  assert.equal(records.length, expected.length);
+  // The page words a fault in its own sentence until the library gives one.
+  const members = (r) => (valdrin.explain ? r : Object.fromEntries(Object.entries(r).filter(([k]) => k !== 'error')));
+  records.forEach((r, i) => assert.deepEqual(members(r), members(expected[i]), `line ${i + 1}: ${lines[i]}`));
+  assert.ok(records.some((r) => r.ok) && records.some((r) => !r.ok));
+  for (const r of records) if (!r.ok) assert.ok(r.error.length > 0);
+});
+
+test('the filter: all rows, rows with an error, suspect rows, with counts; find', async () => {
+  const lines = mixedPaste();
+  const records = await runPage('decode', lines);
+  const errors = records.filter((r) => !r.ok).length, suspect = records.filter((r) => r.suspect).length;
+  const options = await page.$$eval('#filter option', (o) => o.map((x) => [x.value, x.textContent]));
+  assert.deepEqual(options, [['all', `All rows (${lines.length})`], ['errors', `Rows with an error (${errors})`],
+                             ['suspect', `Suspect rows (${suspect})`]]);
+  assert.match(await page.textContent('#summary'),
+               new RegExp(`^${lines.length} lines: ${lines.length - errors} decoded, ${errors} with an error, ${suspect} suspect\\.$`));
+  const shownRows = async (value) => {
+    await page.selectOption('#filter', value);
+    await page.waitForFunction((n) => document.getElementById('table').getAttribute('aria-rowcount') === String(n + 1),
+                               { all: lines.length, errors, suspect }[value], { timeout: 10000 });
+    return rowsOfView();
+  };
+  const bad = await shownRows('errors');
+  assert.deepEqual(bad.map((r) => r.line), records.filter((r) => !r.ok).map((r) => r.line));
+  assert.deepEqual(bad.map((r) => r.index), bad.map((_, i) => i + 2));
+  assert.ok(bad.every((r) => r.status !== '0'));
+  assert.deepEqual((await shownRows('suspect')).map((r) => r.line), records.filter((r) => r.suspect).map((r) => r.line));
+  assert.equal((await shownRows('all')).length, lines.length);
+  // Find: the rows whose line or device ID holds the text, in any case.
+  await page.fill('#find', 'vid_046d');
+  const wanted = records.filter((r, i) => lines[i].toLowerCase().includes('vid_046d') || (r.text ?? '').toLowerCase().includes('vid_046d'));
+  await page.waitForFunction((n) => document.getElementById('table').getAttribute('aria-rowcount') === String(n + 1), wanted.length, { timeout: 10000 });
+  assert.deepEqual((await rowsOfView()).map((r) => r.line), wanted.map((r) => r.line));
+  await page.fill('#find', '');
+  await page.waitForFunction((n) => document.getElementById('table').getAttribute('aria-rowcount') === String(n + 1), lines.length, { timeout: 10000 });
+});
+
+test('Copy all: every decoded ID, one a line', async () => {
+  const lines = mixedPaste();
+  const records = await runPage('decode', lines);
+  await page.evaluate(() => {
+    window.copied = null;
+    navigator.clipboard.writeText = async (text) => { window.copied = text; };
+  });
+  await page.click('#copy-all');
+  await page.waitForFunction(() => window.copied !== null);
+  assert.equal(await page.evaluate(() => window.copied), records.map((r) => (r.ok ? r.text : '')).join('\n'));
+});
+
+test('any width, light and dark: rows become blocks on narrow windows, nothing scrolls sideways', async () => {
+  const good = vectors.encrypt.map(([, , code]) => code).reduce((a, b) => (b.length > a.length ? b : a));
+  await runPage('decode', [...vectors.encrypt.slice(0, 4).map(([, , code]) => code), good, good.slice(0, 12) + '#' + good.slice(13),
+                           'PCI\\VEN_8086&DEV_15B8', good + '~']);
+  for (const scheme of ['light', 'dark']) {
+    await page.emulateMedia({ colorScheme: scheme });
+    for (const width of [360, 768, 1280]) {
+      await page.setViewportSize({ width, height: 900 });
+      await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+      const [scrollWidth, clientWidth] = await page.evaluate(() => [document.documentElement.scrollWidth, document.documentElement.clientWidth]);
+      assert.ok(scrollWidth <= clientWidth, `${width} px ${scheme}: the page is ${scrollWidth} px wide`);
+      // Every cell within its row, every row within the list.
+      const outside = await page.evaluate(() => {
+        const box = document.getElementById('viewport').getBoundingClientRect();
+        return [...document.querySelectorAll('#results td, #results td *')].filter((el) => {
+          const r = el.getBoundingClientRect();
+          return r.width > 0 && (r.left < box.left - 1 || r.right > box.right + 1);
+        }).map((el) => el.className || el.tagName);
+      });
+      assert.deepEqual(outside, [], `${width} px ${scheme}`);
+      if (width === 360) {
+        // One block a row: the cells one under the other.
+        const tops = await page.$eval('#results tr[data-status="0"]', (tr) => ['text', 'made'].map((c) => tr.querySelector(`.${c}`).getBoundingClientRect().top));
+        assert.ok(tops[1] > tops[0]);
+      }
+      await page.screenshot({ path: join(shots, `width-${width}-${scheme}.png`), fullPage: true });
+    }
+  }
   const [bg, fg] = await page.evaluate(() => {
     const s = getComputedStyle(document.documentElement);
     return [s.backgroundColor, s.color];
   });
   assert.equal(bg, 'rgb(13, 17, 23)');
   assert.equal(fg, 'rgb(230, 237, 243)');
-  await shot('dark');
   await page.emulateMedia({ colorScheme: 'light' });
+  await page.setViewportSize({ width: 1400, height: 900 });
 });
 
-test('10^5 lines: worked in chunks under a progress bar, the page answering throughout', async () => {
+test('10^5 lines: worked off the main thread, only the rows in view in the document, the page answering throughout', async () => {
   // 10^5 different codes, made by the package; every tenth loses its first symbol.
   const from = Date.UTC(2024, 4, 17, 13, 45, 30, 123);
   const lines = Array.from({ length: 100000 }, (_, i) => {
@@ -257,29 +489,136 @@ test('10^5 lines: worked in chunks under a progress bar, the page answering thro
     return i % 10 === 9 ? code.slice(1) : code;
   });
   await page.evaluate((text) => { document.getElementById('input').value = text; }, lines.join('\n'));
-  const start = Date.now();
   await page.click('#decode');
-  await page.waitForFunction(() => document.getElementById('progress').value > 0);
-  assert.equal(await page.isVisible('#progress'), true);
-  await shot('progress');
+  await page.waitForSelector('#summary[data-state="working"]');
   // While it runs, the page answers within a frame or two.
   let slowest = 0, polls = 0;
-  while ((await page.getAttribute('#results', 'data-state')) === 'running') {
+  while ((await page.getAttribute('#summary', 'data-state')) === 'working') {
     const t = Date.now();
     await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => r())));
     slowest = Math.max(slowest, Date.now() - t);
     ++polls;
-    await new Promise((r) => setTimeout(r, 200));
+    await new Promise((r) => setTimeout(r, 50));
   }
-  const seconds = (Date.now() - start) / 1000;
-  assert.equal(await page.$$eval('#results tr', (t) => t.length), 100000);
-  assert.equal(await page.$$eval('#results tr[data-status="0"]', (t) => t.length), 90000);
-  assert.match(await page.textContent('#summary'), /100,000 lines: 90,000 decoded, 10,000 with an error/);
-  console.log(`# 10^5 lines in ${seconds.toFixed(1)} s; ${polls} polls, the slowest frame ${slowest} ms`);
+  assert.equal(await page.getAttribute('#table', 'aria-rowcount'), '100001');
+  const inDocument = await page.$$eval('#results tr', (t) => t.length);
+  assert.ok(inDocument > 0 && inDocument < 100, `${inDocument} rows in the document`);
+  assert.match(await page.textContent('#summary'), /100,000 lines: 90,000 decoded, 10,000 with an error, 0 suspect/);
+  console.log(`# ${polls} polls, the slowest frame ${slowest} ms`);
   assert.ok(slowest < 1000, `the page did not answer for ${slowest} ms`);
+  // The last row, straight from the keyboard.
+  await page.focus('#viewport');
+  await page.keyboard.press('End');
+  assert.equal(await page.evaluate(() => document.activeElement.dataset.line), '100000');
+  const records = await downloads();
+  assert.equal(records.length, 100000);
+  assert.deepEqual([records[99999].line, records[99999].ok, records[99999].status, records[99999].error],
+                   [100000, false, valdrin.Status.E_CODE_LENGTH, valdrin.explain(lines[99999])]);
+  assert.equal(records[99998].text, valdrin.decrypt(lines[99998]));
   await shot('100k-done');
+  // Clearing: the next run starts with nothing of this one.
+  await page.fill('#input', '');
+  await page.click('#decode');
+  await page.waitForSelector('#summary[data-state="done"]');
+  assert.equal(await page.$$eval('#results tr', (t) => t.length), 0);
+  assert.equal(await page.textContent('#summary'), 'No lines to decode.');
+});
+
+test('Stop: the rows done so far stay, and are what the downloads hold', async () => {
+  const code = vectors.encrypt[0][2];
+  await page.evaluate((c) => { document.getElementById('input').value = new Array(300000).fill(c).join('\n'); }, code);
+  await page.click('#decode');
+  await page.waitForFunction(() => /^[\d,]+ of 300,000 lines/.test(document.getElementById('summary').textContent));
+  await page.click('#stop');
+  await page.waitForSelector('#summary[data-state="done"]');
+  const summary = await page.textContent('#summary');
+  const done = Number(/^([\d,]+) of /.exec(summary)[1].replace(/,/g, ''));
+  assert.match(summary, /Stopped\.$/);
+  assert.ok(done > 0 && done < 300000, summary);
+  const records = await downloads();
+  assert.ok(records.length >= done && records.length < 300000, `${records.length} records, ${done} done`);
+  assert.ok(records.every((r, i) => r.line === i + 1 && r.ok));
+  assert.equal(await page.isHidden('#stop'), true);
+});
+
+test('the wording table: every sentence about a code is the library\'s, as tests/wording.txt has it', async () => {
+  const rows = [];
+  let holds = false;
+  for (const line of readFileSync(join(dirname(env('VALDRIN_VECTORS')), 'wording.txt'), 'latin1').split('\n')) {
+    if (line === '' || line.startsWith('#')) continue;
+    const [kind, a, b, c, d] = line.split('\t');
+    if (kind === 'settings') holds = a === '_.:+-/=@~]' && b === '55838' && c === '65279' && d === '50502';
+    else if (holds && kind === 'explain') rows.push([unescape(a), unescape(b ?? '')]);
+  }
+  // A line holds no line break, and the page trims a line as the tool does.
+  const usable = rows.filter(([code]) => !/[\r\n]/.test(code) && code === code.replace(/^[ \t-\r]+|[ \t-\r]+$/g, ''));
+  assert.ok(usable.length > 10, `${usable.length} rows`);
+  const records = await runPage('decode', usable.map(([code]) => code));
+  usable.forEach(([code, sentence], i) => {
+    const r = records[i];
+    assert.equal(r.ok ? (r.warning ?? '') : r.error, sentence, `row ${i + 1}: ${JSON.stringify(code)}`);
+  });
+});
+
+test('a mistyped code: rejected or suspect, with its suggestions as buttons that mend the line', async () => {
+  const id = 'PCI\\VEN_8086&DEV_15B8';
+  const code = valdrin.encrypt(id, { at: Date.UTC(2024, 4, 17, 19, 35, 0, 123) });
+  // A symbol of the last text byte changed: a text no device ID can be.
+  let typo = null;
+  for (let p = code.length - 3; p < code.length && !typo; ++p) {
+    for (const c of '_.:+-/=@~]') {
+      const t = code.slice(0, p) + c + code.slice(p + 1);
+      if (t === code) continue;
+      try {
+        if (valdrin.decode(t).suspect && valdrin.suggest(t, { max: 3 }).some((g) => g.code === code)) { typo = t; break; }
+      } catch { /* rejected */ }
+    }
+  }
+  assert.ok(typo, 'a suspect typo');
+  const rejected = code.slice(0, 50) + '#' + code.slice(51);
+  const records = await runPage('decode', [typo, rejected]);
+  assert.equal(records[0].ok, true);
+  assert.ok(records[0].suspect && records[0].suggestions.some((g) => g.code === code));
+  assert.equal(records[1].ok, false);
+  assert.equal(records[1].suggestions[0].code, code);
+  const [suspectRow, rejectedRow] = await rowsOfView();
+  assert.equal(suspectRow.suspect, '1');
+  assert.equal(suspectRow.status, '0');
+  assert.ok(suspectRow.error.startsWith(records[0].warning));
+  assert.ok(rejectedRow.error.startsWith(records[1].error));
+  const buttons = await page.$$eval('#results tr[data-line="2"] button.suggestion', (b) => b.map((x) => x.textContent));
+  assert.equal(buttons[0], `Did you mean ${id}?`);
+  await shot('typo-suggested', true);
+  await page.$eval('#summary', (el) => { el.dataset.state = ''; });
+  await page.click('#results tr[data-line="2"] button.suggestion');
+  await page.waitForSelector('#summary[data-state="done"]');
+  assert.equal((await page.inputValue('#input')).split('\n')[1], code);
+  assert.equal(await page.evaluate(() => document.activeElement.dataset.line), '2');
+  await shot('typo-mended', true);
+  const mended = await downloads();
+  assert.deepEqual([mended[1].ok, mended[1].text], [true, id]);
+});
+
+test('"Made at": the likely reading and the readings the code cannot tell from it, as equal alternatives', async () => {
+  const code = valdrin.encrypt('PCI\\VEN_8086&DEV_15B8', { at: Date.UTC(2024, 4, 17, 19, 35, 0, 123), exact: true });
+  await runPage('decode', [code]);
+  const likely = valdrin.likely(code);
+  const [row] = await rowsOfView();
+  assert.ok(likely.alternatives.length > 0);
+  const time = (d) => iso(d).slice(11, -1);
+  assert.ok(row.made.startsWith(`${iso(likely.reading).replace('T', ' ').slice(0, -1)} UTC, or ${time(likely.alternatives[0])}`), row.made);
+  assert.match(row.made, /: the code cannot tell which/);
+  // Copy copies the likely reading.
+  await page.evaluate(() => {
+    window.copied = null;
+    navigator.clipboard.writeText = async (text) => { window.copied = text; };
+  });
+  await page.click('#results tr[data-line="1"] button[data-copy="made"]');
+  await page.waitForFunction(() => window.copied !== null);
+  assert.equal(await page.evaluate(() => window.copied), iso(likely.reading));
+  await shot('made-at', true);
 });
 
 test('no request left the page', () => {
-  assert.deepEqual([...new Set(requests)], [pageUrl]);
+  assert.deepEqual(ownRequests(), [pageUrl]);
 });
