@@ -79,6 +79,8 @@ lib=$(env -u LD_LIBRARY_PATH ldd /usr/bin/valdrin | awk '$1 == "libvaldrin.so.1"
 # The Python binding, given no path, takes the installed library.
 [ "$(cd / && env -u VALDRIN_LIBRARY -u LD_LIBRARY_PATH PYTHONPATH="$src/bindings/python" python3 -c 'import valdrin; print(valdrin.library_path())')" = libvaldrin.so.1 ]
 man -w valdrin >/dev/null && man -w 3 valdrin >/dev/null && man -w valdrin-trace >/dev/null
+# Every call has its page name: man valdrin_check opens valdrin(3).
+man -P cat valdrin_check 2>/dev/null | grep -q 'valdrin_check' || { echo "FAIL: man valdrin_check finds no page" >&2; exit 1; }
 [ -z "$page" ] || cmp /usr/share/valdrin/valdrin.html "$page"
 [ "$(pkg-config --modversion valdrin)" = "$version" ]
 [ "$(pkg-config --libs valdrin | xargs)" = -lvaldrin ] || { echo "FAIL: pkg-config --libs valdrin: $(pkg-config --libs valdrin)" >&2; exit 1; }
