@@ -24,8 +24,13 @@ struct settings {
     bool json = false;   // one JSON object a line
     bool strict = false; // decrypt: a suspect text is refused
     bool all = false;    // inspect: every reading, not only the likely one and its aliases
-    valdrin_time now{};  // inspect: the time the likely reading is judged from
+    valdrin_time now{};  // decrypt --json, inspect: the time the likely reading is judged from
 };
+
+// The likely reading of a header and its aliases as the JSON member
+// "likely" (with its leading comma): {"reading", "alternatives"}, or null
+// when no reading gives the header.
+void append_likely_member(std::string &out, const valdrin_time *likely, size_t count);
 
 class items {
 public:
@@ -89,6 +94,19 @@ private:
     bool suggested_ = false;
     std::vector<valdrin_suggestion> suggestions_;
     std::vector<valdrin_time> readings_;
+    // decrypt --json: the "likely" member of the decoded code, from the
+    // cache below; null when there is none.
+    const std::string *likely_ = nullptr;
+    // The member for the header of code, made once for each header met: a
+    // batch of a million codes holds few distinct headers, and the member
+    // depends on nothing else.
+    const std::string &likely_for(const char *code);
+    struct likely_entry {
+        bool used = false;
+        char header[VALDRIN_CODE_SIZE(0) - 1];
+        std::string member;
+    };
+    std::vector<likely_entry> likely_cache_;
     bool any_rejected_ = false;
 };
 
