@@ -637,9 +637,38 @@ void encrypt_latency(benchmark::State &state)
 }
 
 #ifdef VALDRIN_BENCH_CLI
-// The tool's result line for a device ID (ASCII, no quote; a backslash is
-// escaped in JSON).
-std::string cli_line(const std::string &id, size_t number, bool json)
+// The time the JSON batch judges the likely reading from (--now): ten
+// minutes after the fixed reading.
+constexpr const char *kCliNow = "2024-05-17T13:55:30.123Z";
+constexpr valdrin_time kCliNowTime = {2024, 5, 17, 13, 55, 30, 123};
+
+std::string iso_text(const valdrin_time &t)
+{
+    char s[64];
+    std::snprintf(s, sizeof s, "%04u-%02u-%02uT%02u:%02u:%02u.%03uZ", unsigned{t.year}, unsigned{t.month},
+                  unsigned{t.day}, unsigned{t.hour}, unsigned{t.minute}, unsigned{t.second}, unsigned{t.millisecond});
+    return s;
+}
+
+// The "likely" member of a code's object, from the library's own calls.
+std::string likely_member(const std::string &code)
+{
+    valdrin_params p;
+    valdrin_time r[VALDRIN_LIKELY_MAX];
+    const int n = valdrin_inspect(code.c_str(), &p) == VALDRIN_OK
+                      ? valdrin_likely(&p, &kCliNowTime, r, VALDRIN_LIKELY_MAX)
+                      : 0;
+    if (n <= 0)
+        return ",\"likely\":null";
+    std::string out = ",\"likely\":{\"reading\":\"" + iso_text(r[0]) + "\",\"alternatives\":[";
+    for (int i = 1; i < n; ++i)
+        out += (i == 1 ? "\"" : ",\"") + iso_text(r[i]) + "\"";
+    return out + "]}";
+}
+
+// The tool's result line for a device ID with the likely member of its code
+// (ASCII, no quote; a backslash is escaped in JSON).
+std::string cli_line(const std::string &id, const std::string &likely, size_t number, bool json)
 {
     if (!json)
         return id;
@@ -653,7 +682,7 @@ std::string cli_line(const std::string &id, size_t number, bool json)
         hex.push_back(kHex[c & 15]);
     }
     return "{\"line\":" + std::to_string(number) + ",\"ok\":true,\"text\":\"" + text + "\",\"text_hex\":\"" + hex +
-           "\"}";
+           "\"" + likely + "}";
 }
 
 // Codes per batch of the command-line case; --valdrin_cli_codes=N.
@@ -700,7 +729,8 @@ void cli_batch(benchmark::State &state, bool json)
         char tool[] = VALDRIN_BENCH_CLI;
         char command[] = "decrypt";
         char json_option[] = "--json";
-        char *args[] = {tool, command, json ? json_option : nullptr, nullptr};
+        std::string now_option = std::string("--now=") + kCliNow;
+        char *args[] = {tool, command, json ? json_option : nullptr, json ? now_option.data() : nullptr, nullptr};
         t0 = clock::now();
         pid_t pid;
         int status = -1;
@@ -716,10 +746,14 @@ void cli_batch(benchmark::State &state, bool json)
             break;
         }
     }
+    std::vector<std::string> likely(in.codes.size());
+    if (json)
+        std::transform(in.codes.begin(), in.codes.end(), likely.begin(), likely_member);
     std::ifstream texts(texts_path, std::ios::binary);
     std::string line;
     size_t k = 0;
-    while (std::getline(texts, line) && k < g_cli_codes && line == cli_line(in.ids[k % in.ids.size()], k + 1, json))
+    while (std::getline(texts, line) && k < g_cli_codes &&
+           line == cli_line(in.ids[k % in.ids.size()], likely[k % in.codes.size()], k + 1, json))
         ++k;
     if (k != g_cli_codes)
         state.SkipWithError(("valdrin decrypt gave a wrong text at line " + std::to_string(k + 1)).c_str());

@@ -449,6 +449,10 @@ bool items::decrypt(const line &item)
         likely_ = &likely_for(code);
         return true; // any text: the JSON string carries it exactly
     }
+    // A text that can be a device ID is printable ASCII (valdrin_suspect):
+    // it holds no line feed, carriage return or control byte to look for.
+    if (suspect_ == 0)
+        return true;
     // A result line shows a text exactly only when it holds no line feed and
     // does not end in a carriage return, which a reader of CRLF lines drops.
     if (const void *lf = std::memchr(text_, '\n', text_size_))
