@@ -180,7 +180,7 @@ void items::finish(bool ok, const char *kind, unsigned long long number)
         p = put(p, "{\"");
         p = put(p, kind);
         p = put(p, "\":");
-        p = put_number(p, static_cast<long long>(number));
+        p = put(p, number_text(number));
         p = put(p, ok ? ",\"ok\":true" : ",\"ok\":false");
         if (ok && decoded_) {
             p = put(p, ",\"text\":");
@@ -236,6 +236,26 @@ void items::finish(bool ok, const char *kind, unsigned long long number)
     out_.flush();
     complain(
         cat(kind, " ", num(number), ": ", ok ? warning_ : error_, suggestion_words(suggestions_, kSuggestionsShown)));
+}
+
+std::string_view items::number_text(unsigned long long number)
+{
+    if (number_size_ == 0 || number != number_ + 1) {
+        number_size_ = static_cast<size_t>(put_number(number_text_, static_cast<long long>(number)) - number_text_);
+    } else {
+        size_t i = number_size_;
+        while (i > 0 && number_text_[i - 1] == '9')
+            number_text_[--i] = '0';
+        if (i > 0) {
+            ++number_text_[i - 1];
+        } else { // 9...9 + 1: a digit more
+            std::memmove(number_text_ + 1, number_text_, number_size_);
+            number_text_[0] = '1';
+            ++number_size_;
+        }
+    }
+    number_ = number;
+    return {number_text_, number_size_};
 }
 
 void items::append_trust_members(std::string &o) const

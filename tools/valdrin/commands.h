@@ -69,6 +69,10 @@ private:
     // "ok" and the others.
     void append_trust_members(std::string &o) const;
     void finish(bool ok, const char *kind, unsigned long long number);
+    // The decimal digits of an item's number: the last one's plus one, digit
+    // by digit, when it follows it (the lines of standard input), else
+    // written afresh.
+    std::string_view number_text(unsigned long long number);
     int write_failed();
 
     const settings &s_;
@@ -107,6 +111,9 @@ private:
         std::string member;
     };
     std::vector<likely_entry> likely_cache_;
+    unsigned long long number_ = 0;
+    char number_text_[24] = {}; // kNumberMax digits and one more
+    size_t number_size_ = 0;
     bool any_rejected_ = false;
 };
 

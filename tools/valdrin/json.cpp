@@ -8,7 +8,7 @@
 #include <limits>
 
 #ifdef __SSE2__
-#include <emmintrin.h>
+#  include <emmintrin.h>
 #endif
 
 namespace valdrin_cli {
