@@ -43,9 +43,9 @@ const suggestionsOf = (code) => valdrin.suggest(code, { max: kSuggestions })
 
 // The likely member of a decoded code's record, as the command-line tool's
 // --json has it: the reading and its alternatives in ISO form, or null.
-function likelyMember(code, now) {
+function likelyMember(code, now, isoOf = iso) {
   const made = madeAt(code, now);
-  return made && { reading: iso(made.reading), alternatives: made.alternatives.map(iso) };
+  return made && { reading: isoOf(made.reading), alternatives: made.alternatives.map(isoOf) };
 }
 
 // One line's result, with the members of the command-line tool's --json
@@ -206,8 +206,20 @@ function worker() {
   // read back as the same characters, as in the command-line tool's JSON.
   function exportFile(format) {
     const r = run;
-    // Judged from the run's time, as its rows are.
-    const likelyOf = (line) => likelyMember(trimCode(line), r.now);
+    // Judged from the run's time, as its rows are. A batch's codes share
+    // few readings: each one's ISO form is made once (it costs more than
+    // finding the readings).
+    const isoForms = new Map();
+    const isoOf = (d) => {
+      const t = d.getTime();
+      let s = isoForms.get(t);
+      if (s === undefined) {
+        if (isoForms.size > 1 << 16) isoForms.clear();
+        isoForms.set(t, s = iso(d));
+      }
+      return s;
+    };
+    const likelyOf = (line) => likelyMember(trimCode(line), r.now, isoOf);
     const parts = [];
     const columns = kCsvColumns[r.mode];
     if (format === 'csv') parts.push(columns.join(',') + '\r\n');
