@@ -147,30 +147,46 @@ void append_json_string(std::string &out, std::string_view bytes)
     out.resize(static_cast<size_t>(put_json_string(out.data() + at, bytes) - out.data()));
 }
 
-// Sixteen bytes a step where SSE2 is part of the target (every x86-64): the
-// nibbles of each byte side by side, each to '0' + n or 'a' + n - 10. A
-// batch of a million texts spends about a tenth of the tool's own time on
-// the hex a byte at a time through the table, the rest of a text's bytes.
+#ifdef __SSE2__
+namespace {
+
+// The 32 hexadecimal digits of the sixteen bytes at b, written at p: the
+// nibbles of each byte side by side, each to '0' + n or 'a' + n - 10.
+inline void put_hex16(char *p, const char *b)
+{
+    const __m128i low = _mm_set1_epi8(0x0F), nine = _mm_set1_epi8(9), zero = _mm_set1_epi8('0'),
+                  letters = _mm_set1_epi8('a' - '0' - 10);
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b));
+    const __m128i hi = _mm_and_si128(_mm_srli_epi16(x, 4), low), lo = _mm_and_si128(x, low);
+    const auto digits = [&](__m128i n) {
+        return _mm_add_epi8(_mm_add_epi8(n, zero), _mm_and_si128(_mm_cmpgt_epi8(n, nine), letters));
+    };
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(p), digits(_mm_unpacklo_epi8(hi, lo)));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(p + 16), digits(_mm_unpackhi_epi8(hi, lo)));
+}
+
+} // namespace
+#endif
+
+// Sixteen bytes a step where SSE2 is part of the target (every x86-64), the
+// last sixteen overlapping the block before (their digits written again, the
+// same), for a text of sixteen bytes or more; a byte at a time through the
+// table otherwise. A batch of a million texts spent about a tenth of the
+// tool's own time on the hex a byte at a time.
 char *put_hex(char *p, std::string_view bytes)
 {
     const char *b = bytes.data();
-    size_t i = 0;
+    const size_t n = bytes.size();
 #ifdef __SSE2__
-    const __m128i low = _mm_set1_epi8(0x0F), nine = _mm_set1_epi8(9), zero = _mm_set1_epi8('0'),
-                  letters = _mm_set1_epi8('a' - '0' - 10);
-    for (; bytes.size() - i >= 16; i += 16) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + i));
-        const __m128i hi = _mm_and_si128(_mm_srli_epi16(x, 4), low), lo = _mm_and_si128(x, low);
-        const auto digits = [&](__m128i n) {
-            return _mm_add_epi8(_mm_add_epi8(n, zero), _mm_and_si128(_mm_cmpgt_epi8(n, nine), letters));
-        };
-        const __m128i first = digits(_mm_unpacklo_epi8(hi, lo)), second = digits(_mm_unpackhi_epi8(hi, lo));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(p), first);
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(p + 16), second);
-        p += 32;
+    if (n >= 16) {
+        for (size_t i = 0; i + 16 <= n; i += 16)
+            put_hex16(p + 2 * i, b + i);
+        if (n % 16 != 0)
+            put_hex16(p + 2 * (n - 16), b + n - 16);
+        return p + 2 * n;
     }
 #endif
-    for (; i < bytes.size(); ++i) {
+    for (size_t i = 0; i < n; ++i) {
         std::memcpy(p, kTables.hex[static_cast<unsigned char>(b[i])], 2);
         p += 2;
     }
