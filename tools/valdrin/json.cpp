@@ -172,7 +172,7 @@ inline void put_hex16(char *p, const char *b)
 // last sixteen overlapping the block before (their digits written again, the
 // same), for a text of sixteen bytes or more; a byte at a time through the
 // table otherwise. For the tool's batch of device IDs the hex takes half the
-// instructions of the table alone.
+// time it takes through the table alone (perf).
 char *put_hex(char *p, std::string_view bytes)
 {
     const char *b = bytes.data();
