@@ -252,10 +252,11 @@ TEST(TimeText, WritesEveryCalendarTimeAndNothingPastItsCapacity)
     for (const valdrin_time &t : {valdrin_time{0, 1, 1, 0, 0, 0, 0}, valdrin_time{32768, 1, 1, 0, 0, 0, 0},
                                   valdrin_time{65535, 1, 1, 0, 0, 0, 0}, valdrin_time{2024, 0, 1, 0, 0, 0, 0},
                                   valdrin_time{2024, 13, 1, 0, 0, 0, 0}, valdrin_time{2024, 2, 30, 0, 0, 0, 0},
-                                  valdrin_time{2023, 2, 29, 0, 0, 0, 0}, valdrin_time{2024, 1, 0, 0, 0, 0, 0},
-                                  valdrin_time{2024, 1, 257, 0, 0, 0, 0}, valdrin_time{2024, 1, 1, 24, 0, 0, 0},
-                                  valdrin_time{2024, 1, 1, 0, 60, 0, 0}, valdrin_time{2024, 1, 1, 0, 0, 60, 0},
-                                  valdrin_time{2024, 1, 1, 0, 0, 0, 1000}}) {
+                                  valdrin_time{2023, 2, 29, 0, 0, 0, 0}, valdrin_time{1900, 2, 29, 0, 0, 0, 0},
+                                  valdrin_time{2024, 4, 31, 0, 0, 0, 0}, valdrin_time{2024, 257, 1, 0, 0, 0, 0},
+                                  valdrin_time{2024, 1, 0, 0, 0, 0, 0}, valdrin_time{2024, 1, 257, 0, 0, 0, 0},
+                                  valdrin_time{2024, 1, 1, 24, 0, 0, 0}, valdrin_time{2024, 1, 1, 0, 60, 0, 0},
+                                  valdrin_time{2024, 1, 1, 0, 0, 60, 0}, valdrin_time{2024, 1, 1, 0, 0, 0, 1000}}) {
         guarded out(VALDRIN_TIME_TEXT_SIZE);
         EXPECT_EQ(valdrin_time_to_text(&t, out.data(), out.size()), VALDRIN_E_CLOCK)
             << t.year << '-' << t.month << '-' << t.day << ' ' << t.hour << ':' << t.minute << ':' << t.second;
