@@ -222,8 +222,8 @@ class TimeText(unittest.TestCase):
             valdrin.Reading.from_text(b"2024-05-17T13:45:30Z")  # type: ignore[arg-type]
 
     def test_str_of_a_reading_that_is_no_calendar_time(self):
-        self.assertEqual(str(valdrin.Reading(2024, 13, 1, 0, 0, 0, 0)), repr(valdrin.Reading(2024, 13, 1, 0, 0, 0, 0)))
-        self.assertEqual(str(valdrin.Reading(2024, 5, 17, 0, 0, 0, 1.5)), repr(valdrin.Reading(2024, 5, 17, 0, 0, 0, 1.5)))
+        for fields in ((2024, 13, 1, 0, 0, 0, 0), (2024, 5, 17, 0, 0, 0, 1.5), (70000, 1, 1, 0, 0, 0, 0)):
+            self.assertEqual(str(valdrin.Reading(*fields)), repr(valdrin.Reading(*fields)))
 
 
 class EncryptAt(unittest.TestCase):
