@@ -200,7 +200,7 @@ civil_field civil_fault(const civil_time &t)
     if (t.month < 1 || t.month > 12)
         return civil_field::month;
     // chrono's years end at 32767; a year past that has the leap rule of
-    // the year a whole number of 400-year cycles before it.
+    // the year a whole number of 400-year cycles from it.
     const int32_t y = t.year > 32767 ? 2000 + t.year % 400 : t.year;
     if (t.year < 0 || t.day < 1 || t.day > 31 || !year_month_day{year{y}, month{t.month}, day{t.day}}.ok())
         return civil_field::day;
@@ -217,12 +217,14 @@ civil_field civil_fault(const civil_time &t)
 
 bool utc_of_civil(const civil_time &t, int32_t offset_minutes, utc_reading *out)
 {
-    // A day either way of the years chrono holds cannot come back into them
-    // by an offset of less than a day.
-    if (t.year < 0 || t.year > 32767)
+    if (t.year < 0)
         return false;
-    const utc_reading local{static_cast<uint16_t>(t.year), t.month, t.day, t.hour, t.minute, t.second, t.millisecond};
-    const ms_time utc = time_of(local) - minutes{offset_minutes};
+    // chrono's years end at 32767: a later one is counted from the same
+    // place as many 400-year cycles (of 146097 days each) earlier.
+    const int32_t cycles = t.year > 32767 ? (t.year - 32767 + 399) / 400 : 0;
+    const utc_reading local{
+        static_cast<uint16_t>(t.year - 400 * cycles), t.month, t.day, t.hour, t.minute, t.second, t.millisecond};
+    const ms_time utc = time_of(local) + milliseconds{int64_t{146097} * 86400000 * cycles} - minutes{offset_minutes};
     constexpr ms_time kFirst = sys_days{year_month_day{year{1}, January, day{1}}};
     constexpr ms_time kEnd = sys_days{year_month_day{year{32767}, December, day{31}}} + days{1};
     if (utc < kFirst || utc >= kEnd)
