@@ -62,6 +62,13 @@ size_t readings_of(const cipher_params &p, utc_reading *out, size_t max, size_t 
 size_t each_reading(const cipher_params &p, size_t max, void (*take)(void *context, size_t i, const utc_reading &r),
                     void *context);
 
+// The readings of p from from to to (valid readings, both included), in
+// one pass, earliest first: calls take(context, i, r) for the i-th of them
+// and returns how many there are. It walks only the dates between from and
+// to, so a window of days costs a few readings, not every reading of p.
+size_t each_reading_within(const cipher_params &p, const utc_reading &from, const utc_reading &to,
+                           void (*take)(void *context, size_t i, const utc_reading &r), void *context);
+
 // The reading ms milliseconds after t (ms may be negative). False when that
 // lies outside kFirstReading..kLastReading; t must be valid.
 bool reading_after(const utc_reading &t, int64_t ms, utc_reading *out);
@@ -69,5 +76,25 @@ bool reading_after(const utc_reading &t, int64_t ms, utc_reading *out);
 // The reading at ms milliseconds since 1970-01-01T00:00:00.000 UTC, in the
 // POSIX count (every day 86400 seconds). False outside the valid readings.
 bool reading_from_unix_ms(int64_t ms, utc_reading *out);
+
+// A date and time of day as a text names it, in a zone of its own: the
+// year may lie outside the readings (0 to 99999).
+struct civil_time {
+    int32_t year;
+    uint16_t month, day, hour, minute, second, millisecond;
+};
+
+// The first field of a civil time that no calendar has (a month 13, a 31
+// April, a 29 February outside a leap year, an hour 24, a second 60), or
+// civil_field::none. The leap years past 32767 follow the same 400-year
+// rule as those before.
+enum class civil_field { none, month, day, hour, minute, second, millisecond };
+civil_field civil_fault(const civil_time &t);
+
+// The UTC time of t, a valid civil time offset_minutes east of UTC, into
+// *out; false when that lies outside the years 1 to 32767. *out may lie
+// outside kFirstReading..kLastReading: calendar_valid says whether it is a
+// reading.
+bool utc_of_civil(const civil_time &t, int32_t offset_minutes, utc_reading *out);
 
 } // namespace valdrin

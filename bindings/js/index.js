@@ -19,6 +19,8 @@ export const {
   suspect,
   suggest,
   likely,
+  parseTime,
+  formatTime,
   version,
   wasmBuild,
 } = valdrin;
