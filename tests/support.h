@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Small helpers shared by the tests: hex strings, guard-filled buffers and
-// the seeded generator behind every property test.
+// Small helpers shared by the tests: hex strings, guard-filled buffers, the
+// seeded generator behind every property test, and the reader of the tests'
+// table files.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,6 +14,11 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
+
+namespace valdrin_vectors {
+struct row;
+} // namespace valdrin_vectors
 
 namespace valdrin_test {
 
@@ -98,5 +104,17 @@ struct guarded {
 private:
     size_t n_;
 };
+
+// A table file of the tests (tests/vectors.txt, tests/wording.txt), read
+// from the path in the environment variable env when that is set and not
+// empty, otherwise from fallback. Its first row names the build settings
+// the table holds for (alphabet, master key, multiplier and addend), and
+// *this_build says whether they are this build's, so that a test skips a
+// table made for others. A file that cannot be read, holds no rows or does
+// not begin with a well-formed settings row fails, naming the file.
+// Defined in tests/support.cpp, which a test that reads a table compiles
+// with tests/vectors.cpp.
+testing::AssertionResult read_table(const char *env, const char *fallback, std::vector<valdrin_vectors::row> *rows,
+                                    bool *this_build);
 
 } // namespace valdrin_test

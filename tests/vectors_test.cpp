@@ -3,14 +3,12 @@
 // and the line format they are written in.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "support.h"
 #include "valdrin.h"
-#include "valdrin_config.h"
 #include "vectors.h"
 
 using namespace valdrin_vectors;
@@ -22,19 +20,9 @@ class Vectors : public testing::Test {
 protected:
     void SetUp() override
     {
-        const char *env = std::getenv("VALDRIN_VECTORS_FILE");
-        const char *path = env != nullptr && *env != '\0' ? env : VALDRIN_VECTORS_FILE;
-        ASSERT_TRUE(read_rows(path, &rows_)) << "cannot read " << path;
-        ASSERT_FALSE(rows_.empty());
-        const row &s = rows_.front();
-        ASSERT_EQ(s.fields.size(), 5u);
-        ASSERT_EQ(s.fields[0], "settings") << "the first row names the settings";
-        static const char kCodes[] = {VALDRIN_ALPHABET_CODES, '\0'};
-        std::string alphabet;
-        ASSERT_TRUE(unescape(s.fields[1], &alphabet));
-        if (alphabet != kCodes || s.fields[2] != std::to_string(VALDRIN_MASTER_KEY) ||
-            s.fields[3] != std::to_string(VALDRIN_MASTER_MULTIPLIER) ||
-            s.fields[4] != std::to_string(VALDRIN_MASTER_ADDEND))
+        bool this_build = false;
+        ASSERT_TRUE(valdrin_test::read_table("VALDRIN_VECTORS_FILE", VALDRIN_VECTORS_FILE, &rows_, &this_build));
+        if (!this_build)
             GTEST_SKIP() << "the vectors hold for other build settings";
     }
 

@@ -3,12 +3,11 @@
 // sentence, the one every front end shows.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "support.h"
 #include "valdrin.h"
-#include "valdrin_config.h"
 #include "vectors.h"
 
 using namespace valdrin_vectors;
@@ -17,20 +16,10 @@ namespace {
 
 TEST(Wording, EveryCodeGivesItsSentence)
 {
-    const char *env = std::getenv("VALDRIN_WORDING_FILE");
-    const char *path = env != nullptr && *env != '\0' ? env : VALDRIN_WORDING_FILE;
     std::vector<row> rows;
-    ASSERT_TRUE(read_rows(path, &rows)) << "cannot read " << path;
-    ASSERT_FALSE(rows.empty());
-    const row &s = rows.front();
-    ASSERT_EQ(s.fields.size(), 5u);
-    ASSERT_EQ(s.fields[0], "settings");
-    static const char kCodes[] = {VALDRIN_ALPHABET_CODES, '\0'};
-    std::string alphabet;
-    ASSERT_TRUE(unescape(s.fields[1], &alphabet));
-    if (alphabet != kCodes || s.fields[2] != std::to_string(VALDRIN_MASTER_KEY) ||
-        s.fields[3] != std::to_string(VALDRIN_MASTER_MULTIPLIER) ||
-        s.fields[4] != std::to_string(VALDRIN_MASTER_ADDEND))
+    bool this_build = false;
+    ASSERT_TRUE(valdrin_test::read_table("VALDRIN_WORDING_FILE", VALDRIN_WORDING_FILE, &rows, &this_build));
+    if (!this_build)
         GTEST_SKIP() << "the sentences hold for other build settings";
     int checked = 0;
     for (size_t i = 1; i < rows.size(); ++i) {

@@ -13,6 +13,13 @@ for tool in i686-w64-mingw32-g++-posix i686-w64-mingw32-windres i686-w64-mingw32
   fi
 done
 need_preset default
+# tests/win32/wine-run.sh starts the 64-bit programs without address
+# randomization, which would now and then put the loader's heap where Wine
+# maps the shared user data and fail the start (tests/win32/README.md).
+if ! setarch -R true 2>/dev/null; then
+  echo "40-windows: setarch -R is refused here: the 64-bit programs start with address randomization," \
+    "and about one start in 15,000 fails with status 1 and no output" >&2
+fi
 # tests/win32/wine-run.sh writes a line for each program it runs, with the
 # starts it took: a program Wine could not start is started again. Those
 # second starts are counted here, and more than one program in a hundred

@@ -61,7 +61,22 @@ wine_loader=$(command -v wine)
 if [ $arch = win64 ] && [ -x /usr/lib/wine/wine64 ]; then
   wine_loader=/usr/lib/wine/wine64
 fi
-wine() { "$wine_loader" "$@"; }
+# A 64-bit program without address randomization. As it starts, Wine maps
+# the shared user data at the fixed address 0x7ffe0000 and ends the start
+# with status 1 when something lies there already, saying why only on its
+# err channel ("failed to map the shared user data: c0000018"). Wine's
+# preloader would keep that range free; Debian's loaders come without one.
+# The kernel puts the brk heap of a 64-bit process anywhere in the 1 GB after
+# its image, and the 64-bit loader's image lies at 0x7d000000, so now and
+# then (about one start in 15,000 here) the heap covered the address:
+# a test with no output and status 1. A 32-bit heap moves within 32 MB of
+# the same image and never reaches it. Without randomization the heap
+# follows the image at once; the processes the program starts inherit that.
+no_randomization=()
+if [ $arch = win64 ] && setarch -R true 2>/dev/null; then
+  no_randomization=(setarch -R)
+fi
+wine() { "${no_randomization[@]}" "$wine_loader" "$@"; }
 # No prompts to install Wine's .NET and HTML engines.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 # Wine takes Windows paths here; the Unix root is drive Z:.
@@ -83,7 +98,7 @@ if [ ! -e "$ready" ]; then
   wineserver -w 9>&-
   # A first session after the prefix is made, run to its end, so that what
   # Wine does once in a new prefix is over before the programs come.
-  if ! { wineboot -i && wineserver -w && wine cmd /c exit && wineserver -w; } \
+  if ! { wine wineboot -i && wineserver -w && wine cmd /c exit && wineserver -w; } \
     </dev/null >"$dir/wine-prefix.log" 2>&1 9>&-; then
     echo "wine-run.sh: making the Wine prefix $WINEPREFIX failed; see $dir/wine-prefix.log" >&2
     exit 2
