@@ -540,6 +540,8 @@ function likely(code, { now } = {}) {
 /** The library's version, "1.0.1.2". */
 const version = cString(lib.valdrin_version());
 
+// One object literal of plain names: Node and bundlers read index.js's named
+// exports from it, so a name added here is exported to `import` as well.
 module.exports = {
   Status,
   ValdrinError,
