@@ -329,7 +329,7 @@ function encrypt(text, { at, exact = false } = {}) {
   writeTime(kTime, when);
   const n = exact ? lib.valdrin_encrypt_at(kInput, kTime, kOut, kOutSize)
                   : lib.valdrin_encrypt_from(kInput, kTime, 0, kOut, kOutSize);
-  if (n < 0) throw n === Status.E_NOT_CARRIED ? notCarried() : new ValdrinError(n);
+  if (n < 0) throw exact && n === Status.E_NOT_CARRIED ? notCarried() : new ValdrinError(n);
   return latin1(kOut, n);
 }
 
