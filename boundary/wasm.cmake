@@ -1,9 +1,10 @@
 # SPDX-License-Identifier: MIT
 # valdrin.wasm and valdrin-simd.wasm: the exported interface as standalone
 # WebAssembly modules, with no JavaScript glue. Each exports the C functions
-# of exports.linux.txt and strnlen, its memory and __heap_base (the caller's scratch
-# space starts there: the library allocates nothing), and imports only the
-# clock, wasi_snapshot_preview1.clock_time_get, which the host supplies.
+# of exports.linux.txt and strnlen, its memory and __heap_base (the caller's
+# scratch space starts there: the library allocates nothing), and imports
+# only the clock, wasi_snapshot_preview1.clock_time_get, which the host
+# supplies.
 # valdrin-simd.wasm is the same sources built with WebAssembly SIMD (128-bit),
 # the cipher room included, so that its SIMD reader level is compiled in;
 # valdrin.wasm is the portable build, for engines without SIMD. The npm
@@ -12,7 +13,7 @@
 # The SIMD build's options beyond -msimd128, each measured under Node 20 by
 # scripts/bench-wasm.sh: -mbulk-memory turns the copies of a length known only
 # at run time (a text into the caller's buffer) into memory.copy rather than
-# calls of the C library's byte loops, and -flto lets the reader's callers
+# calls of the C library's memcpy, and -flto lets the reader's callers
 # inline across the rooms (check_code into valdrin_decrypt). Every engine with
 # WebAssembly SIMD has bulk memory; the portable build keeps neither, for the
 # engines that have neither.
@@ -86,5 +87,7 @@ function(valdrin_wasm_module target name libraries)
 endfunction()
 valdrin_wasm_module(valdrin_wasm valdrin "valdrin_advice;valdrin_cipher")
 valdrin_wasm_module(valdrin_wasm_simd valdrin-simd "valdrin_advice_simd;${_cipher_simd}" ${VALDRIN_WASM_SIMD_OPTIONS})
+# Its own strnlen and memcmp, sixteen bytes a step, in place of the C
+# library's (string_simd128.cpp says what they buy).
 target_sources(valdrin_wasm_simd PRIVATE string_simd128.cpp)
 set_source_files_properties(string_simd128.cpp PROPERTIES COMPILE_OPTIONS -fno-builtin)
