@@ -114,6 +114,7 @@ test('at and now: a Date or milliseconds; no calendar time is E_CLOCK', () => {
 });
 
 test('an exact attempt that does not carry the text: ValdrinError with its words, no frames', () => {
+  const frames = Error.stackTraceLimit;
   // Texts that differ from their first byte on (the cipher feeds back, so a
   // common start that loses a byte loses it for all): some are not carried.
   const ids = Array.from({ length: 200 }, (_, i) => `${i.toString(36)}\\VEN_8086&DEV_15B8`);
@@ -132,7 +133,7 @@ test('an exact attempt that does not carry the text: ValdrinError with its words
   });
   assert.ok(refused.length > 0 && refused.length < ids.length, `${refused.length} of ${ids.length}`);
   // The bound on frames is the caller's again, and other errors have theirs.
-  assert.equal(Error.stackTraceLimit, 10);
+  assert.equal(Error.stackTraceLimit, frames);
   assert.throws(() => decrypt('nonsense'), (e) => e instanceof ValdrinError && /\n\s+at /.test(e.stack));
   // Without exact, a later millisecond carries it.
   assert.equal(decrypt(encrypt(refused[0], { at })), refused[0]);
