@@ -15,8 +15,9 @@
 //                  copied in with TextEncoder.encodeInto, the text read out
 //                  with Node's Latin-1 read of the memory; no target, it
 //                  shows what the package's calls cannot go below
-// Each case runs in blocks of about BLOCK_SECONDS (default 0.2); prints JSON
-// with the median nanoseconds per call over the repetitions.
+// Each case runs in blocks of about BLOCK_SECONDS (default 0.2), after five
+// blocks' time of warming up; prints JSON with the median nanoseconds per
+// call over the repetitions.
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
@@ -102,8 +103,13 @@ const result = {};
 for (const [name, f] of Object.entries(cases)) {
   const target = Number(blockSeconds) * 1e9;
   let n = 100;
-  while (block(f, n) * n < target / 10) n *= 2; // warm up, and size a block to the time asked
+  while (block(f, n) * n < target / 10) n *= 2; // size a block to the time asked
   n *= 10;
+  // Warm up for five blocks' time: the engine first runs the module's code
+  // from its quick compiler and the optimized code compiled meanwhile on
+  // another thread, later on a loaded machine: timed too early, decrypt
+  // came out at 210 ns rather than 130, as V8 with --no-liftoff showed.
+  for (const end = process.hrtime.bigint() + BigInt(5 * target); process.hrtime.bigint() < end;) block(f, n);
   const runs = Array.from({ length: Number(reps) }, () => block(f, n)).sort((a, b) => a - b);
   result[name] = { ns: runs[runs.length >> 1], calls: n, repetitions: runs.length };
 }
