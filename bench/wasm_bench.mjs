@@ -109,7 +109,7 @@ for (const [name, f] of Object.entries(cases)) {
   // from its quick compiler and the optimized code compiled meanwhile on
   // another thread, later on a loaded machine: timed too early, decrypt
   // came out at 210 ns rather than 130, as V8 with --no-liftoff showed.
-  for (const end = process.hrtime.bigint() + BigInt(5 * target); process.hrtime.bigint() < end;) block(f, n);
+  for (const end = process.hrtime.bigint() + BigInt(Math.round(5 * target)); process.hrtime.bigint() < end;) block(f, n);
   const runs = Array.from({ length: Number(reps) }, () => block(f, n)).sort((a, b) => a - b);
   result[name] = { ns: runs[runs.length >> 1], calls: n, repetitions: runs.length };
 }
