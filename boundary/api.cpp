@@ -11,6 +11,7 @@
 #include "explain.h"
 #include "likely.h"
 #include "suggest.h"
+#include "time_text.h"
 
 using namespace valdrin;
 
@@ -30,6 +31,7 @@ static_assert(VALDRIN_EDIT_REPLACE == static_cast<int>(edit_kind::replace) &&
               VALDRIN_EDIT_ADD == static_cast<int>(edit_kind::add));
 static_assert(VALDRIN_DEVICE_ID_MAX == kDeviceIdMax && VALDRIN_LIKELY_MAX == kMaxAliases &&
               VALDRIN_SENTENCE_SIZE == kSentenceSize);
+static_assert(VALDRIN_TIME_TEXT_SIZE == kTimeTextWritten + 1);
 
 int status_of(code_error e)
 {
@@ -239,6 +241,36 @@ int VALDRIN_CALL valdrin_explain(const char *code, size_t size, valdrin_diagnosi
     return static_cast<int>(n);
 }
 
+int VALDRIN_CALL valdrin_time_from_text(const char *text, valdrin_time *utc, int *position)
+{
+    if (text == nullptr || utc == nullptr)
+        return VALDRIN_E_NULL;
+    utc_reading r{};
+    const time_text_result result = read_time_text({text, strnlen(text, kTimeTextMax + 1)}, &r);
+    if (position != nullptr)
+        *position = static_cast<int>(result.position);
+    switch (result.fault) {
+    case time_text_fault::none: *utc = time_of(r); return VALDRIN_OK;
+    case time_text_fault::outside: *utc = time_of(r); return VALDRIN_E_CLOCK;
+    case time_text_fault::form: break;
+    }
+    return VALDRIN_E_TIME_TEXT;
+}
+
+int VALDRIN_CALL valdrin_time_to_text(const valdrin_time *utc, char *out, size_t out_size)
+{
+    if (utc == nullptr || out == nullptr)
+        return VALDRIN_E_NULL;
+    char text[kTimeTextWritten + 1];
+    const size_t n = write_time_text(reading_of(*utc), text, sizeof text);
+    if (n == 0)
+        return VALDRIN_E_CLOCK;
+    if (out_size <= n)
+        return VALDRIN_E_BUFFER;
+    std::memcpy(out, text, n + 1);
+    return static_cast<int>(n);
+}
+
 const char *VALDRIN_CALL valdrin_strerror(int status)
 {
     switch (status) {
@@ -252,6 +284,7 @@ const char *VALDRIN_CALL valdrin_strerror(int status)
     case VALDRIN_E_BODY: return "the code string's body was not made by a writer";
     case VALDRIN_E_CLOCK: return "the time is not a valid UTC calendar time";
     case VALDRIN_E_NOT_CARRIED: return "the text is not carried at this time; try another millisecond";
+    case VALDRIN_E_TIME_TEXT: return "the text is not an ISO 8601 time such as 2024-05-17T13:45:30.123Z";
     default: return "unknown status";
     }
 }

@@ -27,10 +27,9 @@ constexpr ms_time kLastTime = time_of(kLastReading);
 static_assert(kLastTime.time_since_epoch().count() == 910670515199999,
               "31 December 30827 23:59:59.999 UTC in milliseconds since 1970");
 
-bool reading_at(ms_time t, utc_reading *out)
+// The fields of t, whose year must lie in chrono's range.
+void break_down(ms_time t, utc_reading *out)
 {
-    if (t < kFirstTime || t > kLastTime)
-        return false;
     const sys_days date = floor<days>(t);
     const year_month_day ymd{date};
     const hh_mm_ss<milliseconds> hms{t - date};
@@ -41,6 +40,13 @@ bool reading_at(ms_time t, utc_reading *out)
             static_cast<uint16_t>(hms.minutes().count()),
             static_cast<uint16_t>(hms.seconds().count()),
             static_cast<uint16_t>(hms.subseconds().count())};
+}
+
+bool reading_at(ms_time t, utc_reading *out)
+{
+    if (t < kFirstTime || t > kLastTime)
+        return false;
+    break_down(t, out);
     return true;
 }
 
@@ -188,5 +194,43 @@ bool reading_after(const utc_reading &t, int64_t ms, utc_reading *out)
 }
 
 bool reading_from_unix_ms(int64_t ms, utc_reading *out) { return reading_at(ms_time{milliseconds{ms}}, out); }
+
+civil_field civil_fault(const civil_time &t)
+{
+    if (t.month < 1 || t.month > 12)
+        return civil_field::month;
+    // chrono's years end at 32767; a year past that has the leap rule of
+    // the year a whole number of 400-year cycles from it.
+    const int32_t y = t.year > 32767 ? 2000 + t.year % 400 : t.year;
+    if (t.year < 0 || t.day < 1 || t.day > 31 || !year_month_day{year{y}, month{t.month}, day{t.day}}.ok())
+        return civil_field::day;
+    if (t.hour > 23)
+        return civil_field::hour;
+    if (t.minute > 59)
+        return civil_field::minute;
+    if (t.second > 59)
+        return civil_field::second;
+    if (t.millisecond > 999)
+        return civil_field::millisecond;
+    return civil_field::none;
+}
+
+bool utc_of_civil(const civil_time &t, int32_t offset_minutes, utc_reading *out)
+{
+    if (t.year < 0)
+        return false;
+    // chrono's years end at 32767: a later one is counted from the same
+    // place as many 400-year cycles (of 146097 days each) earlier.
+    const int32_t cycles = t.year > 32767 ? (t.year - 32767 + 399) / 400 : 0;
+    const utc_reading local{
+        static_cast<uint16_t>(t.year - 400 * cycles), t.month, t.day, t.hour, t.minute, t.second, t.millisecond};
+    const ms_time utc = time_of(local) + milliseconds{int64_t{146097} * 86400000 * cycles} - minutes{offset_minutes};
+    constexpr ms_time kFirst = sys_days{year_month_day{year{1}, January, day{1}}};
+    constexpr ms_time kEnd = sys_days{year_month_day{year{32767}, December, day{31}}} + days{1};
+    if (utc < kFirst || utc >= kEnd)
+        return false;
+    break_down(utc, out);
+    return true;
+}
 
 } // namespace valdrin

@@ -70,4 +70,24 @@ bool reading_after(const utc_reading &t, int64_t ms, utc_reading *out);
 // POSIX count (every day 86400 seconds). False outside the valid readings.
 bool reading_from_unix_ms(int64_t ms, utc_reading *out);
 
+// A date and time of day as a text names it, in a zone of its own: the
+// year may lie outside the readings (0 to 99999).
+struct civil_time {
+    int32_t year;
+    uint16_t month, day, hour, minute, second, millisecond;
+};
+
+// The first field of a civil time that no calendar has (a month 13, a 31
+// April, a 29 February outside a leap year, an hour 24, a second 60), or
+// civil_field::none. The leap years past 32767 follow the same 400-year
+// rule as those before.
+enum class civil_field { none, month, day, hour, minute, second, millisecond };
+civil_field civil_fault(const civil_time &t);
+
+// The UTC time of t, a valid civil time offset_minutes east of UTC, into
+// *out; false when that lies outside the years 1 to 32767. *out may lie
+// outside kFirstReading..kLastReading: calendar_valid says whether it is a
+// reading.
+bool utc_of_civil(const civil_time &t, int32_t offset_minutes, utc_reading *out);
+
 } // namespace valdrin

@@ -102,6 +102,9 @@ typedef struct valdrin_diagnosis {
 #define VALDRIN_LIKELY_MAX 12
 /* Capacity that holds any sentence of valdrin_explain, its zero included. */
 #define VALDRIN_SENTENCE_SIZE 256
+/* Capacity that holds any text of valdrin_time_to_text, its zero included:
+ * 30827-12-31T23:59:59.999Z. */
+#define VALDRIN_TIME_TEXT_SIZE 26
 
 /* How a suggestion of valdrin_suggest differs from the code it was asked
  * for. The values never change. */
@@ -133,7 +136,8 @@ enum {
     VALDRIN_E_HEADER = -6,      /* a header field no writer produces */
     VALDRIN_E_BODY = -7,        /* a body no writer produces */
     VALDRIN_E_CLOCK = -8,       /* no calendar time, or no clock */
-    VALDRIN_E_NOT_CARRIED = -9  /* the text is not carried at this reading */
+    VALDRIN_E_NOT_CARRIED = -9, /* the text is not carried at this reading */
+    VALDRIN_E_TIME_TEXT = -10   /* a text that is no ISO 8601 time of the form valdrin_time_from_text reads */
 };
 
 /*
@@ -276,6 +280,39 @@ VALDRIN_API int VALDRIN_CALL valdrin_likely(const valdrin_params *params, const 
  */
 VALDRIN_API int VALDRIN_CALL valdrin_explain(const char *code, size_t size, valdrin_diagnosis *diagnosis, char *out,
                                              size_t out_size);
+
+/*
+ * valdrin_time_from_text: an ISO 8601 time to the UTC reading it names.
+ *   text      NUL-terminated: YYYY-MM-DDTHH:MM:SS, the year of four digits
+ *             or of five past 9999 (no leading zero), then optionally '.'
+ *             and 1 to 3 fractional digits, then Z or an offset +HH:MM or
+ *             -HH:MM of at most 23:59, which is taken off. Upper case, with
+ *             nothing before or after; at most 31 bytes are read.
+ *   utc       receives the reading.
+ *   position  when not NULL, receives the 1-based position of the first
+ *             character at fault (one past the end for a text cut short, the
+ *             field's first digit for a date or time no calendar has), 0
+ *             when no character is.
+ * Returns VALDRIN_OK, or a negative status: E_NULL (text or utc NULL),
+ * E_TIME_TEXT (not of that form, or no calendar time: 30 February, hour 24,
+ * second 60; *utc is left as it was), E_CLOCK (a calendar time whose UTC
+ * reading lies before 1601 or after 30827; *utc then holds that UTC time
+ * when it lies in the years 1 to 32767, else all zeros).
+ */
+VALDRIN_API int VALDRIN_CALL valdrin_time_from_text(const char *text, valdrin_time *utc, int *position);
+
+/*
+ * valdrin_time_to_text: a reading to its ISO 8601 text,
+ * YYYY-MM-DDTHH:MM:SS.mmmZ, a year past 9999 in five digits.
+ *   utc       a calendar time of the years 1 to 32767: every reading, and
+ *             what valdrin_time_from_text gives with E_CLOCK.
+ *   out       receives the text and its terminating zero.
+ *   out_size  capacity of out; VALDRIN_TIME_TEXT_SIZE is always enough.
+ * Returns the text's length (24, or 25 past 9999), or a negative status:
+ * E_NULL, E_CLOCK (no such calendar time), E_BUFFER. Nothing is written on
+ * failure.
+ */
+VALDRIN_API int VALDRIN_CALL valdrin_time_to_text(const valdrin_time *utc, char *out, size_t out_size);
 
 /* A short English text for a status value; never NULL. */
 VALDRIN_API const char *VALDRIN_CALL valdrin_strerror(int status);

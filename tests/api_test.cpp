@@ -23,7 +23,7 @@ namespace {
 // The status values and bounds are part of the interface and never change.
 static_assert(VALDRIN_OK == 0 && VALDRIN_E_NULL == -1 && VALDRIN_E_TEXT_LENGTH == -2 && VALDRIN_E_BUFFER == -3 &&
               VALDRIN_E_CODE_LENGTH == -4 && VALDRIN_E_SYMBOL == -5 && VALDRIN_E_HEADER == -6 && VALDRIN_E_BODY == -7 &&
-              VALDRIN_E_CLOCK == -8 && VALDRIN_E_NOT_CARRIED == -9);
+              VALDRIN_E_CLOCK == -8 && VALDRIN_E_NOT_CARRIED == -9 && VALDRIN_E_TIME_TEXT == -10);
 static_assert(VALDRIN_FIELD_NONE == 0 && VALDRIN_FIELD_KEY == 1 && VALDRIN_FIELD_MULTIPLIER == 2 &&
               VALDRIN_FIELD_ADDEND == 3 && VALDRIN_FIELD_BODY == 4);
 static_assert(VALDRIN_TEXT_MAX == 73 && VALDRIN_CODE_MAX == 258 && VALDRIN_CODE_INPUT_MAX == 259);
@@ -230,13 +230,13 @@ TEST(Api, NoCalendarTime)
 TEST(Api, StrerrorNamesEveryStatus)
 {
     std::set<std::string> seen;
-    for (int status = VALDRIN_OK; status >= VALDRIN_E_NOT_CARRIED; --status) {
+    for (int status = VALDRIN_OK; status >= VALDRIN_E_TIME_TEXT; --status) {
         const char *s = valdrin_strerror(status);
         ASSERT_NE(s, nullptr) << status;
         EXPECT_GT(std::strlen(s), 5u) << status;
         EXPECT_TRUE(seen.insert(s).second) << status << " repeats \"" << s << '"';
     }
-    for (int status : {1, -10, 100, INT_MIN, INT_MAX}) {
+    for (int status : {1, -11, 100, INT_MIN, INT_MAX}) {
         const char *s = valdrin_strerror(status);
         ASSERT_NE(s, nullptr);
         EXPECT_EQ(seen.count(s), 0u) << status << " reads as a known status";

@@ -15,13 +15,9 @@ const kTypeStatus = 1;
 // The characters the command-line tool trims from a code line.
 const trimCode = (line) => line.replace(/^[ \t-\r]+|[ \t-\r]+$/g, '');
 
-// YYYY-MM-DDTHH:MM:SS.mmmZ, the year as it is (1601 to 30827), unlike
-// toISOString's +030827.
-function iso(d) {
-  const p = (v, n) => String(v).padStart(n, '0');
-  return `${p(d.getUTCFullYear(), 4)}-${p(d.getUTCMonth() + 1, 2)}-${p(d.getUTCDate(), 2)}T` +
-    `${p(d.getUTCHours(), 2)}:${p(d.getUTCMinutes(), 2)}:${p(d.getUTCSeconds(), 2)}.${p(d.getUTCMilliseconds(), 3)}Z`;
-}
+// YYYY-MM-DDTHH:MM:SS.mmmZ as the library writes a reading, the year as it
+// is (1601 to 30827), unlike toISOString's +030827.
+const iso = (d) => valdrin.formatTime(d);
 
 const hex2 = (c) => c.toString(16).toUpperCase().padStart(2, '0');
 const textHex = (text) => {
@@ -737,27 +733,22 @@ function page() {
     if (run.focusLine >= 0 && !list.lines) focusRow(run.focusLine, false);
   }
 
+  // The time in #at as the library reads it, in milliseconds: null when
+  // empty, undefined with the character at fault in `badAt` when it is no
+  // time. A calendar time outside the readings goes on, as NaN, for every
+  // line to be refused by the library with its own words.
+  let badAt = 0;
   function chosenTime() {
     const s = atField.value.trim();
     if (s === '') return null;
-    const m = /^(\d{4,5})-(\d{2})-(\d{2})[T ](\d{2}):(\d{2})(?::(\d{2})(?:[.,](\d{1,3}))?)?(Z|[+-]\d{2}:?\d{2})?$/i.exec(s);
-    if (!m) return undefined;
-    const f = [1, 2, 3, 4, 5, 6].map((i) => Number(m[i] ?? 0));
-    const ms = Number((m[7] ?? '0').padEnd(3, '0'));
-    const date = new Date(0);
-    date.setUTCFullYear(f[0], f[1] - 1, f[2]);
-    date.setUTCHours(f[3], f[4], f[5], ms);
-    // A month 13 or a 31 April rolls over in a Date: it is no calendar time.
-    const back = [date.getUTCFullYear(), date.getUTCMonth() + 1, date.getUTCDate(), date.getUTCHours(),
-                  date.getUTCMinutes(), date.getUTCSeconds()];
-    if (!back.every((v, i) => v === f[i])) return undefined;
-    let t = date.getTime();
-    if (m[8] && m[8].toUpperCase() !== 'Z') {
-      const sign = m[8][0] === '-' ? -1 : 1;
-      const digits = m[8].slice(1).replace(':', '');
-      t -= sign * (Number(digits.slice(0, 2)) * 60 + Number(digits.slice(2))) * 60000;
+    try {
+      return valdrin.parseTime(s).getTime();
+    } catch (e) {
+      if (!(e instanceof valdrin.ValdrinError)) throw e;
+      if (e.status === valdrin.Status.E_CLOCK) return NaN;
+      badAt = e.position + atField.value.length - atField.value.trimStart().length;
+      return undefined;
     }
-    return t;
   }
 
   function startRun(mode, focusLine = -1) {
@@ -766,8 +757,8 @@ function page() {
       at = chosenTime();
       atField.setAttribute('aria-invalid', String(at === undefined));
       if (at === undefined) {
-        setSummary(`"${atField.value}" is no ISO 8601 time such as 2024-05-17T13:45:30.123Z; ` +
-          'leave the field empty for now.', 'done');
+        setSummary(`"${atField.value}" is no ISO 8601 time such as 2024-05-17T13:45:30.123Z (character ${badAt} ` +
+          'is at fault); leave the field empty for now.', 'done');
         atField.focus();
         return;
       }

@@ -20,6 +20,7 @@ const Status = Object.freeze({
   E_BODY: -7,
   E_CLOCK: -8,
   E_NOT_CARRIED: -9,
+  E_TIME_TEXT: -10,
 });
 
 // VALDRIN_FIELD_* in order: the part of a code string a diagnosis names.
@@ -285,9 +286,10 @@ function putWholeCode(code) {
   return n;
 }
 
-// The time value (milliseconds) laid out at kTime, which only writeTime
-// writes: a caller that gives the same time call after call (attempts at one
-// reading, as the benchmark and the tests make) has it laid out once.
+// The time value (milliseconds) laid out at kTime by writeTime, or NaN once
+// something else has written there (parseTime): a caller that gives the same
+// time call after call (attempts at one reading, as the benchmark and the
+// tests make) has it laid out once.
 let timeAtKTime = NaN;
 // A Date the package keeps, to read the calendar fields of a number.
 const scratchDate = new Date(0);
@@ -537,6 +539,45 @@ function likely(code, { now } = {}) {
   return { reading: all[0], alternatives: all.slice(1) };
 }
 
+/**
+ * The reading an ISO 8601 time names, as the library reads one: a Date.
+ * YYYY-MM-DDTHH:MM:SS, the year of four digits or of five past 9999, then
+ * optionally '.' and 1 to 3 fractional digits, then Z or an offset +HH:MM /
+ * -HH:MM, which is taken off. Throws ValdrinError E_TIME_TEXT for a text of
+ * no such form or no calendar time, with `position` the 1-based character
+ * at fault, and E_CLOCK for a time outside 1601 to 30827 in UTC.
+ */
+function parseTime(text) {
+  if (typeof text !== 'string') throw new TypeError('a time is a string');
+  // A character that is no byte is laid out as a zero, where the library's
+  // reading stops: it names that character.
+  putCode(text);
+  // The library writes the reading it reads at kTime: what was laid out
+  // there is gone.
+  timeAtKTime = NaN;
+  const status = lib.valdrin_time_from_text(kInput, kTime, kDiagnosis);
+  if (status === Status.E_TIME_TEXT) {
+    const position = i32[kDiagnosis >> 2];
+    const e = new ValdrinError(status, `${strerror(status)}; character ${position} of '${text}' is at fault`);
+    e.position = position;
+    throw e;
+  }
+  ok(status);
+  return readTime(kTime);
+}
+
+/**
+ * A reading's ISO 8601 text as the library writes it,
+ * 2024-05-17T19:35:00.000Z, the year 1601 to 30827 as it is (a year past
+ * 9999 in five digits). `at` is a Date or milliseconds since 1970; throws
+ * ValdrinError E_CLOCK for one that is no calendar time of the years 1 to
+ * 32767.
+ */
+function formatTime(at) {
+  writeTime(kTime, timeArgument(at));
+  return latin1(kOut, ok(lib.valdrin_time_to_text(kTime, kOut, kOutSize)));
+}
+
 /** The library's version, "1.0.1.2". */
 const version = cString(lib.valdrin_version());
 
@@ -557,6 +598,8 @@ module.exports = {
   suspect,
   suggest,
   likely,
+  parseTime,
+  formatTime,
   version,
   wasmBuild,
 };

@@ -13,8 +13,9 @@ export declare const Status: Readonly<{
   E_BODY: -7;
   E_CLOCK: -8;
   E_NOT_CARRIED: -9;
+  E_TIME_TEXT: -10;
 }>;
-/** One of the status values: 0, -1, ... -9. */
+/** One of the status values: 0, -1, ... -10. */
 export type StatusValue = (typeof Status)[keyof typeof Status];
 /** The error status values, every one but OK. */
 export type ErrorStatus = Exclude<StatusValue, 0>;
@@ -30,7 +31,10 @@ export declare class ValdrinError extends Error {
   readonly status: ErrorStatus;
   /** For a code string: the field the symbols at fault lie in, null when none is named. */
   readonly field?: Field | null;
-  /** For a code string: 1-based position of the first symbol at fault, 0 when none. */
+  /**
+   * For a code string: 1-based position of the first symbol at fault, 0 when
+   * none; for a time text (E_TIME_TEXT), of the character at fault.
+   */
   readonly position?: number;
   /** For a code string: how many symbols from `position` on are at fault, 0 when none. */
   readonly length?: number;
@@ -165,6 +169,16 @@ export interface Likely {
 
 /** When a code string (or a header's parameters) was most likely made; null when no reading gives them. */
 export declare function likely(code: string | Params, options?: LikelyOptions): Likely | null;
+
+/**
+ * The reading an ISO 8601 time names (2024-05-17T15:35:00+02:00), as the
+ * library reads one; throws ValdrinError E_TIME_TEXT (with `position`, the
+ * 1-based character at fault) or E_CLOCK (outside 1601 to 30827).
+ */
+export declare function parseTime(text: string): Date;
+
+/** A reading's ISO 8601 text as the library writes it, 2024-05-17T13:35:00.000Z. */
+export declare function formatTime(at: Date | number): string;
 
 /** The library's text for a status value. */
 export declare function strerror(status: number): string;

@@ -19,7 +19,7 @@ trap 'rm -rf "$work"' EXIT
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 pids=()
-for t in decode:300 round_trip:100 codec:400 advice:300; do
+for t in decode:300 round_trip:100 codec:400 advice:300 time_text:40; do
   name=${t%%:*} max_len=${t#*:}
   seeds=(fuzz/corpus/"$name")
   # advice reads the decode target's codes and near-codes.
@@ -43,7 +43,7 @@ for p in "${pids[@]}"; do
   fi
 done
 [ $status -eq 0 ] || exit 1
-for t in decode round_trip codec advice; do
+for t in decode round_trip codec advice time_text; do
   n=$(find "$work/$t/new" -type f | wc -l)
   digest=$(cd "$work/$t/new" && find . -type f -printf '%f\n' | sort | sha256sum | cut -c1-12)
   echo "$t: $n new inputs in $runs runs (seed $seed), digest $digest"

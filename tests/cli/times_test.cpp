@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The tool's readings as text: the ISO 8601 forms --at takes, the form it
-// writes, and the system clock's milliseconds as a reading. Which readings
-// give a header is the library's (valdrin_readings), tested there.
+// The tool's readings as text: the ISO 8601 forms --at takes and the form
+// it writes, as the tool sorts what the library makes of them, and the
+// system clock's reading. The calendar and the texts' rules are the
+// library's, tested there (tests/time_text_test.cpp), as is which readings
+// give a header (valdrin_readings).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -28,12 +30,12 @@ TEST(UtcText, RoundTripsEveryField)
 {
     VALDRIN_SEEDED_RNG(rng);
     for (int i = 0; i < 10000; ++i) {
-        const valdrin_time t{static_cast<unsigned short>(rng() % 10000),  static_cast<unsigned short>(1 + rng() % 12),
-                             static_cast<unsigned short>(1 + rng() % 28), static_cast<unsigned short>(rng() % 24),
-                             static_cast<unsigned short>(rng() % 60),     static_cast<unsigned short>(rng() % 60),
+        const valdrin_time t{static_cast<unsigned short>(1 + rng() % 9999), static_cast<unsigned short>(1 + rng() % 12),
+                             static_cast<unsigned short>(1 + rng() % 28),   static_cast<unsigned short>(rng() % 24),
+                             static_cast<unsigned short>(rng() % 60),       static_cast<unsigned short>(rng() % 60),
                              static_cast<unsigned short>(rng() % 1000)};
         valdrin_time back{};
-        ASSERT_TRUE(parse_utc(format_utc(t), &back)) << format_utc(t);
+        ASSERT_NE(parse_utc(format_utc(t), &back), utc_text::no_time) << format_utc(t);
         EXPECT_EQ(back, t) << format_utc(t);
     }
 }
@@ -63,7 +65,7 @@ TEST(UtcText, AcceptsIso8601ReadingsInUtcOrWithAnOffset)
     };
     for (const auto &[given, utc] : good) {
         valdrin_time t{};
-        ASSERT_TRUE(parse_utc(given, &t)) << given;
+        ASSERT_NE(parse_utc(given, &t), utc_text::no_time) << given;
         EXPECT_EQ(format_utc(t), utc) << given;
     }
     valdrin_time t{};
@@ -89,7 +91,6 @@ TEST(UtcText, AcceptsIso8601ReadingsInUtcOrWithAnOffset)
                             "2024-05-17T23:60:00.000Z",
                             "2024-05-17T23:59:60.000Z",
                             "099999-01-01T00:00:00.000Z",
-                            "99999-01-01T00:00:00.000Z",
                             "02024-05-17T13:45:30.123Z ",
                             "2024-05-17T13:45:30+02",
                             "2024-05-17T13:45:30+0200",
@@ -100,66 +101,31 @@ TEST(UtcText, AcceptsIso8601ReadingsInUtcOrWithAnOffset)
                             "2024-05-17T13:45:30 +02:00",
                             "2024-02-30T12:00:00+02:00",
                             "2024-05-17T13:45:30.123+2:00"})
-        EXPECT_FALSE(parse_utc(bad, &t)) << bad;
-}
-
-TEST(UtcText, CalendarTimesOnly)
-{
-    EXPECT_TRUE(is_calendar_time({2024, 2, 29, 23, 59, 59, 999}));
-    EXPECT_TRUE(is_calendar_time({30827, 12, 31, 0, 0, 0, 0}));
-    for (const valdrin_time &t : {valdrin_time{2023, 2, 29, 0, 0, 0, 0}, valdrin_time{1900, 2, 29, 0, 0, 0, 0},
-                                  valdrin_time{2024, 0, 1, 0, 0, 0, 0}, valdrin_time{2024, 13, 1, 0, 0, 0, 0},
-                                  valdrin_time{2024, 257, 1, 0, 0, 0, 0}, valdrin_time{2024, 1, 0, 0, 0, 0, 0},
-                                  valdrin_time{2024, 1, 257, 0, 0, 0, 0}, valdrin_time{2024, 4, 31, 0, 0, 0, 0},
-                                  valdrin_time{65535, 1, 1, 0, 0, 0, 0}, valdrin_time{2024, 1, 1, 24, 0, 0, 0},
-                                  valdrin_time{2024, 1, 1, 0, 60, 0, 0}, valdrin_time{2024, 1, 1, 0, 0, 60, 0},
-                                  valdrin_time{2024, 1, 1, 0, 0, 0, 1000}})
-        EXPECT_FALSE(is_calendar_time(t)) << format_utc(t);
+        EXPECT_EQ(parse_utc(bad, &t), utc_text::no_time) << bad;
+    EXPECT_EQ(parse_utc(std::string_view("2024-05-17T13:45:30Z\0", 21), &t), utc_text::no_time);
 }
 
 TEST(UtcText, TheRangesAreInclusive)
 {
     valdrin_time t{};
-    ASSERT_TRUE(parse_utc("1601-01-01T00:00:00.000Z", &t));
-    EXPECT_TRUE(in_calendar_range(t));
-    ASSERT_TRUE(parse_utc("1600-12-31T23:59:59.999Z", &t));
-    EXPECT_FALSE(in_calendar_range(t));
-    ASSERT_TRUE(parse_utc("30827-12-31T23:59:59.999Z", &t));
-    EXPECT_TRUE(in_calendar_range(t));
-    ASSERT_TRUE(parse_utc("30828-01-01T00:00:00.000Z", &t));
-    EXPECT_FALSE(in_calendar_range(t));
-}
-
-// Milliseconds since 1970 and the readings they are, by known dates:
-// either side of the epoch, leap days of years divisible by 4 and by 400,
-// the day after 28 February in 1900 (no leap year), the library's ends
-// (the last one: 400-year cycles of 146097 days from 2028-01-01).
-TEST(Clock, KnownInstants)
-{
-    const std::pair<long long, const char *> known[] = {
-        {0, "1970-01-01T00:00:00.000Z"},
-        {-1, "1969-12-31T23:59:59.999Z"},
-        {1715953530123LL, "2024-05-17T13:45:30.123Z"},
-        {951782400000LL, "2000-02-29T00:00:00.000Z"},
-        {1709164800000LL, "2024-02-29T00:00:00.000Z"},
-        {-2203891200000LL, "1900-03-01T00:00:00.000Z"},
-        {-11644473600000LL, "1601-01-01T00:00:00.000Z"},
-        {910670515199999LL, "30827-12-31T23:59:59.999Z"},
-    };
-    for (const auto &[ms, utc] : known) {
-        valdrin_time t{};
-        ASSERT_TRUE(utc_from_ms(ms, &t)) << utc;
-        EXPECT_EQ(format_utc(t), utc) << ms;
-    }
-    valdrin_time t{};
-    EXPECT_FALSE(utc_from_ms(-62135596800001LL, &t)) << "the millisecond before year 1";
+    EXPECT_EQ(parse_utc("1601-01-01T00:00:00.000Z", &t), utc_text::reading);
+    EXPECT_EQ(parse_utc("1600-12-31T23:59:59.999Z", &t), utc_text::outside);
+    EXPECT_EQ(format_utc(t), "1600-12-31T23:59:59.999Z");
+    EXPECT_EQ(parse_utc("30827-12-31T23:59:59.999Z", &t), utc_text::reading);
+    EXPECT_EQ(parse_utc("30828-01-01T00:00:00.000Z", &t), utc_text::outside);
+    EXPECT_EQ(format_utc(t), "30828-01-01T00:00:00.000Z");
+    // Past the years 1 to 32767 the library gives no UTC time to name.
+    EXPECT_EQ(parse_utc("99999-01-01T00:00:00.000Z", &t), utc_text::outside);
+    EXPECT_EQ(t.month, 0);
+    EXPECT_EQ(format_utc(t), "");
 }
 
 TEST(Clock, NowIsAReadingTheLibraryTakes)
 {
     valdrin_time t{};
     ASSERT_TRUE(utc_now(&t));
-    EXPECT_TRUE(is_calendar_time(t));
-    EXPECT_TRUE(in_calendar_range(t));
+    valdrin_time back{};
+    EXPECT_EQ(parse_utc(format_utc(t), &back), utc_text::reading) << format_utc(t);
+    EXPECT_EQ(back, t);
     EXPECT_GE(t.year, 2024);
 }

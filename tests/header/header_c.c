@@ -14,7 +14,8 @@ int main(void)
     valdrin_time at;
     valdrin_params params;
     valdrin_diagnosis diagnosis;
-    int n;
+    char when[VALDRIN_TIME_TEXT_SIZE];
+    int n, position;
 
     at.year = 2024;
     at.month = 5;
@@ -35,6 +36,12 @@ int main(void)
     }
     if (valdrin_inspect(code, &params) != VALDRIN_OK || valdrin_check("bad#", &diagnosis) != VALDRIN_E_CODE_LENGTH) {
         fputs("valdrin_inspect or valdrin_check\n", stderr);
+        return 1;
+    }
+    if (valdrin_time_to_text(&at, when, sizeof when) != 24 ||
+        valdrin_time_from_text(when, &at, &position) != VALDRIN_OK ||
+        valdrin_time_from_text("2024-05-17T24:00:00Z", &at, &position) != VALDRIN_E_TIME_TEXT || position != 12) {
+        fputs("valdrin_time_to_text or valdrin_time_from_text\n", stderr);
         return 1;
     }
     if (cl_decrypt(code, back) != back || strcmp(back, text) != 0) {

@@ -87,16 +87,26 @@ struct export_row {
 };
 
 constexpr export_row kExports[] = {
-    {1, kAssignName},        {2, "cl_decrypt"},
-    {3, "cl_encrypt"},       {4, "valdrin_decrypt"},
-    {5, "valdrin_encrypt"},  {6, "valdrin_encrypt_at"},
-    {7, "valdrin_inspect"},  {8, "valdrin_strerror"},
-    {9, "valdrin_readings"}, {10, "valdrin_encrypt_from"},
-    {11, "valdrin_check"},   {12, "valdrin_version"},
-    {13, "valdrin_suspect"}, {14, "valdrin_suggest"},
-    {15, "valdrin_likely"},  {16, "valdrin_explain"},
+    {1, kAssignName},
+    {2, "cl_decrypt"},
+    {3, "cl_encrypt"},
+    {4, "valdrin_decrypt"},
+    {5, "valdrin_encrypt"},
+    {6, "valdrin_encrypt_at"},
+    {7, "valdrin_inspect"},
+    {8, "valdrin_strerror"},
+    {9, "valdrin_readings"},
+    {10, "valdrin_encrypt_from"},
+    {11, "valdrin_check"},
+    {12, "valdrin_version"},
+    {13, "valdrin_suspect"},
+    {14, "valdrin_suggest"},
+    {15, "valdrin_likely"},
+    {16, "valdrin_explain"},
+    {17, "valdrin_time_from_text"},
+    {18, "valdrin_time_to_text"},
 };
-constexpr WORD kLastOrdinal = 16;
+constexpr WORD kLastOrdinal = 18;
 
 TEST_F(Dll, EveryOrdinalAndItsNameGiveTheSameAddress)
 {
@@ -188,6 +198,27 @@ TEST_F(Dll, TrustCallsByOrdinal)
     EXPECT_EQ(likely[0].hour, used.hour);
     EXPECT_EQ(likely[0].minute, used.minute);
     EXPECT_EQ(likely[0].millisecond, used.millisecond);
+}
+
+// The calls about times as texts, by their ordinals: an offset taken off
+// across a year's end, the fault's position, the text written back.
+TEST_F(Dll, TimeTextCallsByOrdinal)
+{
+    using from_text_fn = int (*)(const char *, valdrin_time *, int *);
+    using to_text_fn = int (*)(const valdrin_time *, char *, size_t);
+    valdrin_time t{};
+    int position = -1;
+    ASSERT_EQ(as<from_text_fn>(by_ordinal(17))("2024-12-31T23:30:00.250-01:00", &t, &position), VALDRIN_OK);
+    EXPECT_EQ(position, 0);
+    char text[VALDRIN_TIME_TEXT_SIZE];
+    EXPECT_EQ(as<to_text_fn>(by_ordinal(18))(&t, text, sizeof text), 24);
+    EXPECT_STREQ(text, "2025-01-01T00:30:00.250Z");
+    EXPECT_EQ(as<from_text_fn>(by_ordinal(17))("2016-12-31T23:59:60Z", &t, &position), VALDRIN_E_TIME_TEXT);
+    EXPECT_EQ(position, 18);
+    EXPECT_EQ(as<from_text_fn>(by_ordinal(17))("30828-01-01T00:00:00Z", &t, &position), VALDRIN_E_CLOCK);
+    EXPECT_EQ(as<to_text_fn>(by_ordinal(18))(&t, text, 25), VALDRIN_E_BUFFER);
+    EXPECT_EQ(as<to_text_fn>(by_ordinal(18))(&t, text, sizeof text), 25);
+    EXPECT_STREQ(text, "30828-01-01T00:00:00.000Z");
 }
 
 TEST_F(Dll, LoadsAgainAfterItIsReleased)

@@ -140,6 +140,12 @@ void run()
     check(valdrin_suspect("A B") == 2, "valdrin_suspect finds the space");
     valdrin_time likely[VALDRIN_LIKELY_MAX];
     check(valdrin_likely(&params, &used, likely, VALDRIN_LIKELY_MAX) >= 1, "valdrin_likely finds the reading");
+    valdrin_time parsed = {0, 0, 0, 0, 0, 0, 0};
+    char written[VALDRIN_TIME_TEXT_SIZE];
+    check(valdrin_time_from_text("2024-05-17T21:35:00+02:00", &parsed, nullptr) == VALDRIN_OK &&
+              valdrin_time_to_text(&parsed, written, sizeof written) == 24 &&
+              valdrin_time_from_text(written, &parsed, nullptr) == VALDRIN_OK && parsed.hour == 19,
+          "valdrin_time_from_text and valdrin_time_to_text");
 }
 
 } // namespace

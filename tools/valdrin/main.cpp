@@ -84,17 +84,19 @@ bool time_option(std::string_view option, int argc, char **argv, int *i, valdrin
     }
     // A time of the form that lies past what the calendar holds is out of
     // range, as one before 1601 or after 30827 is.
-    const bool parsed = parse_utc(value, t);
-    if (!parsed && !is_utc_text(value)) {
+    const utc_text parsed = parse_utc(value, t);
+    if (parsed == utc_text::no_time) {
         *error = cat(option,
                      " takes an ISO 8601 time YYYY-MM-DDTHH:MM:SS with 0 to 3 fractional digits and Z or an "
                      "offset +HH:MM or -HH:MM, such as 2024-05-17T13:45:30.123Z; '",
                      value, "' is not one");
         return false;
     }
-    if (!parsed || !in_calendar_range(*t)) {
+    if (parsed == utc_text::outside) {
+        // An offset's UTC time is named too, when the library gives one.
+        const std::string utc = value.ends_with('Z') ? std::string() : format_utc(*t);
         *error = cat(option, " takes a time from 1601-01-01T00:00:00.000Z to 30827-12-31T23:59:59.999Z; ", value,
-                     !parsed || value.ends_with('Z') ? "" : cat(" (", format_utc(*t), ")"), " is outside");
+                     utc.empty() ? "" : cat(" (", utc, ")"), " is outside");
         return false;
     }
     return true;

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-// UTC readings as text, and the system clock's reading. The text forms'
-// calendar arithmetic is the C++20 <chrono> civil calendar's; the clock's
-// reading is the library's own (boundary/clock.h), and which readings give
-// which code parameters is the library's too (valdrin_readings).
+// UTC readings as text, and the system clock's reading. The text forms and
+// the calendar are the library's (valdrin_time_from_text and
+// valdrin_time_to_text), the clock's reading is the library's own
+// (boundary/clock.h), and which readings give which code parameters is the
+// library's too (valdrin_readings).
 #pragma once
 
 #include <string>
@@ -12,38 +13,24 @@
 
 namespace valdrin_cli {
 
-// A date of the proleptic Gregorian calendar and a time of day without a
-// leap second.
-bool is_calendar_time(const valdrin_time &t);
+// What a time text is to the tool.
+enum class utc_text {
+    reading, // a reading the library takes
+    outside, // a calendar time before 1601 or after 30827 in UTC
+    no_time, // not of the ISO 8601 form the library reads, or no calendar time
+};
 
-// The readings the library takes: 1601-01-01 to 30827-12-31.
-inline constexpr valdrin_time kFirstCalendar{1601, 1, 1, 0, 0, 0, 0};
-inline constexpr valdrin_time kLastCalendar{30827, 12, 31, 23, 59, 59, 999};
+// Reads an ISO 8601 time YYYY-MM-DDTHH:MM:SS[.f]Z or ...+HH:MM / -HH:MM as
+// valdrin_time_from_text does, into *t in UTC. For utc_text::outside, *t
+// holds the UTC time when the library gives one (month 0 when it does not).
+utc_text parse_utc(std::string_view s, valdrin_time *t);
 
-// t lies from kFirstCalendar to kLastCalendar.
-bool in_calendar_range(const valdrin_time &t);
-
-// Reads an ISO 8601 reading YYYY-MM-DDTHH:MM:SS, the year of four digits or
-// of five past 9999 (no leading zero), with 0 to 3 fractional digits after a
-// '.' and then Z or an offset +HH:MM / -HH:MM, holding a real calendar time
-// whose UTC reading lies in the years 1 to 32767; an offset is taken off, so
-// *t is UTC.
-bool parse_utc(std::string_view s, valdrin_time *t);
-
-// Whether s has the form parse_utc reads and holds a real calendar time,
-// whatever its year: a text parse_utc refuses though this holds is a time
-// outside the calendar types, and so outside the readings.
-bool is_utc_text(std::string_view s);
-
-// YYYY-MM-DDTHH:MM:SS.mmmZ; a year past 9999 has five digits.
+// YYYY-MM-DDTHH:MM:SS.mmmZ, as valdrin_time_to_text writes it; a year past
+// 9999 has five digits. t is a calendar time of the years 1 to 32767.
 std::string format_utc(const valdrin_time &t);
 
 // The system clock's UTC reading, to the millisecond, as the library reads
 // it; false when there is none or it lies outside 1601 to 30827.
 bool utc_now(valdrin_time *t);
-
-// The UTC reading at ms milliseconds since 1970-01-01T00:00:00.000Z; false
-// outside the years 1 to 32767.
-bool utc_from_ms(long long ms, valdrin_time *t);
 
 } // namespace valdrin_cli

@@ -314,12 +314,16 @@ test('encode: times that do not carry a text, texts too long, times before 1601'
 });
 
 test('encode: no ISO time in #at is refused before any line is encoded', async () => {
-  for (const at of ['2024-13-01T00:00:00Z', '2024-04-31T10:00:00Z', 'tomorrow']) {
+  // The time and the character the library finds at fault, counted in the field.
+  for (const [at, position] of [['2024-13-01T00:00:00Z', 6], ['2024-04-31T10:00:00Z', 9], ['tomorrow', 1],
+                                [' 2024-05-17 13:45:30Z', 12]]) {
     await page.fill('#input', 'ACPI');
     await page.fill('#at', at);
     await page.click('#encode');
     assert.equal(await page.getAttribute('#at', 'aria-invalid'), 'true');
-    assert.match(await page.textContent('#summary'), /no ISO 8601 time/);
+    const summary = await page.textContent('#summary');
+    assert.match(summary, /no ISO 8601 time/);
+    assert.ok(summary.includes(`(character ${position} is at fault)`), summary);
   }
   await shot('bad-time');
 });

@@ -2,8 +2,8 @@
 // One TypeScript program, compiled in each module system (pack_test.sh):
 // the declarations type-check it and the output runs.
 import {
-  Status, ValdrinError, check, decode, decrypt, encrypt, explain, inspect, likely, readings, suggest, suspect, version,
-  wasmBuild,
+  Status, ValdrinError, check, decode, decrypt, encrypt, explain, formatTime, inspect, likely, parseTime, readings,
+  suggest, suspect, version, wasmBuild,
 } from 'valdrin';
 import type { Decoded, Diagnosis, Edit, ErrorStatus, Field, Likely, StatusValue, Suggestion } from 'valdrin';
 
@@ -24,6 +24,7 @@ function statusName(s: StatusValue): string {
     case Status.E_BODY: return 'E_BODY';
     case Status.E_CLOCK: return 'E_CLOCK';
     case Status.E_NOT_CARRIED: return 'E_NOT_CARRIED';
+    case Status.E_TIME_TEXT: return 'E_TIME_TEXT';
     default: {
       const none: never = s;
       return none;
@@ -67,6 +68,16 @@ try {
 } catch (e) {
   const err = e as ValdrinError;
   expect(err.message === explain(typo) && err.position === 46 && err.field === 'body', 'the error names the symbol');
+}
+// Times as texts, as the library reads and writes them.
+const parsed: Date = parseTime('2024-05-17T15:45:31+02:00');
+const written: string = formatTime(parsed);
+expect(parsed.getTime() === at.getTime() && written === '2024-05-17T13:45:31.000Z', 'times as texts');
+try {
+  parseTime('2024-05-17T24:00:00Z');
+} catch (e) {
+  const err = e as ValdrinError;
+  expect(err.status === Status.E_TIME_TEXT && err.position === 12, 'the error names the character');
 }
 
 const build: 'simd' | 'portable' = wasmBuild;

@@ -151,6 +151,11 @@ test('at laid out once for repeated attempts, and again for any other time', () 
   const expected = times.map((when) => encrypt(id, { at: new Date(+new Date(when)) }));
   for (let round = 0; round < 2; ++round)
     times.forEach((when, i) => assert.equal(encrypt(id, { at: when }), expected[i], `time ${i}: ${when}`));
+  // A time the library read into the same place is no longer the one laid out.
+  assert.equal(valdrin.parseTime('1999-12-31T23:59:59.999Z').getTime(), Date.UTC(1999, 11, 31, 23, 59, 59, 999));
+  assert.equal(encrypt(id, { at }), expected[0]);
+  assert.throws(() => valdrin.parseTime('2024-05-17T13:45:3'), ValdrinError);
+  assert.equal(encrypt(id, { at }), expected[0]);
   // A Date changed after a call is read again.
   const moving = new Date(at);
   const first = encrypt(id, { at: moving, exact: true });
@@ -281,6 +286,28 @@ test('likely: the reading and its aliases as Dates, from a code or its parameter
   assert.throws(() => likely(42), TypeError);
   assert.throws(() => likely({ key: 1.5, multiplier: 0, addend: 0 }), TypeError);
   throwsStatus(() => likely(code.slice(0, 20)), Status.E_CODE_LENGTH);
+});
+
+test('times as texts: the library\'s reading and writing, as Dates and strings', () => {
+  for (const [text, utc] of [['2024-05-17T13:45:30.123Z', '2024-05-17T13:45:30.123Z'],
+                             ['2024-03-01T01:00:00+02:00', '2024-02-29T23:00:00.000Z'],
+                             ['30827-12-31T23:59:59.999Z', '+030827-12-31T23:59:59.999Z']]) {
+    const d = valdrin.parseTime(text);
+    assert.ok(d instanceof Date, text);
+    assert.equal(d.toISOString(), utc, text);
+    assert.equal(valdrin.parseTime(valdrin.formatTime(d)).getTime(), d.getTime(), text);
+  }
+  assert.equal(valdrin.formatTime(Date.UTC(30827, 11, 31, 23, 59, 59, 999)), '30827-12-31T23:59:59.999Z');
+  assert.equal(valdrin.formatTime(new Date(Date.UTC(2024, 4, 17, 19, 35))), '2024-05-17T19:35:00.000Z');
+  for (const [text, position] of [['2024-05-17T24:00:00Z', 12], ['2024-05-17T13:45:30', 20], ['tomorrow', 1],
+                                  ['2024-05-17T13:45:30\u20acZ', 20], ['2024-05-17T13:45:30\0Z', 20]]) {
+    assert.throws(() => valdrin.parseTime(text), (e) => e instanceof ValdrinError && e.status === Status.E_TIME_TEXT &&
+      e.position === position && e.message.includes(`character ${position}`), text);
+  }
+  throwsStatus(() => valdrin.parseTime('1600-12-31T23:59:59.999Z'), Status.E_CLOCK);
+  throwsStatus(() => valdrin.formatTime(new Date(NaN)), Status.E_CLOCK);
+  assert.throws(() => valdrin.parseTime(20240517), TypeError);
+  assert.throws(() => valdrin.formatTime('2024-05-17'), TypeError);
 });
 
 test('check and the length faults', () => {

@@ -476,19 +476,26 @@ def _platform_tag(platform, data, settings):
     return platform
 
 
+def _library_of(settings):
+    """The library the settings name: its path, its bytes, its platform and
+    the wheel's platform tag; all None for a pure wheel."""
+    library = settings.get("library")
+    if not library:
+        return None, None, None, None
+    with open(library, "rb") as f:
+        data = f.read()
+    platform = library_platform(data)
+    return library, data, platform, _platform_tag(platform, data, settings)
+
+
 def _write_wheel(wheel_directory, settings, editable=False):
-    platform = platform_tag = None
     p, _ = _metadata(settings)
     if editable:
         files = [("_valdrin_editable.pth", (_ROOT + "\n").encode())]
     else:
         files = _package_files(p["version"])
-    library = settings.get("library")
+    library, data, platform, platform_tag = _library_of(settings)
     if library:
-        with open(library, "rb") as f:
-            data = f.read()
-        platform = library_platform(data)
-        platform_tag = _platform_tag(platform, data, settings)
         data = _stripped(library, data, platform, settings.get("debug-file"))
         files.append(("{}/{}".format(_PACKAGE, _LIBRARY_NAMES[platform]), data))
         files.sort()
@@ -518,13 +525,7 @@ def _write_wheel(wheel_directory, settings, editable=False):
 
 
 def _write_metadata_dir(metadata_directory, settings):
-    platform = platform_tag = None
-    library = settings.get("library")
-    if library:
-        with open(library, "rb") as f:
-            data = f.read()
-        platform = library_platform(data)
-        platform_tag = _platform_tag(platform, data, settings)
+    _, _, platform, platform_tag = _library_of(settings)
     p, metadata = _metadata(settings, platform)
     info = os.path.join(metadata_directory, _dist_info(p))
     os.makedirs(info, exist_ok=True)

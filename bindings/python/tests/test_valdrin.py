@@ -191,6 +191,41 @@ class RoundTrip(unittest.TestCase):
         self.assertEqual(valdrin.inspect(code), valdrin.inspect(code.encode("ascii")))
 
 
+class TimeText(unittest.TestCase):
+    # The library's rules for time texts are tested with the library; these
+    # check what the binding makes of its answers.
+    def test_a_reading_from_its_text_and_back(self):
+        for given, reading in (("2024-05-17T13:45:30.123Z", valdrin.Reading(2024, 5, 17, 13, 45, 30, 123)),
+                               ("2024-03-01T01:00:00+02:00", valdrin.Reading(2024, 2, 29, 23, 0, 0, 0)),
+                               ("30827-12-31T23:59:59.999Z", valdrin.Reading(30827, 12, 31, 23, 59, 59, 999))):
+            with self.subTest(given=given):
+                got = valdrin.Reading.from_text(given)
+                self.assertIsInstance(got, valdrin.Reading)
+                self.assertEqual(got, reading)
+                self.assertEqual(valdrin.Reading.from_text(str(got)), got)
+                self.assertEqual(valdrin.encrypt_at("", got), valdrin.encrypt_at("", reading))
+
+    def test_errors(self):
+        for given, status, words in (("2024-05-17T24:00:00Z", Status.E_TIME_TEXT, "character 12"),
+                                     ("2024-05-17T13:45:30.1234Z", Status.E_TIME_TEXT, "character 24"),
+                                     ("2024-05-17T13:45:30", Status.E_TIME_TEXT, "character 20"),
+                                     ("2024-05-17T13:45:30\u00e9", Status.E_TIME_TEXT, "character 20"),
+                                     ("2024-05-17T13:45:30Z\0", Status.E_TIME_TEXT, "zero"),
+                                     ("1600-12-31T23:59:59.999Z", Status.E_CLOCK, "calendar"),
+                                     ("99999-01-01T00:00:00Z", Status.E_CLOCK, "calendar")):
+            with self.subTest(given=given):
+                with self.assertRaises(ValdrinError) as caught:
+                    valdrin.Reading.from_text(given)
+                self.assertEqual(caught.exception.status, status)
+                self.assertIn(words, caught.exception.message)
+        with self.assertRaises(TypeError):
+            valdrin.Reading.from_text(b"2024-05-17T13:45:30Z")  # type: ignore[arg-type]
+
+    def test_str_of_a_reading_that_is_no_calendar_time(self):
+        for fields in ((2024, 13, 1, 0, 0, 0, 0), (2024, 5, 17, 0, 0, 0, 1.5), (70000, 1, 1, 0, 0, 0, 0)):
+            self.assertEqual(str(valdrin.Reading(*fields)), repr(valdrin.Reading(*fields)))
+
+
 class EncryptAt(unittest.TestCase):
     def test_same_text_same_reading_same_code(self):
         self.assertEqual(valdrin.encrypt_at(ID, ID_AT), ID_CODE)
@@ -228,6 +263,21 @@ class EncryptAt(unittest.TestCase):
         self.assertEqual(caught.exception.status, Status.E_CLOCK)
         self.assertEqual(valdrin.encrypt_at("", dt.datetime(1601, 1, 1, 5, tzinfo=east)),
                          valdrin.encrypt_at("", valdrin.Reading(1601, 1, 1, 0, 0, 0, 0)))
+
+    def test_offsets_in_seconds_at_the_edges_of_datetime(self):
+        # An offset with seconds, whose UTC moment lies past datetime's
+        # years: the part under a minute comes off before the library takes
+        # the rest.
+        west = dt.timezone(dt.timedelta(hours=-5, seconds=-30))
+        self.assertEqual(valdrin.encrypt_at("", dt.datetime(9999, 12, 31, 23, 0, 0, tzinfo=west)),
+                         valdrin.encrypt_at("", valdrin.Reading(10000, 1, 1, 4, 0, 30, 0)))
+        east = dt.timezone(dt.timedelta(hours=5, seconds=30))
+        with self.assertRaises(ValdrinError) as caught:
+            valdrin.encrypt_at("", dt.datetime.min.replace(tzinfo=east))
+        self.assertEqual(caught.exception.status, Status.E_CLOCK)
+        with self.assertRaises(ValdrinError) as caught:
+            valdrin.encrypt_at("", dt.datetime.max.replace(tzinfo=west))
+        self.assertEqual(caught.exception.status, Status.E_CLOCK)
 
     def test_readings_past_9999(self):
         # readings() lists readings to 30827; each, given back, makes its header.

@@ -147,6 +147,7 @@ class Status(enum.IntEnum):
     E_BODY = -7
     E_CLOCK = -8
     E_NOT_CARRIED = -9
+    E_TIME_TEXT = -10
 
 
 class Field(enum.IntEnum):
@@ -213,13 +214,34 @@ class Reading(NamedTuple):
     second: int
     millisecond: int
 
+    @classmethod
+    def from_text(cls, text: str) -> "Reading":
+        """The reading an ISO 8601 time names, as the library reads it:
+        ``YYYY-MM-DDTHH:MM:SS``, the year of four digits or of five past 9999,
+        then optionally ``.`` and 1 to 3 fractional digits, then ``Z`` or an
+        offset ``+HH:MM`` / ``-HH:MM``, which is taken off. Raises
+        :class:`ValdrinError` with ``Status.E_TIME_TEXT`` for a text of no
+        such form or no calendar time (the message names the character at
+        fault), ``Status.E_CLOCK`` for a time outside 1601 to 30827 in UTC."""
+        if not isinstance(text, str):
+            raise TypeError("text must be str, not " + type(text).__name__)
+        return _reading(_time_from_text(text))
+
     def datetime(self) -> _dt.datetime:
         """The reading as an aware datetime in UTC; ValueError past 9999."""
         return _dt.datetime(self.year, self.month, self.day, self.hour, self.minute, self.second,
                             self.millisecond * 1000, tzinfo=_dt.timezone.utc)
 
     def __str__(self) -> str:
-        return "{:04d}-{:02d}-{:02d}T{:02d}:{:02d}:{:02d}.{:03d}Z".format(*self)
+        """The library's ISO 8601 text of the reading, 2024-05-17T19:35:00.000Z
+        (a year past 9999 in five digits); the fields themselves for one that
+        is no calendar time."""
+        if all(isinstance(v, int) and 0 <= v <= 0xFFFF for v in self):
+            out = ctypes.create_string_buffer(_TIME_TEXT_SIZE)
+            n = _load().valdrin_time_to_text(ctypes.byref(_Time(*self)), out, len(out))
+            if n > 0:
+                return out.raw[:n].decode("ascii")
+        return repr(self)
 
 
 class Params(NamedTuple):
@@ -309,6 +331,8 @@ class _Suggestion(ctypes.Structure):
 _SENTENCE_SIZE = 256
 #: Most readings valdrin_likely gives (VALDRIN_LIKELY_MAX).
 _LIKELY_MAX = 12
+#: Capacity that holds any text of valdrin_time_to_text (VALDRIN_TIME_TEXT_SIZE).
+_TIME_TEXT_SIZE = 26
 
 
 _lock = threading.Lock()
@@ -379,6 +403,8 @@ def _declare(lib: ctypes.CDLL) -> None:
         "valdrin_suggest": ([c_char_p, ctypes.POINTER(_Suggestion), c_size_t], c_int),
         "valdrin_likely": ([ctypes.POINTER(_Params), time_p, time_p, c_size_t], c_int),
         "valdrin_explain": ([c_char_p, c_size_t, ctypes.POINTER(_Diagnosis), c_char_p, c_size_t], c_int),
+        "valdrin_time_from_text": ([c_char_p, time_p, ctypes.POINTER(c_int)], c_int),
+        "valdrin_time_to_text": ([time_p, c_char_p, c_size_t], c_int),
         "valdrin_strerror": ([c_int], c_char_p),
         "valdrin_version": ([], c_char_p),
     }
@@ -558,10 +584,31 @@ def encrypt(text: Text) -> str:
 
 When = Union[_dt.datetime, Reading]
 
-# 400 Gregorian years are 146097 days, a whole number of weeks and of leap
-# cycles: a moment and the moment 400 years nearer have the same fields but
-# for the year.
-_CYCLE_YEARS = 400
+
+def _time_from_text(text: str) -> _Time:
+    """valdrin_time_from_text of an ISO 8601 text, or its error."""
+    data = text.encode("ascii", "replace")  # a character outside ASCII is no part of a time
+    if b"\0" in data:
+        raise ValdrinError(Status.E_TIME_TEXT, "{}: {!r} holds a zero character".format(
+            _load().valdrin_strerror(Status.E_TIME_TEXT).decode("ascii"), text))
+    t = _Time()
+    position = ctypes.c_int()
+    status = _load().valdrin_time_from_text(data, ctypes.byref(t), ctypes.byref(position))
+    if status == Status.E_TIME_TEXT:
+        raise ValdrinError(status, "{}: {!r}, character {}".format(
+            _load().valdrin_strerror(status).decode("ascii"), text, position.value))
+    _check(status)
+    return t
+
+
+def _local_text(local: _dt.datetime, offset_minutes: int) -> str:
+    """A local time to the millisecond and its offset east of UTC, as the
+    library reads an ISO 8601 time."""
+    sign = "-" if offset_minutes < 0 else "+"
+    hours, minutes = divmod(abs(offset_minutes), 60)
+    return "{:04d}-{:02d}-{:02d}T{:02d}:{:02d}:{:02d}.{:03d}{}{:02d}:{:02d}".format(
+        local.year, local.month, local.day, local.hour, local.minute, local.second, local.microsecond // 1000,
+        sign, hours, minutes)
 
 
 def _utc_reading(when: When) -> _Time:
@@ -576,18 +623,24 @@ def _utc_reading(when: When) -> _Time:
     if not isinstance(when, _dt.datetime):
         raise TypeError("when must be a datetime or a valdrin.Reading, not " + type(when).__name__)
     offset = when.utcoffset()
-    shift = 0
     if offset is not None:
         naive = when.replace(tzinfo=None)
         try:
             when = naive - offset
         except OverflowError:
             # In UTC the moment lies in year 0 or 10000, outside datetime's
-            # years: the library takes 10000 and refuses 0 (E_CLOCK) itself.
-            shift = _CYCLE_YEARS if naive.year > _dt.MAXYEAR // 2 else -_CYCLE_YEARS
-            when = naive.replace(year=naive.year - shift) - offset
-    return _Time(when.year + shift, when.month, when.day, when.hour, when.minute, when.second,
-                 when.microsecond // 1000)
+            # years: the library takes the offset off itself (and refuses
+            # year 0 with E_CLOCK). It reads offsets in whole minutes; the
+            # rest, under a minute, comes off the local time first.
+            minute = _dt.timedelta(minutes=1)
+            whole = offset // minute if offset >= _dt.timedelta(0) else -(-offset // minute)
+            try:
+                local = naive - (offset - whole * minute)
+            except OverflowError:
+                raise ValdrinError(Status.E_CLOCK, "{} with an offset of {} lies too near the end of datetime's "
+                                   "years to be read; give a valdrin.Reading".format(naive, offset)) from None
+            return _time_from_text(_local_text(local, whole))
+    return _Time(when.year, when.month, when.day, when.hour, when.minute, when.second, when.microsecond // 1000)
 
 
 def _reading(t: _Time) -> Reading:
