@@ -30,39 +30,70 @@ bool reading_before(const utc_reading &a, const utc_reading &b)
 
 size_t likely_readings(const cipher_params &p, const utc_reading &now, utc_reading *out, size_t max)
 {
-    // Two passes over the readings of p, earliest first: the likely one,
-    // then the aliases beside it.
-    struct pick {
-        utc_reading bound, likely;
-    } k{clamped_after(now, kSkewMs), {}};
-    const size_t count = each_reading(
-        p, SIZE_MAX,
-        [](void *context, size_t i, const utc_reading &r) {
-            // The latest so far at or before bound, in this order; the
-            // earliest stands until one is found.
-            auto &seen = *static_cast<pick *>(context);
-            if (i == 0 || !reading_before(seen.bound, r))
-                seen.likely = r;
-        },
-        &k);
-    if (count == 0)
+    // Raw multipliers 65536 apart give dates about 182 years apart, so a
+    // window of 183 years before the bound holds the likely reading of
+    // almost every header; a window twice as long as the one before, and
+    // further back each time, finds it wherever it is. Each window walks
+    // only its own dates, and the first, of two days, only the date term of
+    // the bound: a code is mostly read soon after it was made.
+    constexpr int64_t kNearMs = 2 * 24 * 60 * 60 * 1000;
+    constexpr int64_t kSpanMs = int64_t{183} * 366 * 24 * 60 * 60 * 1000;
+    constexpr auto next_span = [](int64_t span) { return span == kNearMs ? kSpanMs : 2 * span; };
+    struct latest {
+        bool found = false;
+        utc_reading r{};
+    };
+    const auto keep_last = [](void *context, size_t, const utc_reading &r) {
+        auto &l = *static_cast<latest *>(context);
+        l.found = true;
+        l.r = r;
+    };
+    const utc_reading bound = clamped_after(now, kSkewMs);
+    latest l;
+    utc_reading to = bound;
+    for (int64_t span = kNearMs; !l.found; span = next_span(span)) {
+        const utc_reading from = clamped_after(to, -span);
+        each_reading_within(p, from, to, keep_last, &l);
+        if (from == kFirstReading || !reading_after(from, -1, &to))
+            break;
+    }
+    // None at or before the bound: the earliest, which is the first after
+    // it, found the same way forwards.
+    if (utc_reading from; !l.found && reading_after(bound, 1, &from)) {
+        for (int64_t span = kNearMs;; span = next_span(span)) {
+            const utc_reading until = clamped_after(from, span);
+            each_reading_within(
+                p, from, until,
+                [](void *context, size_t i, const utc_reading &r) {
+                    auto &first = *static_cast<latest *>(context);
+                    if (i == 0) {
+                        first.found = true;
+                        first.r = r;
+                    }
+                },
+                &l);
+            if (l.found || until == kLastReading || !reading_after(until, 1, &from))
+                break;
+        }
+    }
+    if (!l.found)
         return 0;
-    utc_reading likely = k.likely;
+    utc_reading likely = l.r;
     // Keys 256 to 511 come from the milliseconds m and m + 256 alike: the
     // earlier of the two stands for both.
     if (utc_reading twin; reading_after(likely, -256, &twin) && code_params(twin) == p)
         likely = twin;
 
     struct aliases {
-        utc_reading likely, from, to;
+        utc_reading likely;
         utc_reading found[kMaxAliases];
         size_t n = 0, all = 0;
-    } a{likely, clamped_after(likely, -kAliasMs), clamped_after(likely, kAliasMs), {}};
-    each_reading(
-        p, SIZE_MAX,
+    } a{likely, {}};
+    each_reading_within(
+        p, clamped_after(likely, -kAliasMs), clamped_after(likely, kAliasMs),
         [](void *context, size_t, const utc_reading &r) {
             auto &window = *static_cast<aliases *>(context);
-            if (r == window.likely || reading_before(r, window.from) || reading_before(window.to, r))
+            if (r == window.likely)
                 return;
             if (window.n < std::size(window.found))
                 window.found[window.n++] = r;

@@ -25,8 +25,9 @@
 #include <unistd.h>
 
 #include "code.h"
-#include "encrypt.h"
 #include "device_ids.h"
+#include "encrypt.h"
+#include "likely.h"
 #include "port.h"
 #include "valdrin.h"
 #ifdef VALDRIN_BENCH_AES
@@ -449,6 +450,104 @@ void register_readings()
     }
 }
 
+// The likely reading as it was found before: two walks over every reading
+// of the header (some 480 for a header of today), the latest at or before
+// now plus the skew, then the aliases within two days of it. The reference
+// for valdrin_likely, which walks only the dates near now.
+size_t every_reading_likely(const valdrin::cipher_params &p, const valdrin::utc_reading &now, valdrin::utc_reading *out,
+                            size_t max)
+{
+    using valdrin::utc_reading;
+    const auto clamped = [](const utc_reading &t, int64_t ms) {
+        utc_reading r;
+        return valdrin::reading_after(t, ms, &r) ? r : (ms < 0 ? valdrin::kFirstReading : valdrin::kLastReading);
+    };
+    struct pick {
+        utc_reading bound, likely;
+    } k{clamped(now, valdrin::kSkewMs), {}};
+    const size_t count = valdrin::each_reading(
+        p, SIZE_MAX,
+        [](void *context, size_t i, const utc_reading &r) {
+            auto &seen = *static_cast<pick *>(context);
+            if (i == 0 || !valdrin::reading_before(seen.bound, r))
+                seen.likely = r;
+        },
+        &k);
+    if (count == 0)
+        return 0;
+    utc_reading likely = k.likely;
+    if (utc_reading twin; valdrin::reading_after(likely, -256, &twin) && valdrin::code_params(twin) == p)
+        likely = twin;
+    struct aliases {
+        utc_reading likely, from, to;
+        utc_reading found[valdrin::kMaxAliases];
+        size_t n = 0, all = 0;
+    } a{likely, clamped(likely, -valdrin::kAliasMs), clamped(likely, valdrin::kAliasMs), {}};
+    valdrin::each_reading(
+        p, SIZE_MAX,
+        [](void *context, size_t, const utc_reading &r) {
+            auto &w = *static_cast<aliases *>(context);
+            if (r == w.likely || valdrin::reading_before(r, w.from) || valdrin::reading_before(w.to, r))
+                return;
+            if (w.n < std::size(w.found))
+                w.found[w.n++] = r;
+            ++w.all;
+        },
+        &a);
+    if (max > 0)
+        out[0] = likely;
+    for (size_t i = 0; i < a.n && i + 1 < max; ++i)
+        out[i + 1] = a.found[i];
+    return a.all + 1;
+}
+
+// valdrin_likely against the walk over every reading, for the headers of the
+// readings cases, ten minutes after each was made; the set-up aborts unless
+// both give the same readings.
+void register_likely()
+{
+    struct header {
+        std::string name;
+        valdrin::cipher_params params;
+        valdrin::utc_reading now;
+    };
+    static std::vector<header> headers = {
+        {"many", valdrin::code_params({2024, 6, 1, 12, 0, 0, 44}), {2024, 6, 1, 12, 10, 0, 44}},
+        {"fixed", valdrin::code_params({2024, 5, 17, 13, 45, 30, 123}), {2024, 5, 17, 13, 55, 30, 123}},
+    };
+    using find = size_t (*)(const valdrin::cipher_params &, const valdrin::utc_reading &, valdrin::utc_reading *,
+                            size_t);
+    const find window = [](const valdrin::cipher_params &p, const valdrin::utc_reading &now, valdrin::utc_reading *out,
+                           size_t max) {
+        const valdrin_params q{p.key, p.multiplier, p.addend};
+        const valdrin_time t{now.year, now.month, now.day, now.hour, now.minute, now.second, now.millisecond};
+        valdrin_time r[VALDRIN_LIKELY_MAX];
+        const int n = valdrin_likely(&q, &t, r, VALDRIN_LIKELY_MAX);
+        for (int i = 0; i < n && static_cast<size_t>(i) < max; ++i)
+            out[i] = {r[i].year, r[i].month, r[i].day, r[i].hour, r[i].minute, r[i].second, r[i].millisecond};
+        return n > 0 ? static_cast<size_t>(n) : 0;
+    };
+    for (const header &h : headers) {
+        valdrin::utc_reading a[valdrin::kMaxAliases], b[valdrin::kMaxAliases];
+        const size_t n = window(h.params, h.now, a, std::size(a));
+        if (n == 0 || n > std::size(a) || every_reading_likely(h.params, h.now, b, std::size(b)) != n ||
+            !std::equal(a, a + n, b))
+            std::abort();
+        for (const auto &[form, f] :
+             {std::pair{"window", window}, std::pair{"every_reading", find{every_reading_likely}}})
+            benchmark::RegisterBenchmark(("likely/" + h.name + "/" + form).c_str(), [&h, f](benchmark::State &s) {
+                valdrin::utc_reading out[valdrin::kMaxAliases];
+                size_t count = 0;
+                for (auto _ : s) {
+                    count = f(h.params, h.now, out, std::size(out));
+                    benchmark::DoNotOptimize(count);
+                    benchmark::ClobberMemory();
+                }
+                s.counters["readings"] = static_cast<double>(count);
+            });
+    }
+}
+
 // The real UTC clock, counted: the library's procedure behind cl_encrypt,
 // given this clock, reports how many readings each call took.
 struct counting_clock {
@@ -538,9 +637,38 @@ void encrypt_latency(benchmark::State &state)
 }
 
 #ifdef VALDRIN_BENCH_CLI
-// The tool's result line for a device ID (ASCII, no quote; a backslash is
-// escaped in JSON).
-std::string cli_line(const std::string &id, size_t number, bool json)
+// The time the JSON batch judges the likely reading from (--now): ten
+// minutes after the fixed reading.
+constexpr const char *kCliNow = "2024-05-17T13:55:30.123Z";
+constexpr valdrin_time kCliNowTime = {2024, 5, 17, 13, 55, 30, 123};
+
+std::string iso_text(const valdrin_time &t)
+{
+    char s[64];
+    std::snprintf(s, sizeof s, "%04u-%02u-%02uT%02u:%02u:%02u.%03uZ", unsigned{t.year}, unsigned{t.month},
+                  unsigned{t.day}, unsigned{t.hour}, unsigned{t.minute}, unsigned{t.second}, unsigned{t.millisecond});
+    return s;
+}
+
+// The "likely" member of a code's object, from the library's own calls.
+std::string likely_member(const std::string &code)
+{
+    valdrin_params p;
+    valdrin_time r[VALDRIN_LIKELY_MAX];
+    const int n = valdrin_inspect(code.c_str(), &p) == VALDRIN_OK
+                      ? valdrin_likely(&p, &kCliNowTime, r, VALDRIN_LIKELY_MAX)
+                      : 0;
+    if (n <= 0)
+        return ",\"likely\":null";
+    std::string out = ",\"likely\":{\"reading\":\"" + iso_text(r[0]) + "\",\"alternatives\":[";
+    for (int i = 1; i < n; ++i)
+        out += (i == 1 ? "\"" : ",\"") + iso_text(r[i]) + "\"";
+    return out + "]}";
+}
+
+// The tool's result line for a device ID with the likely member of its code
+// (ASCII, no quote; a backslash is escaped in JSON).
+std::string cli_line(const std::string &id, const std::string &likely, size_t number, bool json)
 {
     if (!json)
         return id;
@@ -554,7 +682,7 @@ std::string cli_line(const std::string &id, size_t number, bool json)
         hex.push_back(kHex[c & 15]);
     }
     return "{\"line\":" + std::to_string(number) + ",\"ok\":true,\"text\":\"" + text + "\",\"text_hex\":\"" + hex +
-           "\"}";
+           "\"" + likely + "}";
 }
 
 // Codes per batch of the command-line case; --valdrin_cli_codes=N.
@@ -601,7 +729,8 @@ void cli_batch(benchmark::State &state, bool json)
         char tool[] = VALDRIN_BENCH_CLI;
         char command[] = "decrypt";
         char json_option[] = "--json";
-        char *args[] = {tool, command, json ? json_option : nullptr, nullptr};
+        std::string now_option = std::string("--now=") + kCliNow;
+        char *args[] = {tool, command, json ? json_option : nullptr, json ? now_option.data() : nullptr, nullptr};
         t0 = clock::now();
         pid_t pid;
         int status = -1;
@@ -617,10 +746,14 @@ void cli_batch(benchmark::State &state, bool json)
             break;
         }
     }
+    std::vector<std::string> likely(in.codes.size());
+    if (json)
+        std::transform(in.codes.begin(), in.codes.end(), likely.begin(), likely_member);
     std::ifstream texts(texts_path, std::ios::binary);
     std::string line;
     size_t k = 0;
-    while (std::getline(texts, line) && k < g_cli_codes && line == cli_line(in.ids[k % in.ids.size()], k + 1, json))
+    while (std::getline(texts, line) && k < g_cli_codes &&
+           line == cli_line(in.ids[k % in.ids.size()], likely[k % in.codes.size()], k + 1, json))
         ++k;
     if (k != g_cli_codes)
         state.SkipWithError(("valdrin decrypt gave a wrong text at line " + std::to_string(k + 1)).c_str());
@@ -676,6 +809,7 @@ int main(int argc, char **argv)
     register_attempt();
     register_suggest();
     register_readings();
+    register_likely();
     benchmark::RegisterBenchmark("encrypt_latency", encrypt_latency)->Iterations(1)->Unit(benchmark::kMicrosecond);
 #ifdef VALDRIN_BENCH_CLI
     benchmark::RegisterBenchmark("cli_batch", cli_batch, false)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -116,6 +116,14 @@ def main():
         row(f"{label}: batched, as before", medians(runs, ns, old), "{:.0f} ns")
         row(f"{label}: batched / one pass", medians(runs, lambda b, o: ns(b) / ns(o), old, one), "{:.1f}x")
 
+    for header in ("many", "fixed"):
+        window, every = f"likely/{header}/window", f"likely/{header}/every_reading"
+        row(f"valdrin_likely, header '{header}': dates near now", medians(runs, ns, window), "{:.0f} ns",
+            "<= 1000 ns", lambda v: v <= 1000)
+        row(f"valdrin_likely, header '{header}': every reading, as before", medians(runs, ns, every), "{:.0f} ns")
+        row(f"valdrin_likely, header '{header}': before / now",
+            medians(runs, lambda b, w: ns(b) / ns(w), every, window), "{:.1f}x")
+
     cli = "cli_batch/iterations:1"
     row("valdrin decrypt batch / in-process", medians(runs, lambda r: r["cli_ratio"], cli), "{:.2f}x",
         "<= 2x", lambda v: v <= 2)

@@ -95,6 +95,81 @@ size_t dates_of_term(int32_t z, year_month_day *out)
     return n;
 }
 
+// A reading as one number that orders readings as time does.
+constexpr uint64_t reading_order(const utc_reading &r)
+{
+    return ((((((uint64_t{r.year} * 16 + r.month) * 32 + r.day) * 32 + r.hour) * 64 + r.minute) * 64 + r.second) *
+            1024) +
+           r.millisecond;
+}
+
+// The readings of one header, raw multiplier by raw multiplier: the
+// milliseconds and the times of day it stands for are the same for every
+// raw multiplier, the dates are those of each raw multiplier's date term.
+struct header_readings {
+    int32_t key = 0;
+    int32_t millis[2]{};
+    size_t n_millis = 0;
+    time_of_day times[3]{};
+    size_t n_times = 0;
+
+    // False when no reading can give p.
+    bool prepare(const cipher_params &p)
+    {
+        // Every field in its range before any arithmetic: the sums below
+        // overflow for fields from anywhere in 32 bits.
+        key = p.key;
+        if (key < kKeyMin || key > kKeyMax || p.multiplier < kMultiplierMin || p.multiplier > kMultiplierMax ||
+            p.addend < kAddendMin || p.addend > kAddendMax)
+            return false;
+        if (key - kKeyMin < kKeyMin) // 256..511: also from the milliseconds 256 lower
+            millis[n_millis++] = key - kKeyMin;
+        millis[n_millis++] = key;
+
+        const int32_t of_day = p.addend - 11 * key;
+        if (of_day < 0)
+            return false;
+        for (int32_t h = 0; h < 24; ++h) {
+            const int32_t minute = of_day / 60 - 23 * h;
+            if (minute >= 0 && minute <= 59)
+                times[n_times++] = {static_cast<uint16_t>(h), static_cast<uint16_t>(minute),
+                                    static_cast<uint16_t>(of_day % 60)};
+        }
+        return n_times > 0;
+    }
+
+    // The raw multipliers of the first and the last valid reading's dates.
+    int32_t lowest() const { return date_term(kFirstReading.year, 1, 1) + 11 * key; }
+    int32_t highest() const { return date_term(kLastReading.year, 12, 31) + 11 * key; }
+
+    // emit(r) for every reading of p whose raw multiplier lies from lo to
+    // hi (within lowest()..highest()), earliest first: the raw multipliers
+    // in ascending order, which is the order of their dates.
+    template <class Emit> void walk(const cipher_params &p, int32_t lo, int32_t hi, Emit emit) const
+    {
+        if (lo > hi)
+            return;
+        const int32_t step = p.multiplier <= 65535 ? 65536 : 0;
+        int32_t raw = step == 0 ? p.multiplier : p.multiplier + floor_div(lo - p.multiplier, 65536) * 65536;
+        for (; raw <= hi; raw += step) {
+            if (raw >= lo && carried_multiplier(raw) == p.multiplier) {
+                year_month_day dates[2];
+                const size_t n_dates = dates_of_term(raw - 11 * key, dates);
+                for (size_t d = 0; d < n_dates; ++d)
+                    for (size_t t = 0; t < n_times; ++t)
+                        for (size_t m = 0; m < n_millis; ++m)
+                            emit(utc_reading{static_cast<uint16_t>(static_cast<int>(dates[d].year())),
+                                             static_cast<uint16_t>(static_cast<unsigned>(dates[d].month())),
+                                             static_cast<uint16_t>(static_cast<unsigned>(dates[d].day())),
+                                             times[t].hour, times[t].minute, times[t].second,
+                                             static_cast<uint16_t>(millis[m])});
+            }
+            if (step == 0)
+                break;
+        }
+    }
+};
+
 } // namespace
 
 bool calendar_valid(const utc_reading &t)
@@ -114,59 +189,36 @@ cipher_params code_params(const utc_reading &t)
 size_t each_reading(const cipher_params &p, size_t max, void (*take)(void *context, size_t i, const utc_reading &r),
                     void *context)
 {
-    // Every field in its range before any arithmetic: the sums below
-    // overflow for fields from anywhere in 32 bits.
-    const int32_t key = p.key;
-    if (key < kKeyMin || key > kKeyMax || p.multiplier < kMultiplierMin || p.multiplier > kMultiplierMax ||
-        p.addend < kAddendMin || p.addend > kAddendMax)
+    header_readings h;
+    if (!h.prepare(p))
         return 0;
-    int32_t millis[2];
-    size_t n_millis = 0;
-    if (key - kKeyMin < kKeyMin) // 256..511: also from the milliseconds 256 lower
-        millis[n_millis++] = key - kKeyMin;
-    millis[n_millis++] = key;
-
-    const int32_t of_day = p.addend - 11 * key;
-    if (of_day < 0)
-        return 0;
-    time_of_day times[3];
-    size_t n_times = 0;
-    for (int32_t h = 0; h < 24; ++h) {
-        const int32_t minute = of_day / 60 - 23 * h;
-        if (minute >= 0 && minute <= 59)
-            times[n_times++] = {static_cast<uint16_t>(h), static_cast<uint16_t>(minute),
-                                static_cast<uint16_t>(of_day % 60)};
-    }
-
-    // Every raw multiplier that the writer carries as p.multiplier, in
-    // ascending order, which is the order of their dates.
-    const int32_t lowest = date_term(kFirstReading.year, 1, 1) + 11 * key;
-    const int32_t highest = date_term(kLastReading.year, 12, 31) + 11 * key;
-    const int32_t step = p.multiplier <= 65535 ? 65536 : 0;
-    int32_t raw = step == 0 ? p.multiplier : p.multiplier + floor_div(lowest - p.multiplier, 65536) * 65536;
     size_t count = 0;
-    for (; raw <= highest; raw += step) {
-        if (raw >= lowest && carried_multiplier(raw) == p.multiplier) {
-            year_month_day dates[2];
-            const size_t n_dates = dates_of_term(raw - 11 * key, dates);
-            for (size_t d = 0; d < n_dates; ++d)
-                for (size_t t = 0; t < n_times; ++t)
-                    for (size_t m = 0; m < n_millis; ++m) {
-                        const utc_reading r{static_cast<uint16_t>(static_cast<int>(dates[d].year())),
-                                            static_cast<uint16_t>(static_cast<unsigned>(dates[d].month())),
-                                            static_cast<uint16_t>(static_cast<unsigned>(dates[d].day())),
-                                            times[t].hour,
-                                            times[t].minute,
-                                            times[t].second,
-                                            static_cast<uint16_t>(millis[m])};
-                        if (count < max)
-                            take(context, count, r);
-                        ++count;
-                    }
-        }
-        if (step == 0)
-            break;
-    }
+    h.walk(p, h.lowest(), h.highest(), [&](const utc_reading &r) {
+        if (count < max)
+            take(context, count, r);
+        ++count;
+    });
+    return count;
+}
+
+size_t each_reading_within(const cipher_params &p, const utc_reading &from, const utc_reading &to,
+                           void (*take)(void *context, size_t i, const utc_reading &r), void *context)
+{
+    header_readings h;
+    if (!h.prepare(p) || reading_order(to) < reading_order(from))
+        return 0;
+    // A reading's date term is that of its date, and date terms grow with
+    // the date: only the raw multipliers whose terms lie between those of
+    // from and to can give a reading between them.
+    const int32_t lo = date_term(from.year, from.month, from.day) + 11 * h.key;
+    const int32_t hi = date_term(to.year, to.month, to.day) + 11 * h.key;
+    const uint64_t first = reading_order(from), last = reading_order(to);
+    size_t count = 0;
+    h.walk(p, lo > h.lowest() ? lo : h.lowest(), hi < h.highest() ? hi : h.highest(), [&](const utc_reading &r) {
+        const uint64_t at = reading_order(r);
+        if (at >= first && at <= last)
+            take(context, count++, r);
+    });
     return count;
 }
 

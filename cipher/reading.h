@@ -62,6 +62,13 @@ size_t readings_of(const cipher_params &p, utc_reading *out, size_t max, size_t 
 size_t each_reading(const cipher_params &p, size_t max, void (*take)(void *context, size_t i, const utc_reading &r),
                     void *context);
 
+// The readings of p from from to to (valid readings, both included), in
+// one pass, earliest first: calls take(context, i, r) for the i-th of them
+// and returns how many there are. It walks only the dates between from and
+// to, so a window of days costs a few readings, not every reading of p.
+size_t each_reading_within(const cipher_params &p, const utc_reading &from, const utc_reading &to,
+                           void (*take)(void *context, size_t i, const utc_reading &r), void *context);
+
 // The reading ms milliseconds after t (ms may be negative). False when that
 // lies outside kFirstReading..kLastReading; t must be valid.
 bool reading_after(const utc_reading &t, int64_t ms, utc_reading *out);

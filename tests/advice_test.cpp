@@ -123,13 +123,14 @@ TEST(Suspect, Table)
     EXPECT_EQ(valdrin_suspect(g.data()), 201);
 }
 
-// The rule is checked eight bytes at a time: every byte value at every place
-// of texts up to three groups long, alone and before a second foreign byte,
-// against the rule byte by byte.
+// The rule is checked sixteen bytes at a time (with SSE2) and eight at a
+// time: every byte value at every place of texts up to two blocks of
+// sixteen, a group of eight and a tail long, alone and before a second
+// foreign byte, against the rule byte by byte.
 TEST(Suspect, EveryByteAtEveryPlace)
 {
     const auto allowed = [](int b) { return b > 0x20 && b < 0x7f && b != ','; };
-    for (size_t n = 1; n <= 24; ++n)
+    for (size_t n = 1; n <= 43; ++n)
         for (size_t at = 0; at < n; ++at)
             for (int b = 1; b < 256; ++b) {
                 std::string text(n, 'A');

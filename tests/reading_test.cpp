@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <string>
 #include <vector>
+#include <utility>
 
 #include "reading.h"
 #include "reading_support.h"
@@ -235,6 +236,56 @@ TEST(Readings, Window)
         for (size_t i = 0; i < 4; ++i)
             EXPECT_EQ(window[i], first + i < count ? all[first + i] : kFirstReading) << first << '+' << i;
     }
+}
+
+// The readings of a window are exactly those of the whole walk that lie in
+// it, in the same order, for windows of a few days up to the whole calendar.
+TEST(Readings, WithinAWindowOfTime)
+{
+    VALDRIN_SEEDED_RNG(rng);
+    using namespace std::chrono;
+    const auto first = sys_days{year{1601} / 1 / 1}, last = sys_days{year{30827} / 12 / 31};
+    const int64_t all_ms = (last - first).count() * 86400000 + 86399999;
+    std::uniform_int_distribution<int64_t> pick(0, all_ms);
+    const auto collect = [](void *context, size_t i, const utc_reading &r) {
+        auto &v = *static_cast<std::vector<utc_reading> *>(context);
+        ASSERT_EQ(i, v.size());
+        v.push_back(r);
+    };
+    for (int round = 0; round < 400; ++round) {
+        utc_reading made;
+        ASSERT_TRUE(reading_after(kFirstReading, pick(rng), &made));
+        if (round % 4 == 1)
+            made.millisecond = static_cast<uint16_t>(rng() % 256);
+        const cipher_params p = code_params(made);
+        std::vector<utc_reading> every;
+        each_reading(p, SIZE_MAX, collect, &every);
+        // Windows: around the reading, from anywhere to anywhere, empty
+        // (to before from), and the whole calendar.
+        const int64_t reach[] = {0, 1, 2 * 86400000, 400LL * 86400000, 200LL * 365 * 86400000};
+        for (const int64_t r : reach) {
+            utc_reading from, to;
+            if (!reading_after(made, -r, &from))
+                from = kFirstReading;
+            if (!reading_after(made, r, &to))
+                to = kLastReading;
+            utc_reading a, b;
+            ASSERT_TRUE(reading_after(kFirstReading, pick(rng), &a));
+            ASSERT_TRUE(reading_after(kFirstReading, pick(rng), &b));
+            const std::pair<utc_reading, utc_reading> windows[] = {
+                {from, to}, {a, b}, {b, a}, {kFirstReading, kLastReading}, {made, made}};
+            for (const auto &[lo, hi] : windows) {
+                std::vector<utc_reading> want, got;
+                for (const utc_reading &x : every)
+                    if (!earlier(x, lo) && !earlier(hi, x))
+                        want.push_back(x);
+                EXPECT_EQ(each_reading_within(p, lo, hi, collect, &got), want.size());
+                ASSERT_EQ(got, want) << describe(made) << " from " << describe(lo) << " to " << describe(hi);
+            }
+        }
+    }
+    // Parameters no reading gives have no reading in any window.
+    EXPECT_EQ(each_reading_within({255, 48976, 24839}, kFirstReading, kLastReading, collect, nullptr), 0u);
 }
 
 } // namespace

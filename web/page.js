@@ -37,15 +37,23 @@ const kSuggestions = 16;
 const suggestionsOf = (code) => valdrin.suggest(code, { max: kSuggestions })
   .map((g) => ({ code: g.code, text: g.text, text_hex: textHex(g.text), edit: g.edit, position: g.position }));
 
+// The likely member of a decoded code's record, as the command-line tool's
+// --json has it: the reading and its alternatives in ISO form, or null.
+function likelyMember(code, now, isoOf = iso) {
+  const made = madeAt(code, now);
+  return made && { reading: isoOf(made.reading), alternatives: made.alternatives.map(isoOf) };
+}
+
 // One line's result, with the members of the command-line tool's --json
-// (decrypt: line, ok, text and text_hex, with suspect, warning and
-// suggestions for a suspect text; or status, error, field, position, length
-// and suggestions; encrypt: line, ok, code and made, or status and error).
-function decodeRecord(line, n) {
+// (decrypt: line, ok, text, text_hex and likely, judged from the run's now,
+// with suspect, warning and suggestions for a suspect text; or status,
+// error, field, position, length and suggestions; encrypt: line, ok, code
+// and made, or status and error).
+function decodeRecord(line, n, now) {
   const code = trimCode(line);
   try {
     const { text, suspect } = valdrin.decode(code);
-    const r = { line: n, ok: true, text, text_hex: textHex(text) };
+    const r = { line: n, ok: true, text, text_hex: textHex(text), likely: likelyMember(code, now) };
     if (suspect) {
       Object.assign(r, { suspect: { position: suspect.position, byte: suspect.byte }, warning: suspect.message,
                          suggestions: suggestionsOf(code) });
@@ -171,15 +179,18 @@ function worker() {
 
   // The downloads: one record per line, in order, as a Blob.
   const kCsvColumns = {
-    decode: ['line', 'ok', 'status', 'text', 'text_hex', 'error', 'field', 'position', 'length', 'suspect_position',
-             'suspect_byte', 'warning', 'suggestions'],
+    decode: ['line', 'ok', 'status', 'text', 'text_hex', 'likely', 'likely_alternatives', 'error', 'field', 'position',
+             'length', 'suspect_position', 'suspect_byte', 'warning', 'suggestions'],
     encode: ['line', 'ok', 'status', 'code', 'made', 'error'],
   };
   // RFC 4180, with a leading ' for a cell that a spreadsheet would run as a
   // formula.
-  // The CSV's flat cells: the suspect byte's two members, and the
+  // The CSV's flat cells: the likely reading and its alternatives, one a
+  // line in their cell, the suspect byte's two members, and the
   // suggestions' codes, one a line in their cell.
-  const flat = (record) => ({ ...record, suspect_position: record.suspect?.position, suspect_byte: record.suspect?.byte,
+  const flat = (record) => ({ ...record, likely: record.likely?.reading,
+                              likely_alternatives: record.likely?.alternatives.join('\n'),
+                              suspect_position: record.suspect?.position, suspect_byte: record.suspect?.byte,
                               suggestions: record.suggestions?.map((g) => g.code).join('\n') });
   const csvCell = (v) => {
     if (v === undefined || v === null) return '';
@@ -191,6 +202,20 @@ function worker() {
   // read back as the same characters, as in the command-line tool's JSON.
   function exportFile(format) {
     const r = run;
+    // Judged from the run's time, as its rows are. A batch's codes share
+    // few readings: each one's ISO form is made once (it costs more than
+    // finding the readings).
+    const isoForms = new Map();
+    const isoOf = (d) => {
+      const t = d.getTime();
+      let s = isoForms.get(t);
+      if (s === undefined) {
+        if (isoForms.size > 1 << 16) isoForms.clear();
+        isoForms.set(t, s = iso(d));
+      }
+      return s;
+    };
+    const likelyOf = (line) => likelyMember(trimCode(line), r.now, isoOf);
     const parts = [];
     const columns = kCsvColumns[r.mode];
     if (format === 'csv') parts.push(columns.join(',') + '\r\n');
@@ -199,8 +224,9 @@ function worker() {
       const n = i + 1;
       let record;
       if (r.mode === 'decode') {
-        record = r.status[i] === 0 && r.suspect[i] === 0 ? { line: n, ok: true, text: r.texts[i], text_hex: textHex(r.texts[i]) }
-          : decodeRecord(r.lines[i], n);
+        record = r.status[i] === 0 && r.suspect[i] === 0
+          ? { line: n, ok: true, text: r.texts[i], text_hex: textHex(r.texts[i]), likely: likelyOf(r.lines[i]) }
+          : decodeRecord(r.lines[i], n, r.now);
       } else {
         record = encodeRecord(r.lines[i], n, r.from, r.status[i] === 0 ? r.texts[i] : null);
       }
@@ -793,6 +819,9 @@ function page() {
     };
     w.onerror = (e) => setSummary(`The page's worker failed: ${e.message}`, 'done');
     const now = Date.now();
+    // The time the run judges the likely readings from, for whoever compares
+    // its downloads with the command-line tool's (decrypt --json --now).
+    summary.dataset.now = iso(new Date(now));
     const text = input.value;
     run = { id: ++runs, mode, source: text, count: 0, done: 0, now, from: at ?? now, stopped: false, focusLine,
             counts: { good: 0, errors: 0, suspect: 0 }, status: new Int8Array(0), suspect: new Uint8Array(0) };

@@ -37,7 +37,7 @@ offers '--version' valdrin --v
 offers '--at --json -h --help --' valdrin encrypt -
 offers '--json' valdrin decrypt --j
 offers '--json --all --now -h --help --' valdrin inspect -
-offers '--json --strict -h --help --' valdrin decrypt -
+offers '--json --strict --now -h --help --' valdrin decrypt -
 offers 'encrypt' valdrin help en
 offers '' valdrin encrypt -- -
 offers '' valdrin decrypt abc

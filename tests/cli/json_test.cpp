@@ -98,11 +98,12 @@ std::string write(const std::string &bytes)
 
 TEST(Json, EveryByteAtEveryPlaceOfTwoWords)
 {
-    // One byte of each value among plain ones, at each place of 17 bytes, so
-    // that it falls in each lane of a word and in the tail.
+    // One byte of each value among plain ones, at each place of 33 bytes, so
+    // that it falls in each lane of a sixteen-byte block, of an eight-byte
+    // word after it and in the tail.
     for (int c = 0; c < 256; ++c) {
-        for (size_t at = 0; at < 17; ++at) {
-            std::string text(17, 'A');
+        for (size_t at = 0; at < 33; ++at) {
+            std::string text(33, 'A');
             text[at] = static_cast<char>(c);
             const std::string json = write(text);
             EXPECT_EQ(read_json_string(json), text) << "byte " << c << " at " << at << ": " << json;
@@ -130,5 +131,38 @@ TEST(Json, GeneratedTextsComeBack)
                                 : static_cast<char>(0x20 + rng() % 0x5f);
         const std::string json = write(text);
         ASSERT_EQ(read_json_string(json), text) << json;
+    }
+}
+
+// put_hex against two digits a byte worked out here, for every byte value in
+// every place of two sixteen-byte blocks and the tail, at every length to 80.
+TEST(Json, HexOfEveryByteAtEveryPlace)
+{
+    const auto plain_hex = [](const std::string &bytes) {
+        std::string out;
+        for (const char ch : bytes) {
+            char two[3];
+            std::snprintf(two, sizeof two, "%02x", static_cast<unsigned char>(ch));
+            out += two;
+        }
+        return out;
+    };
+    const auto hex = [](const std::string &bytes) {
+        std::string buf(2 * bytes.size() + 16, '\xAA');
+        const char *end = put_hex(buf.data(), bytes);
+        EXPECT_EQ(static_cast<size_t>(end - buf.data()), 2 * bytes.size());
+        EXPECT_EQ(buf.substr(2 * bytes.size()), std::string(16, '\xAA')) << "written past the digits";
+        return buf.substr(0, 2 * bytes.size());
+    };
+    for (int c = 0; c < 256; ++c)
+        for (size_t at = 0; at < 35; ++at) {
+            std::string text(35, '\x5a');
+            text[at] = static_cast<char>(c);
+            ASSERT_EQ(hex(text), plain_hex(text)) << "byte " << c << " at " << at;
+        }
+    VALDRIN_SEEDED_RNG(rng);
+    for (size_t n = 0; n <= 80; ++n) {
+        const std::string text = valdrin_test::random_text(rng, n, 0, 255);
+        ASSERT_EQ(hex(text), plain_hex(text)) << n << " bytes";
     }
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "commands.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -145,7 +146,26 @@ constexpr size_t literal(std::string_view s) { return s.size(); }
 constexpr size_t kTextObjectMax = literal("{\"\":") + kNumberMax + literal(",\"ok\":false") + literal(",\"text\":") +
                                   json_string_max(VALDRIN_TEXT_MAX) + literal(",\"text_hex\":\"") +
                                   2 * VALDRIN_TEXT_MAX + literal("\"}\n");
-static_assert(kTextObjectMax <= output::kCapacity / 2, "room for the object and the kind of item");
+// The longest "likely" member: a reading and its aliases, each of at most
+// kTimeMax characters (a five-digit year) in quotes.
+constexpr size_t kTimeMax = literal("30827-12-31T23:59:59.999Z");
+constexpr size_t kLikelyMemberMax = literal(",\"likely\":{\"reading\":\"\",\"alternatives\":[]}") + kTimeMax +
+                                    (VALDRIN_LIKELY_MAX - 1) * (kTimeMax + literal(",\"\""));
+static_assert(kTextObjectMax + kLikelyMemberMax <= output::kCapacity / 2, "room for the object and the kind of item");
+
+// Where the cache of likely members keeps a header: a hash of its symbols.
+constexpr size_t kLikelyCacheSize = 256;
+constexpr size_t kHeaderSymbols = VALDRIN_CODE_SIZE(0) - 1;
+static_assert(kHeaderSymbols >= 16, "the hash reads 8 bytes from each end of the header");
+size_t header_slot(const char *header)
+{
+    uint64_t a, b, c;
+    std::memcpy(&a, header, 8);
+    std::memcpy(&b, header + kHeaderSymbols / 2 - 4, 8);
+    std::memcpy(&c, header + kHeaderSymbols - 8, 8);
+    const uint64_t h = (a * 0x9E3779B97F4A7C15u) ^ (b * 0xC2B2AE3D27D4EB4Fu) ^ (c * 0x165667B19E3779F9u);
+    return static_cast<size_t>((h ^ (h >> 29)) >> 56) % kLikelyCacheSize;
+}
 
 } // namespace
 
@@ -156,22 +176,25 @@ void items::finish(bool ok, const char *kind, unsigned long long number)
     const std::string_view text(text_, text_size_);
     if (s_.json) {
         // {"line":N,"ok":true,...} or {"line":N,"ok":false,"status":S,"error":"...",...}
-        char *p = out_.room(kTextObjectMax + std::strlen(kind));
+        char *p = out_.room(kTextObjectMax + kLikelyMemberMax + std::strlen(kind));
         p = put(p, "{\"");
         p = put(p, kind);
         p = put(p, "\":");
-        p = put_number(p, static_cast<long long>(number));
+        p = put(p, number_text(number));
         p = put(p, ok ? ",\"ok\":true" : ",\"ok\":false");
         if (ok && decoded_) {
             p = put(p, ",\"text\":");
             p = put_json_string(p, text);
             p = put(p, ",\"text_hex\":\"");
             p = put_hex(p, text);
+            *p++ = '"';
+            if (likely_ != nullptr)
+                p = put(p, *likely_);
             if (suspect_ == 0) {
-                out_.commit(put(p, "\"}\n"));
+                out_.commit(put(p, "}\n"));
                 return;
             }
-            out_.commit(put(p, "\""));
+            out_.commit(p);
             result_.clear();
             append_trust_members(result_);
             out_.append(result_);
@@ -215,6 +238,26 @@ void items::finish(bool ok, const char *kind, unsigned long long number)
         cat(kind, " ", num(number), ": ", ok ? warning_ : error_, suggestion_words(suggestions_, kSuggestionsShown)));
 }
 
+std::string_view items::number_text(unsigned long long number)
+{
+    if (number_size_ == 0 || number != number_ + 1) {
+        number_size_ = static_cast<size_t>(put_number(number_text_, static_cast<long long>(number)) - number_text_);
+    } else {
+        size_t i = number_size_;
+        while (i > 0 && number_text_[i - 1] == '9')
+            number_text_[--i] = '0';
+        if (i > 0) {
+            ++number_text_[i - 1];
+        } else { // 9...9 + 1: a digit more
+            std::memmove(number_text_ + 1, number_text_, number_size_);
+            number_text_[0] = '1';
+            ++number_size_;
+        }
+    }
+    number_ = number;
+    return {number_text_, number_size_};
+}
+
 void items::append_trust_members(std::string &o) const
 {
     if (suspect_ > 0) {
@@ -251,8 +294,45 @@ void items::append_trust_members(std::string &o) const
     o += "]";
 }
 
+void append_likely_member(std::string &out, const valdrin_time *likely, size_t count)
+{
+    if (count == 0) {
+        out += ",\"likely\":null";
+        return;
+    }
+    out += ",\"likely\":{\"reading\":\"";
+    out += format_utc(likely[0]);
+    out += "\",\"alternatives\":[";
+    for (size_t i = 1; i < count; ++i) {
+        out += i == 1 ? "\"" : ",\"";
+        out += format_utc(likely[i]);
+        out.push_back('"');
+    }
+    out += "]}";
+}
+
+const std::string &items::likely_for(const char *code)
+{
+    if (likely_cache_.empty())
+        likely_cache_.resize(kLikelyCacheSize);
+    likely_entry &e = likely_cache_[header_slot(code)];
+    if (e.used && std::memcmp(e.header, code, kHeaderSymbols) == 0)
+        return e.member;
+    std::memcpy(e.header, code, kHeaderSymbols);
+    e.used = true;
+    e.member.clear();
+    // A code that decodes has a header the library reads.
+    valdrin_params p;
+    valdrin_time likely[VALDRIN_LIKELY_MAX];
+    const int found = valdrin_inspect(code, &p) == VALDRIN_OK ? valdrin_likely(&p, &s_.now, likely, VALDRIN_LIKELY_MAX)
+                                                              : 0;
+    append_likely_member(e.member, likely, found > 0 ? static_cast<size_t>(found) : 0);
+    return e.member;
+}
+
 bool items::process(const line &item)
 {
+    likely_ = nullptr;
     result_.clear();
     decoded_ = false;
     status_ = 0;
@@ -385,8 +465,14 @@ bool items::decrypt(const line &item)
     decoded_ = true;
     if (!check_suspect(code, size))
         return false;
-    if (s_.json)
+    if (s_.json) {
+        likely_ = &likely_for(code);
         return true; // any text: the JSON string carries it exactly
+    }
+    // A text that can be a device ID is printable ASCII (valdrin_suspect):
+    // it holds no line feed, carriage return or control byte to look for.
+    if (suspect_ == 0)
+        return true;
     // A result line shows a text exactly only when it holds no line feed and
     // does not end in a carriage return, which a reader of CRLF lines drops.
     if (const void *lf = std::memchr(text_, '\n', text_size_))
@@ -458,19 +544,7 @@ bool items::inspect(const line &item)
             result_.push_back('"');
         }
         result_ += "]";
-        if (n_likely == 0) {
-            result_ += ",\"likely\":null";
-        } else {
-            result_ += ",\"likely\":{\"reading\":\"";
-            result_ += format_utc(likely[0]);
-            result_ += "\",\"alternatives\":[";
-            for (size_t i = 1; i < n_likely; ++i) {
-                result_ += i == 1 ? "\"" : ",\"";
-                result_ += format_utc(likely[i]);
-                result_.push_back('"');
-            }
-            result_ += "]}";
-        }
+        append_likely_member(result_, likely, n_likely);
         append_trust_members(result_);
         return true;
     }

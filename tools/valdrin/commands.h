@@ -24,8 +24,13 @@ struct settings {
     bool json = false;   // one JSON object a line
     bool strict = false; // decrypt: a suspect text is refused
     bool all = false;    // inspect: every reading, not only the likely one and its aliases
-    valdrin_time now{};  // inspect: the time the likely reading is judged from
+    valdrin_time now{};  // decrypt --json, inspect: the time the likely reading is judged from
 };
+
+// The likely reading of a header and its aliases as the JSON member
+// "likely" (with its leading comma): {"reading", "alternatives"}, or null
+// when no reading gives the header.
+void append_likely_member(std::string &out, const valdrin_time *likely, size_t count);
 
 class items {
 public:
@@ -64,6 +69,10 @@ private:
     // "ok" and the others.
     void append_trust_members(std::string &o) const;
     void finish(bool ok, const char *kind, unsigned long long number);
+    // The decimal digits of an item's number: the last one's plus one, digit
+    // by digit, when it follows it (the lines of standard input), else
+    // written afresh.
+    std::string_view number_text(unsigned long long number);
     int write_failed();
 
     const settings &s_;
@@ -89,6 +98,22 @@ private:
     bool suggested_ = false;
     std::vector<valdrin_suggestion> suggestions_;
     std::vector<valdrin_time> readings_;
+    // decrypt --json: the "likely" member of the decoded code, from the
+    // cache below; null when there is none.
+    const std::string *likely_ = nullptr;
+    // The member for the header of code, made once for each header met: a
+    // batch of a million codes holds few distinct headers, and the member
+    // depends on nothing else.
+    const std::string &likely_for(const char *code);
+    struct likely_entry {
+        bool used = false;
+        char header[VALDRIN_CODE_SIZE(0) - 1];
+        std::string member;
+    };
+    std::vector<likely_entry> likely_cache_;
+    unsigned long long number_ = 0;
+    char number_text_[24] = {}; // kNumberMax digits and one more
+    size_t number_size_ = 0;
     bool any_rejected_ = false;
 };
 

@@ -62,7 +62,7 @@ int print_usage(std::string_view text, const char *name)
 // Options that take a value as the next word (or after '=').
 bool takes_value(command cmd, std::string_view a)
 {
-    return (cmd == command::encrypt && a == "--at") || (cmd == command::inspect && a == "--now");
+    return (cmd == command::encrypt && a == "--at") || (cmd != command::encrypt && a == "--now");
 }
 
 // The value of the time option at argv[*i] (--at or --now, maybe with
@@ -141,7 +141,7 @@ int run_command(const char *name, command cmd, int argc, char **argv)
             if (!time_option("--at", argc, argv, &i, &s.at, &error))
                 return usage_error(error, name);
             s.have_at = true;
-        } else if (cmd == command::inspect && (a == "--now" || a.starts_with("--now="))) {
+        } else if (cmd != command::encrypt && (a == "--now" || a.starts_with("--now="))) {
             if (have_now)
                 return usage_error("--now is given twice", name);
             std::string error;
@@ -157,8 +157,9 @@ int run_command(const char *name, command cmd, int argc, char **argv)
         }
     }
 
-    // The likely reading is judged from the clock unless --now names a time;
-    // a clock that gives none leaves every reading before it.
+    // The likely reading is judged from the clock, read once for the whole
+    // run, unless --now names a time; a clock that gives none leaves every
+    // reading before it.
     if (!have_now && !utc_now(&s.now))
         s.now = {30827, 12, 31, 23, 59, 59, 999};
     items work(s);

@@ -137,9 +137,11 @@ async function downloads() {
   assert.equal(rows.length, records.length);
   rows.forEach((row, i) => {
     assert.equal(row.length, header.length, `CSV row ${i + 1}`);
-    // The CSV's flat cells: the suspect byte's members, the suggested codes one a line.
+    // The CSV's flat cells: the likely reading and its alternatives one a
+    // line, the suspect byte's members, the suggested codes one a line.
     const r = records[i];
-    const cells = { ...r, suspect_position: r.suspect?.position, suspect_byte: r.suspect?.byte,
+    const cells = { ...r, likely: r.likely?.reading, likely_alternatives: r.likely?.alternatives.join('\n'),
+                    suspect_position: r.suspect?.position, suspect_byte: r.suspect?.byte,
                     suggestions: r.suggestions?.map((g) => g.code).join('\n') };
     header.forEach((column, k) => {
       const v = cells[column];
@@ -389,9 +391,13 @@ test('downloads: a mixed paste as CSV and JSON Lines, member by member as the co
   }
   const lines = mixedPaste();
   const records = await runPage('decode', lines);
+  // The likely readings judged from the same time as the page's run.
+  const now = await page.$eval('#summary', (s) => s.dataset.now);
+  assert.match(now, /^\d{4,5}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/);
   let out;
   try {
-    out = execFileSync(cli, ['decrypt', '--json'], { input: Buffer.from(lines.join('\n') + '\n', 'latin1') });
+    out = execFileSync(cli, ['decrypt', '--json', `--now=${now}`],
+                       { input: Buffer.from(lines.join('\n') + '\n', 'latin1') });
   } catch (e) {
     out = e.stdout; // exit 1: some lines are rejected
   }
@@ -402,6 +408,7 @@ test('downloads: a mixed paste as CSV and JSON Lines, member by member as the co
   records.forEach((r, i) => assert.deepEqual(members(r), members(expected[i]), `line ${i + 1}: ${lines[i]}`));
   assert.ok(records.some((r) => r.ok) && records.some((r) => !r.ok));
   for (const r of records) if (!r.ok) assert.ok(r.error.length > 0);
+  for (const r of records) if (r.ok) assert.ok(r.likely && /^\d{4}-/.test(r.likely.reading), `line ${r.line}`);
 });
 
 test('the filter: all rows, rows with an error, suspect rows, with counts; find', async () => {

@@ -1,0 +1,218 @@
+// SPDX-License-Identifier: MIT
+// The likely reading of a header, which walks only the dates near now,
+// against the plain walk over every reading of the header that it replaced.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <iterator>
+#include <random>
+#include <string>
+
+#include "likely.h"
+#include "reading.h"
+#include "reading_support.h"
+#include "support.h"
+
+using namespace valdrin;
+using valdrin_test::describe;
+
+namespace {
+
+utc_reading clamped(const utc_reading &t, int64_t ms)
+{
+    utc_reading r;
+    if (reading_after(t, ms, &r))
+        return r;
+    return ms < 0 ? kFirstReading : kLastReading;
+}
+
+// The reference: two passes over every reading of p, earliest first. The
+// latest at or before now plus the skew (the earliest when there is none),
+// the earlier of a millisecond twin, then every other reading within two
+// days of it.
+size_t plain_likely(const cipher_params &p, const utc_reading &now, utc_reading *out, size_t max)
+{
+    struct pick {
+        utc_reading bound, likely;
+    } k{clamped(now, kSkewMs), {}};
+    const size_t count = each_reading(
+        p, SIZE_MAX,
+        [](void *context, size_t i, const utc_reading &r) {
+            auto &seen = *static_cast<pick *>(context);
+            if (i == 0 || !reading_before(seen.bound, r))
+                seen.likely = r;
+        },
+        &k);
+    if (count == 0)
+        return 0;
+    utc_reading likely = k.likely;
+    if (utc_reading twin; reading_after(likely, -256, &twin) && code_params(twin) == p)
+        likely = twin;
+    struct aliases {
+        utc_reading likely, from, to;
+        utc_reading found[kMaxAliases];
+        size_t n = 0, all = 0;
+    } a{likely, clamped(likely, -kAliasMs), clamped(likely, kAliasMs), {}};
+    each_reading(
+        p, SIZE_MAX,
+        [](void *context, size_t, const utc_reading &r) {
+            auto &window = *static_cast<aliases *>(context);
+            if (r == window.likely || reading_before(r, window.from) || reading_before(window.to, r))
+                return;
+            if (window.n < std::size(window.found))
+                window.found[window.n++] = r;
+            ++window.all;
+        },
+        &a);
+    if (max > 0)
+        out[0] = likely;
+    for (size_t i = 0; i < a.n && i + 1 < max; ++i)
+        out[i + 1] = a.found[i];
+    return a.all + 1;
+}
+
+std::string params_text(const cipher_params &p)
+{
+    return std::to_string(p.key) + " " + std::to_string(p.multiplier) + " " + std::to_string(p.addend);
+}
+
+// Both give the same count and the same readings, for every array size
+// that matters: none, one, all.
+void expect_same(const cipher_params &p, const utc_reading &now)
+{
+    utc_reading want[kMaxAliases + 1], got[kMaxAliases + 1];
+    const size_t n = plain_likely(p, now, want, kMaxAliases);
+    ASSERT_EQ(likely_readings(p, now, got, kMaxAliases), n) << params_text(p) << " at " << describe(now);
+    for (size_t i = 0; i < n && i < kMaxAliases; ++i)
+        ASSERT_EQ(got[i], want[i]) << params_text(p) << " at " << describe(now) << ": reading " << i << " is "
+                                   << describe(got[i]) << ", not " << describe(want[i]);
+    ASSERT_EQ(likely_readings(p, now, nullptr, 0), n);
+    utc_reading one;
+    ASSERT_EQ(likely_readings(p, now, &one, 1), n);
+    if (n > 0) {
+        ASSERT_EQ(one, want[0]);
+    }
+}
+
+struct generator {
+    std::mt19937_64 &rng;
+
+    int64_t span() const
+    {
+        utc_reading r;
+        int64_t ms = 0;
+        // The milliseconds from the first reading to the last.
+        for (int64_t step = int64_t{1} << 50; step > 0; step /= 2)
+            if (reading_after(kFirstReading, ms + step, &r))
+                ms += step;
+        return ms;
+    }
+
+    // A reading anywhere from the first to the last.
+    utc_reading anywhere()
+    {
+        static const int64_t all = span();
+        utc_reading r;
+        reading_after(kFirstReading, std::uniform_int_distribution<int64_t>(0, all)(rng), &r);
+        return r;
+    }
+
+    // A reading ms milliseconds around t, at most reach either way.
+    utc_reading near(const utc_reading &t, int64_t reach)
+    {
+        return clamped(t, std::uniform_int_distribution<int64_t>(-reach, reach)(rng));
+    }
+
+    // A reading whose header is special: milliseconds below 256 (keys 256
+    // to 511, which also come from m + 256), the 31st or the 1st, the first
+    // days and the last days of the calendar.
+    utc_reading special()
+    {
+        utc_reading r = anywhere();
+        switch (rng() % 5) {
+        case 0: r.millisecond = static_cast<uint16_t>(rng() % 256); break;
+        case 1:
+            r.day = 31;
+            r.month = static_cast<uint16_t>(std::uniform_int_distribution<int>(0, 6)(rng) * 2 + 1);
+            if (r.month == 9 || r.month == 11)
+                r.month = 12;
+            break;
+        case 2: r.day = 1; break;
+        case 3: r = clamped(kFirstReading, static_cast<int64_t>(rng() % (4 * kAliasMs))); break;
+        default: r = clamped(kLastReading, -static_cast<int64_t>(rng() % (4 * kAliasMs))); break;
+        }
+        return r;
+    }
+
+    // Parameters drawn from their ranges, which no reading may give.
+    cipher_params drawn()
+    {
+        return {std::uniform_int_distribution<int32_t>(kKeyMin, kKeyMax)(rng),
+                std::uniform_int_distribution<int32_t>(kMultiplierMin, kMultiplierMax)(rng),
+                std::uniform_int_distribution<int32_t>(kAddendMin, kAddendMax)(rng)};
+    }
+};
+
+TEST(LikelyWindow, SameAsEveryReadingWalked)
+{
+    VALDRIN_SEEDED_RNG(rng);
+    generator g{rng};
+    for (int round = 0; round < 1500; ++round) {
+        const utc_reading made = round % 2 == 0 ? g.anywhere() : g.special();
+        const cipher_params p = round % 7 == 6 ? g.drawn() : code_params(made);
+        // Now anywhere, a little after the code was made, either side of the
+        // skew, and at both ends of the calendar.
+        const utc_reading nows[] = {
+            g.anywhere(),
+            g.near(made, 3 * kAliasMs),
+            g.near(clamped(made, -kSkewMs), 2),
+            clamped(made, static_cast<int64_t>(rng() % (1000 * 24 * 60 * 60 * uint64_t{1000}))),
+            kFirstReading,
+            kLastReading,
+        };
+        for (const utc_reading &now : nows) {
+            expect_same(p, now);
+            if (HasFatalFailure())
+                return;
+        }
+    }
+}
+
+// The headers at the ends of the calendar, of the keys 256 to 511 and of
+// the 31st and the 1st, with now at readings of the header spread over all
+// of them (every one near the ends), each a millisecond either side of its
+// skew.
+TEST(LikelyWindow, EdgesTwinsAndMonthEnds)
+{
+    const utc_reading made[] = {
+        kFirstReading,
+        kLastReading,
+        {1601, 1, 1, 0, 0, 0, 255},
+        {1601, 1, 2, 23, 59, 59, 511},
+        {30827, 12, 31, 23, 59, 59, 0},
+        {30827, 12, 30, 0, 0, 0, 256},
+        {2024, 5, 31, 23, 30, 0, 17},
+        {2024, 6, 1, 0, 10, 0, 273},
+        {2024, 12, 31, 12, 0, 0, 100},
+        {2025, 1, 1, 12, 0, 0, 356},
+        {2024, 2, 29, 22, 59, 0, 0},
+        {2024, 3, 1, 0, 0, 0, 999},
+        {2150, 6, 1, 12, 0, 0, 700},
+        {1880, 6, 1, 12, 0, 0, 900},
+    };
+    for (const utc_reading &t : made) {
+        const cipher_params p = code_params(t);
+        utc_reading all[2048];
+        const size_t count = readings_of(p, all, std::size(all));
+        ASSERT_LE(count, std::size(all));
+        const size_t stride = count > 48 ? count / 48 : 1;
+        for (size_t i = 0; i < count; i += i < 12 || i + 12 >= count ? 1 : stride)
+            for (const int64_t ms : {-kSkewMs - 1, -kSkewMs, -kSkewMs + 1, int64_t{0}, int64_t{-256}}) {
+                expect_same(p, clamped(all[i], ms));
+                if (HasFatalFailure())
+                    return;
+            }
+    }
+}
+
+} // namespace
