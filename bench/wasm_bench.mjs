@@ -9,9 +9,15 @@
 //   js/decrypt     the package's decrypt(code): a string in, a string out
 //   js/attempt     the package's encrypt(id, {at, exact: true}); a reading
 //                  that does not carry the ID throws, as the package does
-//                  (`not_carried` counts the inputs that do so)
-// Each case runs in blocks of about BLOCK_SECONDS (default 0.2); prints JSON
-// with the median nanoseconds per call over the repetitions.
+//                  (`not_carried` counts the inputs that do so; the native
+//                  call refuses the same inputs)
+//   js/copies      what js/decrypt does beside the module's call: the code
+//                  copied in with TextEncoder.encodeInto, the text read out
+//                  with Node's Latin-1 read of the memory; no target, it
+//                  shows what the package's calls cannot go below
+// Each case runs in blocks of about BLOCK_SECONDS (default 0.2), after five
+// blocks' time of warming up; prints JSON with the median nanoseconds per
+// call over the repetitions.
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
@@ -38,7 +44,7 @@ lib._initialize?.();
 // Every input in the memory once, zero-terminated, before anything is timed;
 // the memory grows first to hold them all.
 let next = lib.__heap_base.value;
-const needed = next + 264 + 16 + [...codes, ...ids].reduce((n, s) => n + s.length + 1, 0);
+const needed = next + 2 * 264 + 16 + [...codes, ...ids].reduce((n, s) => n + s.length + 1, 0);
 if (needed > memory.buffer.byteLength) memory.grow(Math.ceil((needed - memory.buffer.byteLength) / 65536));
 const take = (n) => { const at = next; next += n; return at; };
 const out = take(264);
@@ -63,11 +69,18 @@ for (let i = 0; i < codes.length; ++i) {
     throw new Error(`${codes[i]} does not decrypt to ${ids[i]}`);
 }
 
+const encoder = new TextEncoder();
+const scratch = new Uint8Array(memory.buffer, take(264), 264);
+const memoryBytes = Buffer.from(memory.buffer);
+
 let sink = 0;
 const cases = {
   'wasm/decrypt': (i) => { sink += lib.valdrin_decrypt(codeAt[i], out, 74); },
   'wasm/attempt': (i) => { sink += lib.valdrin_encrypt_at(idAt[i], time, out, 259); },
   'js/decrypt': (i) => { sink += valdrin.decrypt(codes[i]).length; },
+  'js/copies': (i) => {
+    sink += encoder.encodeInto(codes[i], scratch).written + memoryBytes.latin1Slice(idAt[i], idAt[i] + ids[i].length).length;
+  },
   'js/attempt': (i) => {
     try {
       sink += valdrin.encrypt(ids[i], { at, exact: true }).length;
@@ -90,8 +103,13 @@ const result = {};
 for (const [name, f] of Object.entries(cases)) {
   const target = Number(blockSeconds) * 1e9;
   let n = 100;
-  while (block(f, n) * n < target / 10) n *= 2; // warm up, and size a block to the time asked
+  while (block(f, n) * n < target / 10) n *= 2; // size a block to the time asked
   n *= 10;
+  // Warm up for five blocks' time: the engine first runs the module's code
+  // from its quick compiler and the optimized code compiled meanwhile on
+  // another thread, later on a loaded machine: timed too early, decrypt
+  // came out at 210 ns rather than 130, as V8 with --no-liftoff showed.
+  for (const end = process.hrtime.bigint() + BigInt(Math.round(5 * target)); process.hrtime.bigint() < end;) block(f, n);
   const runs = Array.from({ length: Number(reps) }, () => block(f, n)).sort((a, b) => a - b);
   result[name] = { ns: runs[runs.length >> 1], calls: n, repetitions: runs.length };
 }

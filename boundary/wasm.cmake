@@ -1,14 +1,28 @@
 # SPDX-License-Identifier: MIT
 # valdrin.wasm and valdrin-simd.wasm: the exported interface as standalone
 # WebAssembly modules, with no JavaScript glue. Each exports the C functions
-# of exports.linux.txt, its memory and __heap_base (the caller's scratch
-# space starts there: the library allocates nothing), and imports only the
-# clock, wasi_snapshot_preview1.clock_time_get, which the host supplies.
+# of exports.linux.txt and strnlen, its memory and __heap_base (the caller's
+# scratch space starts there: the library allocates nothing), and imports
+# only the clock, wasi_snapshot_preview1.clock_time_get, which the host
+# supplies.
 # valdrin-simd.wasm is the same sources built with WebAssembly SIMD (128-bit),
 # the cipher room included, so that its SIMD reader level is compiled in;
 # valdrin.wasm is the portable build, for engines without SIMD. The npm
 # package carries both and picks at load time.
+#
+# The SIMD build's options beyond -msimd128, each measured under Node 20 by
+# scripts/bench-wasm.sh: -mbulk-memory turns the copies of a length known only
+# at run time (a text into the caller's buffer) into memory.copy rather than
+# calls of the C library's memcpy, and -flto lets the reader's callers
+# inline across the rooms (check_code into valdrin_decrypt). Every engine with
+# WebAssembly SIMD has bulk memory; the portable build keeps neither, for the
+# engines that have neither.
+set(VALDRIN_WASM_SIMD_OPTIONS -msimd128 -mbulk-memory -flto)
 file(STRINGS ${CMAKE_CURRENT_SOURCE_DIR}/exports.linux.txt _symbols REGEX "^[a-z_]+$")
+# Beside them, the C library's strnlen, for the package to check that a text
+# or a code it copied in holds no zero byte, which the zero-terminated calls
+# would stop at (the SIMD build's own, below).
+list(APPEND _symbols strnlen)
 list(TRANSFORM _symbols PREPEND _)
 list(JOIN _symbols "," _exported)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS exports.linux.txt)
@@ -33,11 +47,12 @@ function(valdrin_simd_copy target copy)
       set_property(TARGET ${copy} PROPERTY ${_property} "${_value}")
     endif()
   endforeach()
-  target_compile_options(${copy} PRIVATE -msimd128)
+  target_compile_options(${copy} PRIVATE ${VALDRIN_WASM_SIMD_OPTIONS})
 endfunction()
 # The cipher room with SIMD: its own SIMD build where cipher/ defines one.
 if(TARGET valdrin_cipher_simd128)
   set(_cipher_simd valdrin_cipher_simd128)
+  target_compile_options(valdrin_cipher_simd128 PRIVATE ${VALDRIN_WASM_SIMD_OPTIONS})
 else()
   set(_cipher_simd valdrin_cipher_simd)
   valdrin_simd_copy(valdrin_cipher ${_cipher_simd})
@@ -71,4 +86,8 @@ function(valdrin_wasm_module target name libraries)
   valdrin_warnings(${target})
 endfunction()
 valdrin_wasm_module(valdrin_wasm valdrin "valdrin_advice;valdrin_cipher")
-valdrin_wasm_module(valdrin_wasm_simd valdrin-simd "valdrin_advice_simd;${_cipher_simd}" -msimd128)
+valdrin_wasm_module(valdrin_wasm_simd valdrin-simd "valdrin_advice_simd;${_cipher_simd}" ${VALDRIN_WASM_SIMD_OPTIONS})
+# Its own strnlen and memcmp, sixteen bytes a step, in place of the C
+# library's (string_simd128.cpp says what they buy).
+target_sources(valdrin_wasm_simd PRIVATE string_simd128.cpp)
+set_source_files_properties(string_simd128.cpp PROPERTIES COMPILE_OPTIONS -fno-builtin)

@@ -62,6 +62,10 @@ for build, wasm in builds.items():
                 ok &= held
                 line += f"  <= {targets[kind]} " + ("ok" if held else "OVER")
             print(line)
+# What the package's decrypt does beside the module's call, alone: no target.
+n = native["decrypt/library"]
+w = builds["simd"]["js/copies"]["ns"]
+print(f"{'copies alone (js)':<24}{n:>11.1f}{w:>10.1f}{w / n:>8.2f}  -")
 if smoke:
     print("smoke run: one short repetition, the target not held")
     sys.exit(0)

@@ -677,6 +677,38 @@ TEST(Readers, OnePassAgreesWithGeneral)
     std::printf("reader levels held against the general reader: %s\n", run.c_str());
 }
 
+// Every level writes a writer's text of every length, 0 to 73 bytes, and
+// its terminator, and nothing after them (each level copies the text out in
+// pieces of its own widths).
+TEST(Readers, EveryLevelWritesEveryLengthAndNothingAfter)
+{
+    VALDRIN_SEEDED_RNG(rng);
+    const cipher_params p = code_params(reading(2024, 5, 17, 13, 45, 30, 123));
+    for (const reader_level level : kReaderLevels) {
+        if (!reader_level_runs(level))
+            continue;
+        SCOPED_TRACE(reader_level_name(level));
+        for (size_t n = 0; n <= kMaxText; ++n) {
+            int read = 0;
+            for (int round = 0; round < 40 && read < 8; ++round) {
+                const std::string text = valdrin_test::random_text(rng, n);
+                char code[kMaxCode + 1];
+                // A candidate that lost a byte is no writer's code.
+                if (build_code(text, p, code, sizeof code) != static_cast<ptrdiff_t>(kHeaderDigits + 3 * n))
+                    continue;
+                guarded out(kMaxText + 1);
+                cipher_params header{};
+                ASSERT_EQ(read_one_pass(code, out.data(), &header, level), static_cast<ptrdiff_t>(n)) << code;
+                ASSERT_EQ(std::string(out.data(), n), text) << code;
+                ASSERT_EQ(out.bytes[n], '\0') << code;
+                ASSERT_TRUE(out.untouched_from(n + 1)) << n << " bytes: " << code;
+                ++read;
+            }
+            ASSERT_GT(read, 0) << "no writer's code of " << n << " bytes";
+        }
+    }
+}
+
 // The level picked by hand is the one every reading uses, and the CPU's
 // pick is a level that runs; a level that does not run cannot be picked
 // and reads nothing.

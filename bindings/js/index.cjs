@@ -131,8 +131,12 @@ function cString(at) {
   return latin1(at, u8.indexOf(0, at) - at);
 }
 
+// The library's words for each status, read once: an error is built from
+// them with no call into the module.
+const kStatusTexts = new Map(Object.values(Status).map((status) => [status, cString(lib.valdrin_strerror(status))]));
+
 function strerror(status) {
-  return cString(lib.valdrin_strerror(status));
+  return kStatusTexts.get(status) ?? cString(lib.valdrin_strerror(status));
 }
 
 // An error status of the library; `status` is one of Status. An error about
@@ -156,6 +160,37 @@ function ok(result) {
   return result;
 }
 
+// Whether the engine takes a bound on the frames an Error captures (V8 and
+// JavaScriptCore do) and lets the package set it.
+const kFramesBound = (() => {
+  const d = Object.getOwnPropertyDescriptor(Error, 'stackTraceLimit');
+  return d !== undefined && d.writable === true && typeof d.value === 'number';
+})();
+
+// E_NOT_CARRIED for an attempt at one given millisecond: an answer its
+// callers expect for about one text in eight and catch, trying the next
+// millisecond. It has its status and the library's words like every error,
+// but no captured stack: capturing one costs Node 3 to 4 us, ten times the
+// attempt itself, and tells nothing the caller does not know.
+function notCarried() {
+  if (!kFramesBound) return new ValdrinError(Status.E_NOT_CARRIED);
+  const frames = Error.stackTraceLimit;
+  Error.stackTraceLimit = 0;
+  try {
+    return new ValdrinError(Status.E_NOT_CARRIED);
+  } finally {
+    Error.stackTraceLimit = frames;
+  }
+}
+
+// Whether the n bytes at kInput hold no zero byte, which the library's
+// zero-terminated calls would stop at: the module's strnlen, which looks at
+// sixteen bytes at a time in the SIMD build, is quicker than a search of the
+// string before it is copied.
+function zeroFree(n) {
+  return lib.strnlen(kInput, n) === n;
+}
+
 // Lays a text out at kInput: a string's characters U+0001..U+00FF are the
 // bytes 1..255, a Uint8Array is the bytes themselves. A zero byte cannot be
 // carried. A text longer than the input space is far past any the library
@@ -165,7 +200,7 @@ function putText(text) {
     if (text.length >= kInputSize) throw new ValdrinError(Status.E_TEXT_LENGTH);
     // The usual text is ASCII: one byte per character, copied natively.
     const { read, written } = encoder.encodeInto(text, input);
-    if (read === text.length && written === read && text.indexOf('\0') < 0) {
+    if (read === text.length && written === read && zeroFree(written)) {
       u8[kInput + written] = 0;
       return;
     }
@@ -205,8 +240,8 @@ function putCode(code) {
   if (n === code.length) {
     const { read, written } = encoder.encodeInto(code, input);
     if (read === n && written === n) {
+      plain = zeroFree(n);
       u8[kInput + n] = 0;
-      plain = code.indexOf('\0') < 0;
       return n;
     }
   }
@@ -251,19 +286,31 @@ function putWholeCode(code) {
   return n;
 }
 
+// The time value (milliseconds) laid out at kTime by writeTime, or NaN once
+// something else has written there (parseTime): a caller that gives the same
+// time call after call (attempts at one reading, as the benchmark and the
+// tests make) has it laid out once.
+let timeAtKTime = NaN;
+// A Date the package keeps, to read the calendar fields of a number.
+const scratchDate = new Date(0);
+
 function writeTime(at, date) {
-  if (!(date instanceof Date)) date = new Date(date);
-  const year = date.getUTCFullYear();
+  // A Date's time value, or a number's as new Date(number) takes it.
+  const ms = date instanceof Date ? date.getTime() : scratchDate.setTime(date);
+  if (at === kTime && ms === timeAtKTime) return;
+  if (date instanceof Date) scratchDate.setTime(ms);
+  const year = scratchDate.getUTCFullYear();
   // An invalid Date, or a year that no unsigned short holds, is no calendar time.
   if (!(year >= 0 && year <= 0xffff)) throw new ValdrinError(Status.E_CLOCK);
   const t = at >> 1;
   u16[t] = year;
-  u16[t + 1] = date.getUTCMonth() + 1;
-  u16[t + 2] = date.getUTCDate();
-  u16[t + 3] = date.getUTCHours();
-  u16[t + 4] = date.getUTCMinutes();
-  u16[t + 5] = date.getUTCSeconds();
-  u16[t + 6] = date.getUTCMilliseconds();
+  u16[t + 1] = scratchDate.getUTCMonth() + 1;
+  u16[t + 2] = scratchDate.getUTCDate();
+  u16[t + 3] = scratchDate.getUTCHours();
+  u16[t + 4] = scratchDate.getUTCMinutes();
+  u16[t + 5] = scratchDate.getUTCSeconds();
+  u16[t + 6] = scratchDate.getUTCMilliseconds();
+  if (at === kTime) timeAtKTime = ms;
 }
 
 function timeArgument(at, name = 'at') {
@@ -282,8 +329,9 @@ function encrypt(text, { at, exact = false } = {}) {
   const when = at === undefined ? Date.now() : timeArgument(at);
   putText(text);
   writeTime(kTime, when);
-  const n = ok(exact ? lib.valdrin_encrypt_at(kInput, kTime, kOut, kOutSize)
-                     : lib.valdrin_encrypt_from(kInput, kTime, 0, kOut, kOutSize));
+  const n = exact ? lib.valdrin_encrypt_at(kInput, kTime, kOut, kOutSize)
+                  : lib.valdrin_encrypt_from(kInput, kTime, 0, kOut, kOutSize);
+  if (n < 0) throw exact && n === Status.E_NOT_CARRIED ? notCarried() : new ValdrinError(n);
   return latin1(kOut, n);
 }
 
@@ -504,6 +552,9 @@ function parseTime(text) {
   // A character that is no byte is laid out as a zero, where the library's
   // reading stops: it names that character.
   putCode(text);
+  // The library writes the reading it reads at kTime: what was laid out
+  // there is gone.
+  timeAtKTime = NaN;
   const status = lib.valdrin_time_from_text(kInput, kTime, kDiagnosis);
   if (status === Status.E_TIME_TEXT) {
     const position = i32[kDiagnosis >> 2];
@@ -530,6 +581,8 @@ function formatTime(at) {
 /** The library's version, "1.0.1.2". */
 const version = cString(lib.valdrin_version());
 
+// One object literal of plain names: Node and bundlers read index.js's named
+// exports from it, so a name added here is exported to `import` as well.
 module.exports = {
   Status,
   ValdrinError,

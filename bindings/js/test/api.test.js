@@ -113,6 +113,61 @@ test('at and now: a Date or milliseconds; no calendar time is E_CLOCK', () => {
   assert.throws(() => encrypt(id, { exact: true }), TypeError);
 });
 
+test('an exact attempt that does not carry the text: ValdrinError with its words, no frames', () => {
+  const frames = Error.stackTraceLimit;
+  // Texts that differ from their first byte on (the cipher feeds back, so a
+  // common start that loses a byte loses it for all): some are not carried.
+  const ids = Array.from({ length: 200 }, (_, i) => `${i.toString(36)}\\VEN_8086&DEV_15B8`);
+  const refused = ids.filter((text) => {
+    try {
+      return !encrypt(text, { at, exact: true });
+    } catch (e) {
+      assert.ok(e instanceof ValdrinError && e instanceof Error, String(e));
+      assert.equal(e.status, Status.E_NOT_CARRIED);
+      assert.equal(e.name, 'ValdrinError');
+      assert.equal(e.message, valdrin.strerror(Status.E_NOT_CARRIED));
+      assert.equal(String(e), `ValdrinError: ${e.message}`);
+      assert.equal(e.stack, `ValdrinError: ${e.message}`);
+      return true;
+    }
+  });
+  assert.ok(refused.length > 0 && refused.length < ids.length, `${refused.length} of ${ids.length}`);
+  // The bound on frames is the caller's again, and other errors have theirs.
+  assert.equal(Error.stackTraceLimit, frames);
+  assert.throws(() => decrypt('nonsense'), (e) => e instanceof ValdrinError && /\n\s+at /.test(e.stack));
+  // Without exact, a later millisecond carries it.
+  assert.equal(decrypt(encrypt(refused[0], { at })), refused[0]);
+  // An engine whose bound the package may not change: the same error, with frames.
+  const main = require.resolve('../index.cjs');
+  const script = "Object.defineProperty(Error, 'stackTraceLimit', { value: 10, writable: false }); " +
+    `const v = require(${JSON.stringify(main)}); ` +
+    `try { v.encrypt(${JSON.stringify(refused[0])}, { at: ${at.getTime()}, exact: true }); } catch (e) { ` +
+    "process.stdout.write(`${e instanceof v.ValdrinError} ${e.status} ${/\\n\\s+at /.test(e.stack)}`); }";
+  assert.equal(execFileSync(process.execPath, ['-e', script], { encoding: 'utf8' }), `true ${Status.E_NOT_CARRIED} true`);
+});
+
+test('at laid out once for repeated attempts, and again for any other time', () => {
+  const times = [at, at.getTime() + 1, new Date(at.getTime() + 1), at, 0, -0, 0.9, Date.UTC(1601, 0, 1), at];
+  const expected = times.map((when) => encrypt(id, { at: new Date(+new Date(when)) }));
+  for (let round = 0; round < 2; ++round)
+    times.forEach((when, i) => assert.equal(encrypt(id, { at: when }), expected[i], `time ${i}: ${when}`));
+  // A time the library read into the same place is no longer the one laid out.
+  assert.equal(valdrin.parseTime('1999-12-31T23:59:59.999Z').getTime(), Date.UTC(1999, 11, 31, 23, 59, 59, 999));
+  assert.equal(encrypt(id, { at }), expected[0]);
+  assert.throws(() => valdrin.parseTime('2024-05-17T13:45:3'), ValdrinError);
+  assert.equal(encrypt(id, { at }), expected[0]);
+  // A Date changed after a call is read again.
+  const moving = new Date(at);
+  const first = encrypt(id, { at: moving, exact: true });
+  moving.setTime(at.getTime() + 60000);
+  assert.notEqual(encrypt(id, { at: moving }), first);
+  assert.equal(inspect(encrypt(id, { at: moving, exact: false })).readings.some((d) => d >= moving), true);
+  // An invalid time after a valid one is still no calendar time, and the valid one still works.
+  throwsStatus(() => encrypt(id, { at: NaN }), Status.E_CLOCK);
+  throwsStatus(() => encrypt(id, { at: 8.64e15 + 1 }), Status.E_CLOCK);
+  assert.equal(encrypt(id, { at }), expected[0]);
+});
+
 test('encrypt without at: made now', () => {
   const before = Date.now();
   const made = encrypt(id);
