@@ -5,18 +5,14 @@
 #include <iterator>
 
 namespace valdrin {
-namespace {
 
-// The reading ms milliseconds from t, held at the ends of the calendar.
-utc_reading clamped_after(const utc_reading &t, int64_t ms)
+utc_reading reading_clamped(const utc_reading &t, int64_t ms)
 {
     utc_reading r;
     if (reading_after(t, ms, &r))
         return r;
     return ms < 0 ? kFirstReading : kLastReading;
 }
-
-} // namespace
 
 bool reading_before(const utc_reading &a, const utc_reading &b)
 {
@@ -48,11 +44,11 @@ size_t likely_readings(const cipher_params &p, const utc_reading &now, utc_readi
         l.found = true;
         l.r = r;
     };
-    const utc_reading bound = clamped_after(now, kSkewMs);
+    const utc_reading bound = reading_clamped(now, kSkewMs);
     latest l;
     utc_reading to = bound;
     for (int64_t span = kNearMs; !l.found; span = next_span(span)) {
-        const utc_reading from = clamped_after(to, -span);
+        const utc_reading from = reading_clamped(to, -span);
         each_reading_within(p, from, to, keep_last, &l);
         if (from == kFirstReading || !reading_after(from, -1, &to))
             break;
@@ -61,7 +57,7 @@ size_t likely_readings(const cipher_params &p, const utc_reading &now, utc_readi
     // it, found the same way forwards.
     if (utc_reading from; !l.found && reading_after(bound, 1, &from)) {
         for (int64_t span = kNearMs;; span = next_span(span)) {
-            const utc_reading until = clamped_after(from, span);
+            const utc_reading until = reading_clamped(from, span);
             each_reading_within(
                 p, from, until,
                 [](void *context, size_t i, const utc_reading &r) {
@@ -90,7 +86,7 @@ size_t likely_readings(const cipher_params &p, const utc_reading &now, utc_readi
         size_t n = 0, all = 0;
     } a{likely, {}};
     each_reading_within(
-        p, clamped_after(likely, -kAliasMs), clamped_after(likely, kAliasMs),
+        p, reading_clamped(likely, -kAliasMs), reading_clamped(likely, kAliasMs),
         [](void *context, size_t, const utc_reading &r) {
             auto &window = *static_cast<aliases *>(context);
             if (r == window.likely)

@@ -29,6 +29,9 @@ inline constexpr size_t kMaxAliases = 12;
 // Whether reading a comes before reading b.
 bool reading_before(const utc_reading &a, const utc_reading &b);
 
+// The reading ms milliseconds from t, held at the first and last readings.
+utc_reading reading_clamped(const utc_reading &t, int64_t ms);
+
 // The likely reading of p at now (a valid reading), then its aliases
 // earliest first, at most max in all into out (may be null when max is 0).
 // Returns how many there are, 0 when no reading gives p.

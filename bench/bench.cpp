@@ -28,6 +28,7 @@
 #include "device_ids.h"
 #include "encrypt.h"
 #include "likely.h"
+#include "likely_reference.h"
 #include "port.h"
 #include "valdrin.h"
 #ifdef VALDRIN_BENCH_AES
@@ -450,57 +451,6 @@ void register_readings()
     }
 }
 
-// The likely reading as it was found before: two walks over every reading
-// of the header (some 480 for a header of today), the latest at or before
-// now plus the skew, then the aliases within two days of it. The reference
-// for valdrin_likely, which walks only the dates near now.
-size_t every_reading_likely(const valdrin::cipher_params &p, const valdrin::utc_reading &now, valdrin::utc_reading *out,
-                            size_t max)
-{
-    using valdrin::utc_reading;
-    const auto clamped = [](const utc_reading &t, int64_t ms) {
-        utc_reading r;
-        return valdrin::reading_after(t, ms, &r) ? r : (ms < 0 ? valdrin::kFirstReading : valdrin::kLastReading);
-    };
-    struct pick {
-        utc_reading bound, likely;
-    } k{clamped(now, valdrin::kSkewMs), {}};
-    const size_t count = valdrin::each_reading(
-        p, SIZE_MAX,
-        [](void *context, size_t i, const utc_reading &r) {
-            auto &seen = *static_cast<pick *>(context);
-            if (i == 0 || !valdrin::reading_before(seen.bound, r))
-                seen.likely = r;
-        },
-        &k);
-    if (count == 0)
-        return 0;
-    utc_reading likely = k.likely;
-    if (utc_reading twin; valdrin::reading_after(likely, -256, &twin) && valdrin::code_params(twin) == p)
-        likely = twin;
-    struct aliases {
-        utc_reading likely, from, to;
-        utc_reading found[valdrin::kMaxAliases];
-        size_t n = 0, all = 0;
-    } a{likely, clamped(likely, -valdrin::kAliasMs), clamped(likely, valdrin::kAliasMs), {}};
-    valdrin::each_reading(
-        p, SIZE_MAX,
-        [](void *context, size_t, const utc_reading &r) {
-            auto &w = *static_cast<aliases *>(context);
-            if (r == w.likely || valdrin::reading_before(r, w.from) || valdrin::reading_before(w.to, r))
-                return;
-            if (w.n < std::size(w.found))
-                w.found[w.n++] = r;
-            ++w.all;
-        },
-        &a);
-    if (max > 0)
-        out[0] = likely;
-    for (size_t i = 0; i < a.n && i + 1 < max; ++i)
-        out[i + 1] = a.found[i];
-    return a.all + 1;
-}
-
 // valdrin_likely against the walk over every reading, for the headers of the
 // readings cases, ten minutes after each was made; the set-up aborts unless
 // both give the same readings.
@@ -530,11 +480,11 @@ void register_likely()
     for (const header &h : headers) {
         valdrin::utc_reading a[valdrin::kMaxAliases], b[valdrin::kMaxAliases];
         const size_t n = window(h.params, h.now, a, std::size(a));
-        if (n == 0 || n > std::size(a) || every_reading_likely(h.params, h.now, b, std::size(b)) != n ||
+        if (n == 0 || n > std::size(a) || valdrin::every_reading_likely(h.params, h.now, b, std::size(b)) != n ||
             !std::equal(a, a + n, b))
             std::abort();
         for (const auto &[form, f] :
-             {std::pair{"window", window}, std::pair{"every_reading", find{every_reading_likely}}})
+             {std::pair{"window", window}, std::pair{"every_reading", find{valdrin::every_reading_likely}}})
             benchmark::RegisterBenchmark(("likely/" + h.name + "/" + form).c_str(), [&h, f](benchmark::State &s) {
                 valdrin::utc_reading out[valdrin::kMaxAliases];
                 size_t count = 0;

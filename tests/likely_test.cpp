@@ -9,6 +9,7 @@
 #include <string>
 
 #include "likely.h"
+#include "likely_reference.h"
 #include "reading.h"
 #include "reading_support.h"
 #include "support.h"
@@ -17,59 +18,6 @@ using namespace valdrin;
 using valdrin_test::describe;
 
 namespace {
-
-utc_reading clamped(const utc_reading &t, int64_t ms)
-{
-    utc_reading r;
-    if (reading_after(t, ms, &r))
-        return r;
-    return ms < 0 ? kFirstReading : kLastReading;
-}
-
-// The reference: two passes over every reading of p, earliest first. The
-// latest at or before now plus the skew (the earliest when there is none),
-// the earlier of a millisecond twin, then every other reading within two
-// days of it.
-size_t plain_likely(const cipher_params &p, const utc_reading &now, utc_reading *out, size_t max)
-{
-    struct pick {
-        utc_reading bound, likely;
-    } k{clamped(now, kSkewMs), {}};
-    const size_t count = each_reading(
-        p, SIZE_MAX,
-        [](void *context, size_t i, const utc_reading &r) {
-            auto &seen = *static_cast<pick *>(context);
-            if (i == 0 || !reading_before(seen.bound, r))
-                seen.likely = r;
-        },
-        &k);
-    if (count == 0)
-        return 0;
-    utc_reading likely = k.likely;
-    if (utc_reading twin; reading_after(likely, -256, &twin) && code_params(twin) == p)
-        likely = twin;
-    struct aliases {
-        utc_reading likely, from, to;
-        utc_reading found[kMaxAliases];
-        size_t n = 0, all = 0;
-    } a{likely, clamped(likely, -kAliasMs), clamped(likely, kAliasMs), {}};
-    each_reading(
-        p, SIZE_MAX,
-        [](void *context, size_t, const utc_reading &r) {
-            auto &window = *static_cast<aliases *>(context);
-            if (r == window.likely || reading_before(r, window.from) || reading_before(window.to, r))
-                return;
-            if (window.n < std::size(window.found))
-                window.found[window.n++] = r;
-            ++window.all;
-        },
-        &a);
-    if (max > 0)
-        out[0] = likely;
-    for (size_t i = 0; i < a.n && i + 1 < max; ++i)
-        out[i + 1] = a.found[i];
-    return a.all + 1;
-}
 
 std::string params_text(const cipher_params &p)
 {
@@ -81,7 +29,7 @@ std::string params_text(const cipher_params &p)
 void expect_same(const cipher_params &p, const utc_reading &now)
 {
     utc_reading want[kMaxAliases + 1], got[kMaxAliases + 1];
-    const size_t n = plain_likely(p, now, want, kMaxAliases);
+    const size_t n = every_reading_likely(p, now, want, kMaxAliases);
     ASSERT_EQ(likely_readings(p, now, got, kMaxAliases), n) << params_text(p) << " at " << describe(now);
     for (size_t i = 0; i < n && i < kMaxAliases; ++i)
         ASSERT_EQ(got[i], want[i]) << params_text(p) << " at " << describe(now) << ": reading " << i << " is "
@@ -120,7 +68,7 @@ struct generator {
     // A reading ms milliseconds around t, at most reach either way.
     utc_reading near(const utc_reading &t, int64_t reach)
     {
-        return clamped(t, std::uniform_int_distribution<int64_t>(-reach, reach)(rng));
+        return reading_clamped(t, std::uniform_int_distribution<int64_t>(-reach, reach)(rng));
     }
 
     // A reading whose header is special: milliseconds below 256 (keys 256
@@ -138,8 +86,8 @@ struct generator {
                 r.month = 12;
             break;
         case 2: r.day = 1; break;
-        case 3: r = clamped(kFirstReading, static_cast<int64_t>(rng() % (4 * kAliasMs))); break;
-        default: r = clamped(kLastReading, -static_cast<int64_t>(rng() % (4 * kAliasMs))); break;
+        case 3: r = reading_clamped(kFirstReading, static_cast<int64_t>(rng() % (4 * kAliasMs))); break;
+        default: r = reading_clamped(kLastReading, -static_cast<int64_t>(rng() % (4 * kAliasMs))); break;
         }
         return r;
     }
@@ -165,8 +113,8 @@ TEST(LikelyWindow, SameAsEveryReadingWalked)
         const utc_reading nows[] = {
             g.anywhere(),
             g.near(made, 3 * kAliasMs),
-            g.near(clamped(made, -kSkewMs), 2),
-            clamped(made, static_cast<int64_t>(rng() % (1000 * 24 * 60 * 60 * uint64_t{1000}))),
+            g.near(reading_clamped(made, -kSkewMs), 2),
+            reading_clamped(made, static_cast<int64_t>(rng() % (1000 * 24 * 60 * 60 * uint64_t{1000}))),
             kFirstReading,
             kLastReading,
         };
@@ -208,7 +156,7 @@ TEST(LikelyWindow, EdgesTwinsAndMonthEnds)
         const size_t stride = count > 48 ? count / 48 : 1;
         for (size_t i = 0; i < count; i += i < 12 || i + 12 >= count ? 1 : stride)
             for (const int64_t ms : {-kSkewMs - 1, -kSkewMs, -kSkewMs + 1, int64_t{0}, int64_t{-256}}) {
-                expect_same(p, clamped(all[i], ms));
+                expect_same(p, reading_clamped(all[i], ms));
                 if (HasFatalFailure())
                     return;
             }
