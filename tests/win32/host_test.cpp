@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "run_alone.h"
 #include "support.h"
 #include "valdrin.h"
 
@@ -542,6 +543,38 @@ TEST_F(Dll, EveryLengthRoundTripsOnEightThreadsAtOnce)
             ADD_FAILURE() << "thread " << t << ": " << f;
 }
 
+// ------------------------------------------------------ ending alone
+
+// Run by ends_alone.sh, not with the others: the program waits for a thread
+// that ends after the tests, and fails when one never ends (run_alone.cpp).
+DWORD WINAPI end_late(LPVOID)
+{
+    Sleep(1000);
+    std::printf("the late thread ended\n");
+    std::fflush(stdout);
+    return 0;
+}
+
+DWORD WINAPI never_end(LPVOID)
+{
+    Sleep(INFINITE);
+    return 0;
+}
+
+TEST(EndsAlone, DISABLED_AThreadEndingLate)
+{
+    const HANDLE thread = CreateThread(nullptr, 0, end_late, nullptr, 0, nullptr);
+    ASSERT_NE(thread, nullptr) << GetLastError();
+    CloseHandle(thread);
+}
+
+TEST(EndsAlone, DISABLED_AThreadLeftRunning)
+{
+    const HANDLE thread = CreateThread(nullptr, 0, never_end, nullptr, 0, nullptr);
+    ASSERT_NE(thread, nullptr) << GetLastError();
+    CloseHandle(thread);
+}
+
 // ------------------------------------------- filters for the cross-check
 
 int encode_lines()
@@ -590,5 +623,7 @@ int main(int argc, char **argv)
         return argv[1][0] == 'e' ? encode_lines() : decode_lines();
     }
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    // The process ends with this thread alone, as a host that has stopped
+    // its threads does (run_alone.cpp).
+    return valdrin_test::run_all_tests_alone();
 }
