@@ -9,9 +9,9 @@ set -uo pipefail
 wine_run=$1 build=$2 host=$3
 status=0
 # Standard error keeps its CR LF line ends.
-run() { "$wine_run" --text "$build" "$host" --gtest_also_run_disabled_tests "--gtest_filter=EndsAlone.$1" 2>&1 | tr -d "\r"; }
+run() { "$wine_run" --text "$build" "$host" "$1" 2>&1 | tr -d "\r"; }
 
-out=$(run DISABLED_AThreadEndingLate)
+out=$(run thread-ending-late)
 rc=$?
 if [ $rc -ne 0 ] || ! grep -q "^the late thread ended$" <<<"$out"; then
   echo "ends_alone.sh: a thread ending after the tests: status $rc, not 0 after its line:" >&2
@@ -19,7 +19,7 @@ if [ $rc -ne 0 ] || ! grep -q "^the late thread ended$" <<<"$out"; then
   status=1
 fi
 
-out=$(run DISABLED_AThreadLeftRunning)
+out=$(run thread-left-running)
 rc=$?
 if [ $rc -ne 1 ] || ! grep -q "^run_alone: 1 thread(s) still running 30 s after the tests ended: [0-9]*$" <<<"$out"; then
   echo "ends_alone.sh: a thread left running: status $rc, not 1 with the thread named:" >&2

@@ -5,6 +5,10 @@
 //   host_test [gtest flags]   the tests below
 //   host_test encode          hex texts on stdin, one a line -> code strings
 //   host_test decode          code strings on stdin -> hex texts, or "error N"
+//   host_test thread-ending-late | thread-left-running
+//                             no test, with a thread that ends a second after
+//                             them or never: the program waits for the one,
+//                             fails on the other (ends_alone.sh)
 //
 // The two filters let crosscheck.py pass codes between this DLL and the
 // Linux library.
@@ -545,8 +549,8 @@ TEST_F(Dll, EveryLengthRoundTripsOnEightThreadsAtOnce)
 
 // ------------------------------------------------------ ending alone
 
-// Run by ends_alone.sh, not with the others: the program waits for a thread
-// that ends after the tests, and fails when one never ends (run_alone.cpp).
+// For ends_alone.sh: a thread that ends a second after the tests, and one
+// that never ends (run_alone.cpp).
 DWORD WINAPI end_late(LPVOID)
 {
     Sleep(1000);
@@ -559,20 +563,6 @@ DWORD WINAPI never_end(LPVOID)
 {
     Sleep(INFINITE);
     return 0;
-}
-
-TEST(EndsAlone, DISABLED_AThreadEndingLate)
-{
-    const HANDLE thread = CreateThread(nullptr, 0, end_late, nullptr, 0, nullptr);
-    ASSERT_NE(thread, nullptr) << GetLastError();
-    CloseHandle(thread);
-}
-
-TEST(EndsAlone, DISABLED_AThreadLeftRunning)
-{
-    const HANDLE thread = CreateThread(nullptr, 0, never_end, nullptr, 0, nullptr);
-    ASSERT_NE(thread, nullptr) << GetLastError();
-    CloseHandle(thread);
 }
 
 // ------------------------------------------- filters for the cross-check
@@ -621,6 +611,19 @@ int main(int argc, char **argv)
             return 2;
         }
         return argv[1][0] == 'e' ? encode_lines() : decode_lines();
+    }
+    if (argc == 2 &&
+        (std::strcmp(argv[1], "thread-ending-late") == 0 || std::strcmp(argv[1], "thread-left-running") == 0)) {
+        const HANDLE thread = CreateThread(nullptr, 0, argv[1][7] == 'e' ? end_late : never_end, nullptr, 0, nullptr);
+        if (thread == nullptr) {
+            std::fprintf(stderr, "host_test: cannot start a thread: error %lu\n", GetLastError());
+            return 2;
+        }
+        CloseHandle(thread);
+        argc = 1;
+        ::testing::InitGoogleTest(&argc, argv);
+        GTEST_FLAG_SET(filter, "-*");
+        return valdrin_test::run_all_tests_alone();
     }
     ::testing::InitGoogleTest(&argc, argv);
     // The process ends with this thread alone, as a host that has stopped

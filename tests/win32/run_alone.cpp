@@ -8,15 +8,16 @@
 // would last until the process ends, and Wine's 32-bit loader, ending a
 // process while another of its threads waits on the server, now and then
 // faults in that thread as it takes it down: the program prints PASSED and
-// dies with SIGSEGV. Measured with 8 programs at once: 35 of 3,000 starts of
-// a host test that used SCOPED_TRACE, 1 of 2,000 of a plain C program whose
-// second thread waits for the first, 0 of 3,000 of a test that gets no such
-// value, and freeing the DLL first does not help. So the tests run on a
+// dies with SIGSEGV. With 8 programs at once that met 35 of 3,000 starts of
+// a host test that used SCOPED_TRACE, 0 of 3,000 of one that got no such
+// value, and 1 of 2,000 of a plain C program whose second thread waits for
+// the first (11 of 3,000 when it frees the DLL before it ends, so freeing it
+// does not help). The 64-bit loader met none. So the tests run on a
 // thread of their own: when it ends, GoogleTest's waiting thread sees it,
 // releases its values and ends too, and the process ends with its first
 // thread alone, as a host that has stopped its threads does. A thread still
 // running then is a thread the tests or the DLL left behind, and fails the
-// program.
+// program. Ended so, the host test met none in 10,000 starts.
 #include "run_alone.h"
 
 #define WIN32_LEAN_AND_MEAN
@@ -83,8 +84,8 @@ bool wait_until_alone(ULONGLONG deadline)
             CloseHandle(thread);
         }
         if (!running.empty()) {
-            std::fprintf(stderr, "run_alone: %zu thread(s) still running %llu s after the tests ended:",
-                         running.size(), kThreadsEndWithinMs / 1000);
+            std::fprintf(stderr, "run_alone: %zu thread(s) still running %llu s after the tests ended:", running.size(),
+                         kThreadsEndWithinMs / 1000);
             for (const DWORD id : running)
                 std::fprintf(stderr, " %lu", id);
             std::fprintf(stderr, "\n");
