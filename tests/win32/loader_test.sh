@@ -20,13 +20,15 @@ runner=$!
 seen=" "
 child=0
 status=0
+# One grep a look finds the marked processes: a fork for every process on
+# a busy machine would wrap the pids around, and wait would lose the runner.
 for _ in $(seq 1 100); do
   sleep 0.1
-  for environ in /proc/[0-9]*/environ; do
+  marked=$(grep -lxzs "VALDRIN_LOADER_TEST=$mark" /proc/[0-9]*/environ) || true
+  for environ in $marked; do
     pid=${environ#/proc/}
     pid=${pid%/environ}
     [[ $seen == *" $pid "* ]] && continue
-    grep -qxz "VALDRIN_LOADER_TEST=$mark" "$environ" 2>/dev/null || continue
     [[ $(readlink "/proc/$pid/exe" 2>/dev/null) == */wine64 ]] || continue
     personality=$(cat "/proc/$pid/personality" 2>/dev/null) || continue
     start_brk=$(cut -d' ' -f47 "/proc/$pid/stat" 2>/dev/null) || continue

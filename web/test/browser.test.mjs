@@ -82,6 +82,17 @@ before(async () => {
     viewport: { width: 1400, height: 900 },
   });
   context.on('request', (r) => requests.push(r.url()));
+  // What the page did with each download click, for the message when no
+  // download comes: whether the button took the click and whether the page
+  // then asked the browser for a file (the link it clicks).
+  await context.addInitScript(() => {
+    window.downloadSteps = [];
+    document.addEventListener('click', (e) => {
+      const t = e.target;
+      if (t.id?.startsWith('download-')) window.downloadSteps.push(`${t.id} clicked`);
+      else if (t instanceof HTMLAnchorElement && t.download) window.downloadSteps.push(`link to ${t.download} clicked`);
+    }, true);
+  });
   page = context.pages()[0] ?? await context.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(e));
@@ -97,7 +108,14 @@ after(async () => {
 
 // A download's bytes, through the DevTools protocol's download behaviour.
 async function download(button) {
-  const [file] = await Promise.all([page.waitForEvent('download'), page.click(button)]);
+  await page.evaluate(() => { window.downloadSteps = []; });
+  const [file] = await Promise.all([
+    page.waitForEvent('download').catch(async (e) => {
+      const steps = await page.evaluate(() => window.downloadSteps.join(', ') || 'nothing');
+      throw new Error(`no download came after clicking ${button} (the page saw: ${steps}; ` +
+                      `summary: ${await page.textContent('#summary')})`, { cause: e });
+    }),
+    page.click(button)]);
   return readFileSync(await file.path());
 }
 // RFC 4180: fields split at commas, records at CRLF, quoted fields with "".
@@ -538,9 +556,24 @@ test('10^5 lines: worked off the main thread, only the rows in view in the docum
 test('Stop: the rows done so far stay, and are what the downloads hold', async () => {
   const code = vectors.encrypt[0][2];
   await page.evaluate((c) => { document.getElementById('input').value = new Array(300000).fill(c).join('\n'); }, code);
+  // Stop is pressed from inside the page the moment the first rows are in: a
+  // click sent from here can arrive after a busy machine has ended the run.
+  await page.evaluate(() => {
+    window.stopPressed = new Promise((resolve) => {
+      const summary = document.getElementById('summary');
+      const watch = new MutationObserver(() => {
+        if (!/^[\d,]+ of 300,000 lines/.test(summary.textContent)) return;
+        watch.disconnect();
+        const stop = document.getElementById('stop');
+        resolve(!stop.hidden);
+        stop.click();
+      });
+      watch.observe(summary, { childList: true, characterData: true, subtree: true });
+    });
+  });
   await page.click('#decode');
-  await page.waitForFunction(() => /^[\d,]+ of 300,000 lines/.test(document.getElementById('summary').textContent));
-  await page.click('#stop');
+  const visible = await page.evaluate(() => window.stopPressed);
+  assert.equal(visible, true, 'Stop is shown while the run goes on');
   await page.waitForSelector('#summary[data-state="done"]');
   const summary = await page.textContent('#summary');
   const done = Number(/^([\d,]+) of /.exec(summary)[1].replace(/,/g, ''));
