@@ -14,6 +14,8 @@
 
 #ifdef _WIN32
 #  include <windows.h>
+
+#  include "run_alone.h"
 #else
 #  include <signal.h>
 #  include <sys/socket.h>
@@ -547,6 +549,9 @@ int main(int argc, char **argv)
                 c = '\\';
         g_viewer_path = "Z:" + g_viewer_path;
     }
-#endif
+    // The process ends with this thread alone (tests/win32/run_alone.cpp).
+    return valdrin_test::run_all_tests_alone();
+#else
     return RUN_ALL_TESTS();
+#endif
 }

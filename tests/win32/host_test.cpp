@@ -5,6 +5,10 @@
 //   host_test [gtest flags]   the tests below
 //   host_test encode          hex texts on stdin, one a line -> code strings
 //   host_test decode          code strings on stdin -> hex texts, or "error N"
+//   host_test thread-ending-late | thread-left-running
+//                             no test, with a thread that ends a second after
+//                             them or never: the program waits for the one,
+//                             fails on the other (ends_alone.sh)
 //
 // The two filters let crosscheck.py pass codes between this DLL and the
 // Linux library.
@@ -23,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "run_alone.h"
 #include "support.h"
 #include "valdrin.h"
 
@@ -542,6 +547,24 @@ TEST_F(Dll, EveryLengthRoundTripsOnEightThreadsAtOnce)
             ADD_FAILURE() << "thread " << t << ": " << f;
 }
 
+// ------------------------------------------------------ ending alone
+
+// For ends_alone.sh: a thread that ends a second after the tests, and one
+// that never ends (run_alone.cpp).
+DWORD WINAPI end_late(LPVOID)
+{
+    Sleep(1000);
+    std::printf("the late thread ended\n");
+    std::fflush(stdout);
+    return 0;
+}
+
+DWORD WINAPI never_end(LPVOID)
+{
+    Sleep(INFINITE);
+    return 0;
+}
+
 // ------------------------------------------- filters for the cross-check
 
 int encode_lines()
@@ -589,6 +612,21 @@ int main(int argc, char **argv)
         }
         return argv[1][0] == 'e' ? encode_lines() : decode_lines();
     }
+    if (argc == 2 &&
+        (std::strcmp(argv[1], "thread-ending-late") == 0 || std::strcmp(argv[1], "thread-left-running") == 0)) {
+        const HANDLE thread = CreateThread(nullptr, 0, argv[1][7] == 'e' ? end_late : never_end, nullptr, 0, nullptr);
+        if (thread == nullptr) {
+            std::fprintf(stderr, "host_test: cannot start a thread: error %lu\n", GetLastError());
+            return 2;
+        }
+        CloseHandle(thread);
+        argc = 1;
+        ::testing::InitGoogleTest(&argc, argv);
+        GTEST_FLAG_SET(filter, "-*");
+        return valdrin_test::run_all_tests_alone();
+    }
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    // The process ends with this thread alone, as a host that has stopped
+    // its threads does (run_alone.cpp).
+    return valdrin_test::run_all_tests_alone();
 }
