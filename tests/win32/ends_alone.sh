@@ -8,23 +8,21 @@
 set -uo pipefail
 wine_run=$1 build=$2 host=$3
 status=0
-# Standard error keeps its CR LF line ends.
-run() { "$wine_run" --text "$build" "$host" "$1" 2>&1 | tr -d "\r"; }
 
-out=$(run thread-ending-late)
-rc=$?
-if [ $rc -ne 0 ] || ! grep -q "^the late thread ended$" <<<"$out"; then
-  echo "ends_alone.sh: a thread ending after the tests: status $rc, not 0 after its line:" >&2
-  printf '%s\n' "$out" >&2
-  status=1
-fi
+# expect MODE STATUS LINE: the host run in MODE ends with STATUS and prints a
+# line that matches LINE (standard error keeps its CR LF line ends).
+expect() {
+  local out rc
+  out=$("$wine_run" --text "$build" "$host" "$1" 2>&1 | tr -d "\r")
+  rc=$?
+  if [ $rc -ne "$2" ] || ! grep -q "$3" <<<"$out"; then
+    echo "ends_alone.sh: $1: status $rc, not $2 with a line like '$3':" >&2
+    printf '%s\n' "$out" >&2
+    status=1
+  fi
+}
 
-out=$(run thread-left-running)
-rc=$?
-if [ $rc -ne 1 ] || ! grep -q "^run_alone: 1 thread(s) still running 30 s after the tests ended: [0-9]*$" <<<"$out"; then
-  echo "ends_alone.sh: a thread left running: status $rc, not 1 with the thread named:" >&2
-  printf '%s\n' "$out" >&2
-  status=1
-fi
+expect thread-ending-late 0 "^the late thread ended$"
+expect thread-left-running 1 "^run_alone: 1 thread(s) still running 30 s after the tests ended: [0-9]*$"
 [ $status -ne 0 ] || echo "ends_alone.sh: both cases end as they should"
 exit $status
