@@ -18,6 +18,8 @@
 # The maintainer is whoever builds the packages: by default $DEBFULLNAME
 # <$DEBEMAIL> as Debian's tools take it, else the git identity of the
 # source tree, else the user on this machine.
+include(${CMAKE_CURRENT_LIST_DIR}/TextFields.cmake)
+
 if(DEFINED ENV{DEBFULLNAME} AND DEFINED ENV{DEBEMAIL})
   set(_valdrin_maintainer "$ENV{DEBFULLNAME} <$ENV{DEBEMAIL}>")
 else()
@@ -75,7 +77,7 @@ foreach(_line IN LISTS _license)
   endif()
 endforeach()
 set(_deb_dir ${PROJECT_BINARY_DIR}/debian)
-file(WRITE ${_deb_dir}/copyright.new
+valdrin_write_if_changed(${_deb_dir}/copyright
 "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
 Upstream-Name: valdrin
 Upstream-Contact: ${VALDRIN_DEB_MAINTAINER}
@@ -86,7 +88,6 @@ License: MIT
 
 License: MIT
 ${_text}")
-file(COPY_FILE ${_deb_dir}/copyright.new ${_deb_dir}/copyright ONLY_IF_DIFFERENT)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/changelog.in ${_deb_dir}/changelog.Debian @ONLY)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
 add_custom_command(OUTPUT ${_deb_dir}/changelog.Debian.gz
@@ -108,9 +109,8 @@ endforeach()
 # The packages are not uploaded to Debian, so their first changelog entry
 # closes no bug asking for them.
 foreach(_package libvaldrin1 libvaldrin-dev valdrin)
-  file(WRITE ${_deb_dir}/overrides/${_package}.new
+  valdrin_write_if_changed(${_deb_dir}/overrides/${_package}
     "# Not a Debian upload: there is no request-for-package bug to close.\n${_package}: initial-upload-closes-no-bugs\n")
-  file(COPY_FILE ${_deb_dir}/overrides/${_package}.new ${_deb_dir}/overrides/${_package} ONLY_IF_DIFFERENT)
 endforeach()
 
 # libvaldrin1's symbols file: every symbol of boundary/exports.linux.txt with
@@ -130,8 +130,7 @@ foreach(_line IN LISTS _exports)
     string(APPEND _symbols " ${_line}@Base ${_since}\n")
   endif()
 endforeach()
-file(WRITE ${_deb_dir}/symbols.new "${_symbols}")
-file(COPY_FILE ${_deb_dir}/symbols.new ${_deb_dir}/symbols ONLY_IF_DIFFERENT)
+valdrin_write_if_changed(${_deb_dir}/symbols "${_symbols}")
 
 # The project's own change log, under the name Debian gives it.
 add_custom_command(OUTPUT ${_deb_dir}/changelog.gz

@@ -1,8 +1,8 @@
 # SPDX-License-Identifier: MIT
 # Helpers of the build's text writers (tools/completion/completions.cmake,
-# tools/valdrin/manual_text.cmake), which keep small records as fields joined
-# by "|" and write files that other steps depend on. Usable from a script
-# (cmake -P) as well.
+# tools/valdrin/manual_text.cmake, cmake/Debian.cmake, cmake/ManPage.cmake),
+# which keep small records as fields joined by "|" and write files that other
+# steps depend on. Usable from a script (cmake -P) as well.
 #
 #   valdrin_fields(RECORD NAME...)
 #       the fields of RECORD, in order, into the caller's variables NAME...;
