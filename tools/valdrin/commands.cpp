@@ -294,6 +294,18 @@ void items::append_trust_members(std::string &o) const
     o += "]";
 }
 
+namespace {
+// Readings as the items of a JSON array, each in its ISO form and quotes.
+void append_json_readings(std::string &out, const valdrin_time *readings, size_t count)
+{
+    for (size_t i = 0; i < count; ++i) {
+        out += i == 0 ? "\"" : ",\"";
+        out += format_utc(readings[i]);
+        out.push_back('"');
+    }
+}
+} // namespace
+
 void append_likely_member(std::string &out, const valdrin_time *likely, size_t count)
 {
     if (count == 0) {
@@ -303,11 +315,7 @@ void append_likely_member(std::string &out, const valdrin_time *likely, size_t c
     out += ",\"likely\":{\"reading\":\"";
     out += format_utc(likely[0]);
     out += "\",\"alternatives\":[";
-    for (size_t i = 1; i < count; ++i) {
-        out += i == 1 ? "\"" : ",\"";
-        out += format_utc(likely[i]);
-        out.push_back('"');
-    }
+    append_json_readings(out, likely + 1, count - 1);
     out += "]}";
 }
 
@@ -538,11 +546,7 @@ bool items::inspect(const line &item)
             append_number(result_, v.value);
         }
         result_ += ",\"readings\":[";
-        for (size_t i = 0; i < n; ++i) {
-            result_ += i == 0 ? "\"" : ",\"";
-            result_ += format_utc(readings_[i]);
-            result_.push_back('"');
-        }
+        append_json_readings(result_, readings_.data(), n);
         result_ += "]";
         append_likely_member(result_, likely, n_likely);
         append_trust_members(result_);
