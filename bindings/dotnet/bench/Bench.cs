@@ -63,10 +63,10 @@ internal static unsafe class Bench
             fixed (byte* t = text)
                 return valdrin_decrypt(c, t, (UIntPtr)text.Length);
         });
-        Console.WriteLine(string.Format(CultureInfo.InvariantCulture,
-                                        "{{\"inputs\": {0}, \"repetitions\": {1}, \"dotnet/decrypt\": {{\"ns\": {2:F2}}}, " +
-                                            "\"pinvoke/decrypt\": {{\"ns\": {3:F2}}}}}",
-                                        code.Length, repetitions, binding, bare));
+        CultureInfo inv = CultureInfo.InvariantCulture;
+        Console.WriteLine("{\"inputs\": " + code.Length.ToString(inv) + ", \"repetitions\": " + repetitions.ToString(inv) +
+                          ", \"dotnet/decrypt\": {\"ns\": " + binding.ToString("F2", inv) +
+                          "}, \"pinvoke/decrypt\": {\"ns\": " + bare.ToString("F2", inv) + "}}");
         return 0;
     }
 

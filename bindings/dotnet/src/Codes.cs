@@ -167,15 +167,7 @@ namespace Valdrin
             fixed (byte* h = heap)
             {
                 byte* c = heap == null ? stack : h;
-                int length = Decrypt(CodeBytes(code, c), c, n, code, text);
-                for (int i = 0; i < length; i++)
-                {
-                    if (text[i] >= 0x80)
-                        throw new DecoderFallbackException(string.Format(
-                            "the text of the code is not ASCII: byte 0x{0:X2} at position {1}; DecryptBytes gives " +
-                            "its bytes", text[i], i + 1));
-                }
-                return Latin1(text, length);
+                return AsciiText(text, Decrypt(CodeBytes(code, c), c, n, code, text));
             }
         }
 
@@ -556,14 +548,33 @@ namespace Valdrin
         // terminating zero; whether a zero character was among them.
         private static bool CodeBytes(string code, byte* to)
         {
+            int n = code.Length;
             bool zero = false;
-            for (int i = 0; i < code.Length; i++)
+            fixed (char* from = code)
             {
-                char ch = code[i];
-                zero |= ch == 0;
-                to[i] = ch >= 0x80 ? StandIn : (byte)ch;
+                int i = 0;
+                // Four characters at a time while they are ASCII and none is
+                // zero, in the order of a little-endian machine: Mono's code
+                // for the loop a character at a time costs about as much as
+                // the native call over a whole code (70 against 54 ns for a
+                // code of 102 symbols); this one, 45.
+                for (; BitConverter.IsLittleEndian && i + 4 <= n; i += 4)
+                {
+                    ulong v = *(ulong*)(from + i);
+                    if ((v & 0xFF80FF80FF80FF80) != 0 ||
+                        ((v + 0x7FFF7FFF7FFF7FFF) & 0x8000800080008000) != 0x8000800080008000)
+                        break;
+                    *(uint*)(to + i) = (uint)((v & 0xFF) | ((v >> 8) & 0xFF00) | ((v >> 16) & 0xFF0000) |
+                                              ((v >> 24) & 0xFF000000));
+                }
+                for (; i < n; i++)
+                {
+                    char ch = from[i];
+                    zero |= ch == 0;
+                    to[i] = ch < 0x80 ? (byte)ch : StandIn;
+                }
             }
-            to[code.Length] = 0;
+            to[n] = 0;
             return zero;
         }
 
@@ -613,6 +624,28 @@ namespace Valdrin
             for (int i = 0; i < n; i++)
                 to[i] = text[i];
             to[n] = 0;
+        }
+
+        // The ASCII string of a decrypted text, in one pass.
+        private static string AsciiText(byte* text, int n)
+        {
+            char* chars = stackalloc char[n + 1];
+            int all = 0;
+            for (int i = 0; i < n; i++)
+            {
+                all |= text[i];
+                chars[i] = (char)text[i];
+            }
+            if (all >= 0x80)
+            {
+                int i = 0;
+                while (text[i] < 0x80)
+                    i++;
+                throw new DecoderFallbackException(string.Format(
+                    "the text of the code is not ASCII: byte 0x{0:X2} at position {1}; DecryptBytes gives its bytes",
+                    text[i], i + 1));
+            }
+            return new string(chars, 0, n);
         }
 
         // A string of n bytes, one character each: the one allocation of a call.
