@@ -63,7 +63,7 @@ set(_files "[Content_Types].xml" _rels/.rels Valdrin.nuspec lib/netstandard2.0/V
   runtimes/linux-x64/native/libvaldrin.so LICENSE README.md)
 file(REMOVE "${OUT}")
 # A fixed time for every entry: the same inputs give the same package.
-execute_process(COMMAND "${CMAKE_COMMAND}" -E tar cf "${OUT}" --format=zip --mtime=2026-01-01T00:00:00Z -- ${_files}
+execute_process(COMMAND "${CMAKE_COMMAND}" -E tar cf "${OUT}" --format=zip "--mtime=2026-01-01 00:00:00 UTC" -- ${_files}
   WORKING_DIRECTORY "${STAGE}" RESULT_VARIABLE _status)
 if(NOT _status EQUAL 0)
   message(FATAL_ERROR "Valdrin.nupkg: zipping ${STAGE} failed")
