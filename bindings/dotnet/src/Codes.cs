@@ -194,11 +194,16 @@ namespace Valdrin
         {
             Native.Require();
             int n = Length(code, "code");
-            byte[] c = new byte[n + 1];
-            Buffer.BlockCopy(code, 0, c, 0, n);
+            byte[] heap = n > OnStack ? new byte[n + 1] : null;
+            byte* stack = stackalloc byte[heap == null ? n + 1 : 1];
             byte* text = stackalloc byte[TextMax + 1];
-            fixed (byte* p = c)
-                return Bytes(text, Decrypt(Array.IndexOf(code, (byte)0) >= 0, p, n, null, text));
+            fixed (byte* h = heap)
+            {
+                byte* c = heap == null ? stack : h;
+                Marshal.Copy(code, 0, (IntPtr)c, n);
+                c[n] = 0;
+                return Bytes(text, Decrypt(Array.IndexOf(code, (byte)0) >= 0, c, n, null, text));
+            }
         }
 
         private static int Decrypt(bool zero, byte* code, int n, string chars, byte* text)
