@@ -473,9 +473,13 @@ namespace Valdrin
             return Latin1(text, Checked(Native.valdrin_time_to_text(&t, text, (UIntPtr)Native.TimeTextSize)));
         }
 
+        // For Reading.ToString, which a debugger calls too: no exception,
+        // not even without the library.
         internal static bool TryTimeToText(Reading utc, out string text)
         {
-            Native.Require();
+            text = null;
+            if (!Native.Loaded)
+                return false;
             Native.Time t = utc.ToNative();
             byte* buffer = stackalloc byte[Native.TimeTextSize];
             int n = Native.valdrin_time_to_text(&t, buffer, (UIntPtr)Native.TimeTextSize);

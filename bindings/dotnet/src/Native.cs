@@ -108,6 +108,11 @@ namespace Valdrin
         // answer at the cost of one read.
         private static readonly string failure = Probe();
 
+        internal static bool Loaded
+        {
+            get { return failure == null; }
+        }
+
         internal static void Require()
         {
             if (failure != null)

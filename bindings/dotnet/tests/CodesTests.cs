@@ -329,6 +329,9 @@ namespace Valdrin.Tests
                 Assert.AreEqual("the code has " + n + " symbols, too many: the longest, for a text of 73 bytes, has 258",
                                 e.Message);
                 Assert.IsNotNull(Codes.Suggest(code, 3));
+                byte[] bytes = Encoding.ASCII.GetBytes(code);
+                Assert.AreEqual(e.Message, Assert.Throws<ValdrinException>(() => Codes.DecryptBytes(bytes)).Message);
+                Assert.AreEqual(d.Position, Codes.Check(bytes).Position);
             }
         }
 

@@ -103,6 +103,7 @@ namespace Valdrin.Tests
             StringAssert.StartsWith("valdrin: the native library was not found: libvaldrin.so.1 (Mono, through " +
                                     "Valdrin.dll.config) or libvaldrin.so", error);
             StringAssert.Contains("LD_LIBRARY_PATH", error);
+            StringAssert.Contains("reading Reading(2024, 5, 17, 13, 45, 30, 124)", output);
         }
     }
 }

@@ -29,6 +29,8 @@ internal static class Probe
             return 1;
         }
         Console.Error.WriteLine(first);
+        // A reading still shows itself, as a debugger asks it to.
+        Console.WriteLine("reading " + new Reading(2024, 5, 17, 13, 45, 30, 124));
         try
         {
             Codes.Decrypt("");
