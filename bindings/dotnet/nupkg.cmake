@@ -50,7 +50,7 @@ file(WRITE "${STAGE}/[Content_Types].xml" [=[<?xml version="1.0" encoding="utf-8
   <Default Extension="xml" ContentType="application/octet" />
   <Default Extension="so" ContentType="application/octet" />
   <Default Extension="md" ContentType="application/octet" />
-  <Default Extension="" ContentType="application/octet" />
+  <Override PartName="/LICENSE" ContentType="application/octet" />
 </Types>
 ]=])
 file(WRITE "${STAGE}/_rels/.rels" [=[<?xml version="1.0" encoding="utf-8"?>
