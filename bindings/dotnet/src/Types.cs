@@ -260,6 +260,7 @@ namespace Valdrin
     }
 
     /// <summary>Why <see cref="Codes.Decrypt(string)"/> rejects a code string, or that it accepts it.</summary>
+    [Serializable]
     public struct Diagnosis
     {
         /// <summary>What decryption gives for the code: <see cref="Valdrin.Status.Ok"/> for a sound code.
@@ -271,6 +272,14 @@ namespace Valdrin
         public int Position { get; private set; }
         /// <summary>How many symbols from there are concerned (a triplet is 3), 0 when none is.</summary>
         public int Length { get; private set; }
+
+        internal Diagnosis(Status status, Field field, int position, int length) : this()
+        {
+            Status = status;
+            Field = field;
+            Position = position;
+            Length = length;
+        }
 
         internal Diagnosis(Native.Diagnosis d) : this()
         {

@@ -305,6 +305,25 @@ namespace Valdrin.Tests
         }
 
         [Test]
+        public void TheExceptionSerializesWithItsStatusAndDiagnosis()
+        {
+            var e = Assert.Throws<ValdrinException>(() => Codes.Decrypt(IdCode.Substring(0, 16) + "#" + IdCode.Substring(17)));
+            var formatter = new System.Runtime.Serialization.Formatters.Binary.BinaryFormatter();
+            var stream = new System.IO.MemoryStream();
+            formatter.Serialize(stream, e);
+            stream.Position = 0;
+            var back = (ValdrinException)formatter.Deserialize(stream);
+            Assert.AreEqual(e.Message, back.Message);
+            Assert.AreEqual(Status.Symbol, back.Status);
+            Assert.AreEqual(e.Diagnosis.ToString(), back.Diagnosis.ToString());
+            var plain = new ValdrinException(Status.NotCarried, "not carried");
+            stream = new System.IO.MemoryStream();
+            formatter.Serialize(stream, plain);
+            stream.Position = 0;
+            Assert.IsNull(((ValdrinException)formatter.Deserialize(stream)).Diagnosis);
+        }
+
+        [Test]
         public void AZeroCharacterInACodeIsAForeignSymbol()
         {
             string code = IdCode.Substring(0, 50) + "\0" + IdCode.Substring(51);
