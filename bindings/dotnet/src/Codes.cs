@@ -63,11 +63,9 @@ namespace Valdrin
         /// <see cref="Status.NotCarried"/> as the native call gives them.</exception>
         public static string Encrypt(string text)
         {
-            Native.Require();
             byte* t = stackalloc byte[TextMax + 2];
             TextBytes(text, t);
-            byte* code = stackalloc byte[CodeMax + 1];
-            return Latin1(code, Checked(Native.valdrin_encrypt(t, code, (UIntPtr)(CodeMax + 1))));
+            return Encrypt(t);
         }
 
         /// <summary>The code string of the bytes of text at the current UTC time.</summary>
@@ -77,11 +75,16 @@ namespace Valdrin
         /// <exception cref="ValdrinException">As <see cref="Encrypt(string)"/>.</exception>
         public static string Encrypt(byte[] text)
         {
-            Native.Require();
             byte* t = stackalloc byte[TextMax + 2];
             TextBytes(text, t);
+            return Encrypt(t);
+        }
+
+        private static string Encrypt(byte* text)
+        {
+            Native.Require();
             byte* code = stackalloc byte[CodeMax + 1];
-            return Latin1(code, Checked(Native.valdrin_encrypt(t, code, (UIntPtr)(CodeMax + 1))));
+            return Latin1(code, Checked(Native.valdrin_encrypt(text, code, (UIntPtr)(CodeMax + 1))));
         }
 
         /// <summary>The code string of text made at the UTC reading utc: one attempt, reproducible.</summary>
@@ -92,24 +95,26 @@ namespace Valdrin
         /// <see cref="Status.Clock"/> for no calendar time, <see cref="Status.TextLength"/>.</exception>
         public static string EncryptAt(string text, Reading utc)
         {
-            Native.Require();
             byte* t = stackalloc byte[TextMax + 2];
             TextBytes(text, t);
-            Native.Time when = utc.ToNative();
-            byte* code = stackalloc byte[CodeMax + 1];
-            return Latin1(code, Checked(Native.valdrin_encrypt_at(t, &when, code, (UIntPtr)(CodeMax + 1))));
+            return EncryptAt(t, utc);
         }
 
         /// <summary>The code string of the bytes of text made at the UTC reading utc.</summary>
         /// <exception cref="ValdrinException">As <see cref="EncryptAt(string, Reading)"/>.</exception>
         public static string EncryptAt(byte[] text, Reading utc)
         {
-            Native.Require();
             byte* t = stackalloc byte[TextMax + 2];
             TextBytes(text, t);
+            return EncryptAt(t, utc);
+        }
+
+        private static string EncryptAt(byte* text, Reading utc)
+        {
+            Native.Require();
             Native.Time when = utc.ToNative();
             byte* code = stackalloc byte[CodeMax + 1];
-            return Latin1(code, Checked(Native.valdrin_encrypt_at(t, &when, code, (UIntPtr)(CodeMax + 1))));
+            return Latin1(code, Checked(Native.valdrin_encrypt_at(text, &when, code, (UIntPtr)(CodeMax + 1))));
         }
 
         /// <summary>The code string of text at the first millisecond at or after from that carries it:
@@ -122,7 +127,6 @@ namespace Valdrin
         /// 60 s of from carries the text; <see cref="Status.Clock"/>, <see cref="Status.TextLength"/>.</exception>
         public static string EncryptFrom(string text, Reading from, out Reading used)
         {
-            Native.Require();
             byte* t = stackalloc byte[TextMax + 2];
             TextBytes(text, t);
             return EncryptFrom(t, from, out used);
@@ -133,7 +137,6 @@ namespace Valdrin
         /// <exception cref="ValdrinException">As <see cref="EncryptFrom(string, Reading, out Reading)"/>.</exception>
         public static string EncryptFrom(byte[] text, Reading from, out Reading used)
         {
-            Native.Require();
             byte* t = stackalloc byte[TextMax + 2];
             TextBytes(text, t);
             return EncryptFrom(t, from, out used);
@@ -141,12 +144,55 @@ namespace Valdrin
 
         private static string EncryptFrom(byte* text, Reading from, out Reading used)
         {
+            Native.Require();
             Native.Time start = from.ToNative();
             Native.Time made = default(Native.Time);
             byte* code = stackalloc byte[CodeMax + 1];
             int n = Checked(Native.valdrin_encrypt_from(text, &start, &made, code, (UIntPtr)(CodeMax + 1)));
             used = Reading.FromNative(made);
             return Latin1(code, n);
+        }
+
+        // What is done with the bytes of a code: each call below, given the
+        // code's n bytes and a terminating zero, whether a zero is among
+        // them, and the caller's string (null for bytes), which the words
+        // of a rejection quote.
+        private interface ICodeCall<T>
+        {
+            T Call(byte* code, int n, bool zero, string chars);
+        }
+
+        // The code copied where it fits: on the stack, or on the heap for
+        // one too long to be a code. A struct call is compiled for each
+        // call, with nothing allocated.
+        private static T WithCode<T, TCall>(string code, TCall call) where TCall : struct, ICodeCall<T>
+        {
+            Native.Require();
+            int n = Length(code, "code");
+            if (n > OnStack)
+            {
+                byte[] heap = new byte[n + 1];
+                fixed (byte* h = heap)
+                    return call.Call(h, n, CodeBytes(code, h), code);
+            }
+            byte* stack = stackalloc byte[n + 1];
+            return call.Call(stack, n, CodeBytes(code, stack), code);
+        }
+
+        private static T WithCode<T, TCall>(byte[] code, TCall call) where TCall : struct, ICodeCall<T>
+        {
+            Native.Require();
+            int n = Length(code, "code");
+            bool zero = Array.IndexOf(code, (byte)0) >= 0;
+            byte[] heap = n > OnStack ? new byte[n + 1] : null;
+            byte* stack = stackalloc byte[heap == null ? n + 1 : 1];
+            fixed (byte* h = heap)
+            {
+                byte* c = heap == null ? stack : h;
+                Marshal.Copy(code, 0, (IntPtr)c, n);
+                c[n] = 0;
+                return call.Call(c, n, zero, null);
+            }
         }
 
         /// <summary>The text of a code string, validating it as the library does.</summary>
@@ -159,32 +205,14 @@ namespace Valdrin
         /// <see cref="DecryptBytes(string)"/> gives it.</exception>
         public static string Decrypt(string code)
         {
-            Native.Require();
-            int n = Length(code, "code");
-            byte[] heap = n > OnStack ? new byte[n + 1] : null;
-            byte* stack = stackalloc byte[heap == null ? n + 1 : 1];
-            byte* text = stackalloc byte[TextMax + 1];
-            fixed (byte* h = heap)
-            {
-                byte* c = heap == null ? stack : h;
-                return AsciiText(text, Decrypt(CodeBytes(code, c), c, n, code, text));
-            }
+            return WithCode<string, DecryptCall>(code, default(DecryptCall));
         }
 
         /// <summary>The text of a code string, as bytes.</summary>
         /// <exception cref="ValdrinException">As <see cref="Decrypt(string)"/>.</exception>
         public static byte[] DecryptBytes(string code)
         {
-            Native.Require();
-            int n = Length(code, "code");
-            byte[] heap = n > OnStack ? new byte[n + 1] : null;
-            byte* stack = stackalloc byte[heap == null ? n + 1 : 1];
-            byte* text = stackalloc byte[TextMax + 1];
-            fixed (byte* h = heap)
-            {
-                byte* c = heap == null ? stack : h;
-                return Bytes(text, Decrypt(CodeBytes(code, c), c, n, code, text));
-            }
+            return WithCode<byte[], DecryptBytesCall>(code, default(DecryptBytesCall));
         }
 
         /// <summary>The text of a code string given as bytes (one byte a symbol), as bytes.</summary>
@@ -192,21 +220,28 @@ namespace Valdrin
         /// <exception cref="ValdrinException">As <see cref="Decrypt(string)"/>.</exception>
         public static byte[] DecryptBytes(byte[] code)
         {
-            Native.Require();
-            int n = Length(code, "code");
-            byte[] heap = n > OnStack ? new byte[n + 1] : null;
-            byte* stack = stackalloc byte[heap == null ? n + 1 : 1];
-            byte* text = stackalloc byte[TextMax + 1];
-            fixed (byte* h = heap)
+            return WithCode<byte[], DecryptBytesCall>(code, default(DecryptBytesCall));
+        }
+
+        private struct DecryptCall : ICodeCall<string>
+        {
+            public string Call(byte* code, int n, bool zero, string chars)
             {
-                byte* c = heap == null ? stack : h;
-                Marshal.Copy(code, 0, (IntPtr)c, n);
-                c[n] = 0;
-                return Bytes(text, Decrypt(Array.IndexOf(code, (byte)0) >= 0, c, n, null, text));
+                byte* text = stackalloc byte[TextMax + 1];
+                return AsciiText(text, Decrypt(code, n, zero, chars, text));
             }
         }
 
-        private static int Decrypt(bool zero, byte* code, int n, string chars, byte* text)
+        private struct DecryptBytesCall : ICodeCall<byte[]>
+        {
+            public byte[] Call(byte* code, int n, bool zero, string chars)
+            {
+                byte* text = stackalloc byte[TextMax + 1];
+                return Bytes(text, Decrypt(code, n, zero, chars, text));
+            }
+        }
+
+        private static int Decrypt(byte* code, int n, bool zero, string chars, byte* text)
         {
             int status = 0;
             if (!zero)
@@ -224,32 +259,25 @@ namespace Valdrin
         /// null.</summary>
         public static Diagnosis Check(string code)
         {
-            Native.Require();
-            int n = Length(code, "code");
-            byte[] heap = n > OnStack ? new byte[n + 1] : null;
-            byte* stack = stackalloc byte[heap == null ? n + 1 : 1];
-            fixed (byte* h = heap)
-            {
-                byte* c = heap == null ? stack : h;
-                CodeBytes(code, c);
-                Native.Diagnosis d;
-                byte* sentence = stackalloc byte[Native.SentenceSize];
-                Explain(c, n, &d, sentence);
-                return new Diagnosis(d);
-            }
+            return WithCode<Diagnosis, CheckCall>(code, default(CheckCall));
         }
 
         /// <summary>Why <see cref="DecryptBytes(byte[])"/> rejects a code given as bytes, or that it accepts
         /// it.</summary>
         public static Diagnosis Check(byte[] code)
         {
-            Native.Require();
-            Length(code, "code");
-            Native.Diagnosis d;
-            byte* sentence = stackalloc byte[Native.SentenceSize];
-            fixed (byte* c = code)
-                Explain(c, code.Length, &d, sentence);
-            return new Diagnosis(d);
+            return WithCode<Diagnosis, CheckCall>(code, default(CheckCall));
+        }
+
+        private struct CheckCall : ICodeCall<Diagnosis>
+        {
+            public Diagnosis Call(byte* code, int n, bool zero, string chars)
+            {
+                Native.Diagnosis d;
+                byte* sentence = stackalloc byte[Native.SentenceSize];
+                Explain(code, n, &d, sentence);
+                return new Diagnosis(d);
+            }
         }
 
         /// <summary>The library's sentence for what is wrong with a code string: why decryption rejects it,
@@ -258,31 +286,25 @@ namespace Valdrin
         /// frame.</summary>
         public static string Explain(string code)
         {
-            Native.Require();
-            int n = Length(code, "code");
-            byte[] heap = n > OnStack ? new byte[n + 1] : null;
-            byte* stack = stackalloc byte[heap == null ? n + 1 : 1];
-            fixed (byte* h = heap)
-            {
-                byte* c = heap == null ? stack : h;
-                CodeBytes(code, c);
-                Native.Diagnosis d;
-                byte* sentence = stackalloc byte[Native.SentenceSize];
-                int length = Explain(c, n, &d, sentence);
-                return Sentence(sentence, length, d, code);
-            }
+            return WithCode<string, ExplainCall>(code, default(ExplainCall));
         }
 
         /// <summary>The library's sentence for what is wrong with a code given as bytes, as
         /// <see cref="Explain(string)"/>.</summary>
         public static string Explain(byte[] code)
         {
-            Native.Require();
-            Length(code, "code");
-            Native.Diagnosis d;
-            byte* sentence = stackalloc byte[Native.SentenceSize];
-            fixed (byte* c = code)
-                return Latin1(sentence, Explain(c, code.Length, &d, sentence));
+            return WithCode<string, ExplainCall>(code, default(ExplainCall));
+        }
+
+        private struct ExplainCall : ICodeCall<string>
+        {
+            public string Call(byte* code, int n, bool zero, string chars)
+            {
+                Native.Diagnosis d;
+                byte* sentence = stackalloc byte[Native.SentenceSize];
+                int length = Explain(code, n, &d, sentence);
+                return Sentence(sentence, length, d, chars);
+            }
         }
 
         /// <summary>The code parameters a code string's header carries. The length, the symbols and the header
@@ -290,28 +312,23 @@ namespace Valdrin
         /// <exception cref="ValdrinException">As <see cref="Decrypt(string)"/>.</exception>
         public static CodeParams Inspect(string code)
         {
-            Native.Require();
-            int n = Length(code, "code");
-            byte[] heap = n > OnStack ? new byte[n + 1] : null;
-            byte* stack = stackalloc byte[heap == null ? n + 1 : 1];
-            fixed (byte* h = heap)
-            {
-                byte* c = heap == null ? stack : h;
-                return Inspect(c, n, code, CodeBytes(code, c));
-            }
+            return WithCode<CodeParams, InspectCall>(code, default(InspectCall));
         }
 
-        private static CodeParams Inspect(byte* code, int n, string chars, bool zero)
+        private struct InspectCall : ICodeCall<CodeParams>
         {
-            Native.Params p = default(Native.Params);
-            int status = 0;
-            if (!zero)
+            public CodeParams Call(byte* code, int n, bool zero, string chars)
             {
-                status = Native.valdrin_inspect(code, &p);
-                if (status >= 0)
-                    return new CodeParams(p.Key, p.Multiplier, p.Addend);
+                Native.Params p = default(Native.Params);
+                int status = 0;
+                if (!zero)
+                {
+                    status = Native.valdrin_inspect(code, &p);
+                    if (status >= 0)
+                        return new CodeParams(p.Key, p.Multiplier, p.Addend);
+                }
+                throw Rejected(code, n, chars, zero ? (int?)null : status);
             }
-            throw Rejected(code, n, chars, zero ? (int?)null : status);
         }
 
         /// <summary>Every UTC reading in the years 1601 to 30827 that gives these code parameters, earliest

@@ -69,20 +69,14 @@ namespace Valdrin.Tests
             return dir;
         }
 
-        [Test]
-        public void TheRuntimeNameThroughTheMonoMap()
+        // The runtime name through the Mono map, and the package's name
+        // without it.
+        [TestCase(true, "libvaldrin.so.1")]
+        [TestCase(false, "libvaldrin.so")]
+        public void TheLibraryIsFound(bool config, string name)
         {
             string output, error;
-            int status = Run(true, LibraryAs("libvaldrin.so.1"), out output, out error);
-            Assert.AreEqual(0, status, error);
-            StringAssert.Contains("library " + Codes.LibraryVersion, output);
-        }
-
-        [Test]
-        public void ThePackagesNameWithoutTheMap()
-        {
-            string output, error;
-            int status = Run(false, LibraryAs("libvaldrin.so"), out output, out error);
+            int status = Run(config, LibraryAs(name), out output, out error);
             Assert.AreEqual(0, status, error);
             StringAssert.Contains("library " + Codes.LibraryVersion, output);
         }
