@@ -1,13 +1,17 @@
 # SPDX-License-Identifier: MIT
 # Packs Valdrin.VERSION.nupkg, a zip laid out as NuGet reads it, from the
-# built assembly and the three native libraries; offline, with CMake alone.
+# built assembly and the three native libraries; offline, with CMake and
+# Python's zipfile (zip_package.py).
 #   cmake -DOUT=... -DSTAGE=... -DASSEMBLY=... -DDOC=... -DNUSPEC=... -DLICENSE=... -DREADME=...
-#         -DWIN32_DLL=... -DWIN64_DLL=... -DLINUX_SO=... -DOBJCOPY=... -P nupkg.cmake
+#         -DWIN32_DLL=... -DWIN64_DLL=... -DLINUX_SO=... -DOBJCOPY=... -DPYTHON=... -P nupkg.cmake
 foreach(_input ASSEMBLY DOC NUSPEC LICENSE README LINUX_SO)
   if(NOT EXISTS "${${_input}}")
     message(FATAL_ERROR "Valdrin.nupkg: ${${_input}} is missing")
   endif()
 endforeach()
+if(NOT PYTHON)
+  message(FATAL_ERROR "Valdrin.nupkg is zipped with Python 3, which the build did not find (Debian: python3)")
+endif()
 set(_missing)
 foreach(_pair "WIN32_DLL;win32" "WIN64_DLL;win64")
   list(GET _pair 0 _var)
@@ -62,9 +66,8 @@ set(_files "[Content_Types].xml" _rels/.rels Valdrin.nuspec lib/netstandard2.0/V
   lib/netstandard2.0/Valdrin.xml runtimes/win-x86/native/VALDRIN.dll runtimes/win-x64/native/VALDRIN.dll
   runtimes/linux-x64/native/libvaldrin.so LICENSE README.md)
 file(REMOVE "${OUT}")
-# A fixed time for every entry: the same inputs give the same package.
-execute_process(COMMAND "${CMAKE_COMMAND}" -E tar cf "${OUT}" --format=zip "--mtime=2026-01-01 00:00:00 UTC" -- ${_files}
-  WORKING_DIRECTORY "${STAGE}" RESULT_VARIABLE _status)
+execute_process(COMMAND "${PYTHON}" "${CMAKE_CURRENT_LIST_DIR}/zip_package.py" "${OUT}" "${STAGE}" ${_files}
+  RESULT_VARIABLE _status)
 if(NOT _status EQUAL 0)
   message(FATAL_ERROR "Valdrin.nupkg: zipping ${STAGE} failed")
 endif()

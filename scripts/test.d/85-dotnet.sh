@@ -2,9 +2,10 @@
 # The .NET binding under Debian's Mono (ctest -L dotnet): the NUnit tests
 # against this build's libvaldrin.so, the shared tables, every error path,
 # 16 threads, the loader with the library found and not found; a short run
-# of scripts/bench-dotnet.sh; then the NuGet package, packed twice byte for
-# byte the same, unpacked, its layout and manifest checked, and its
-# assembly loaded from it with its Linux library. The package needs both
+# of scripts/bench-dotnet.sh; the README's C# example, compiled and run;
+# then the NuGet package, packed twice byte for byte the same, unpacked,
+# its layout and manifest checked, and its assembly loaded from it with its
+# Linux library. The package needs both
 # Windows DLLs: the trees of stage 40 when they are there, else in CI the
 # win32 and win64 presets are built here; elsewhere the package is left out
 # with a message. Outside CI a machine without Mono skips the stage.
@@ -29,6 +30,23 @@ dir=build/default/bindings/dotnet
 ctest --preset default -j "$jobs" -L dotnet
 scripts/bench-dotnet.sh --smoke
 
+# The README's C# example, compiled and run as a user would.
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# shellcheck disable=SC2016 # the backquotes are the README's
+sed -n '/^```csharp$/,/^```$/p' bindings/dotnet/README.md | sed '1d;$d' >"$work/app.cs"
+[ -s "$work/app.cs" ] || { echo "FAIL: bindings/dotnet/README.md has no C# example" >&2; exit 1; }
+cp "$dir/Valdrin.dll" "$dir/Valdrin.dll.config" "$work/"
+mcs -nologo -warnaserror+ -r:"$work/Valdrin.dll" -out:"$work/app.exe" "$work/app.cs"
+status=0
+(cd "$work" && LD_LIBRARY_PATH=$OLDPWD/build/default mono app.exe >out.txt 2>err.txt) || status=$?
+cat "$work/out.txt" "$work/err.txt"
+if [ "$status" -ne 1 ] || ! grep -qE '^[^ ]+ -> USB\\VID_046D&PID_C52B$' "$work/out.txt" ||
+  ! grep -qxF 'valdrin: bad#: the code has 4 symbols, too few: its header alone has 39' "$work/err.txt"; then
+  echo "FAIL: the README's C# example (exit status $status)" >&2
+  exit 1
+fi
+
 version=$(sed -n 's/^#define VALDRIN_VERSION_STRING "\(.*\)"$/\1/p' include/valdrin.h)
 nupkg=$dir/Valdrin.$version.nupkg
 for preset in win32 win64; do
@@ -42,9 +60,8 @@ for preset in win32 win64; do
   fi
 done
 cmake --build --preset default --target valdrin_nupkg
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 cp "$nupkg" "$work/first.nupkg"
+sleep 1 # a time taken from the clock or the files would show in the second packing
 cmake --build --preset default --target valdrin_nupkg >/dev/null
 cmp "$nupkg" "$work/first.nupkg" || { echo "FAIL: $nupkg differs between two packings" >&2; exit 1; }
 
