@@ -30,7 +30,9 @@ dir=build/default/bindings/dotnet
 ctest --preset default -j "$jobs" -L dotnet
 scripts/bench-dotnet.sh --smoke
 
-# The README's C# example, compiled and run as a user would.
+# The README's C# example, compiled and run as a user would: its code is
+# made at the current time, so only the shape of what it prints is fixed (the
+# code it was is always among the suggestions, not always the first three).
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # shellcheck disable=SC2016 # the backquotes are the README's
@@ -41,8 +43,9 @@ mcs -nologo -warnaserror+ -r:"$work/Valdrin.dll" -out:"$work/app.exe" "$work/app
 status=0
 (cd "$work" && LD_LIBRARY_PATH=$OLDPWD/build/default mono app.exe >out.txt 2>err.txt) || status=$?
 cat "$work/out.txt" "$work/err.txt"
-if [ "$status" -ne 1 ] || ! grep -qE '^[^ ]+ -> USB\\VID_046D&PID_C52B$' "$work/out.txt" ||
-  ! grep -qxF 'valdrin: bad#: the code has 4 symbols, too few: its header alone has 39' "$work/err.txt"; then
+code=$(sed -n 's/ -> USB\\VID_046D&PID_C52B$//p' "$work/out.txt")
+if [ "$status" -ne 1 ] || [ -z "$code" ] || ! grep -q "^valdrin: '#' is not a code symbol (position 17" "$work/err.txt" ||
+  ! grep -qx '  did you mean [^ ]* (.*)?' "$work/err.txt"; then
   echo "FAIL: the README's C# example (exit status $status)" >&2
   exit 1
 fi

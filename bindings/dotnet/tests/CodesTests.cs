@@ -276,7 +276,7 @@ namespace Valdrin.Tests
             Assert.AreEqual(0, Codes.Suspect(new string('A', Codes.DeviceIdMax)));
         }
 
-        [TestCase("bad#", Status.CodeLength, "the code has 4 symbols, too few: its header alone has 39")]
+        [TestCase(":::", Status.CodeLength, "the code has 3 symbols, too few: its header alone has 39")]
         [TestCase("", Status.CodeLength, "the code is empty")]
         public void RejectedCodes(string code, Status status, string sentence)
         {
