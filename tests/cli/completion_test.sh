@@ -41,7 +41,7 @@ offers '--json --strict --now -h --help --' valdrin decrypt -
 offers 'encrypt' valdrin help en
 offers '' valdrin encrypt -- -
 offers '' valdrin decrypt abc
-offers '--raw -h --help --version' valdrin-trace ''
+offers '--raw -h --help -V --version' valdrin-trace ''
 offers '--raw' valdrin-trace --r
 COMP_WORDS=(valdrin encrypt --at '')
 COMP_CWORD=3

@@ -117,12 +117,13 @@ int run_command(const char *name, command cmd, int argc, char **argv)
             return print_usage(command_usage(cmd), name);
     }
 
-    // A null operand stands for the lines of standard input ("-").
+    // A null operand stands for the lines of standard input ("-"), after
+    // "--" too: "--" ends the options, and "-" is no option.
     std::vector<char *> operands;
     bool options_done = false, have_now = false;
     for (int i = 0; i < argc; ++i) {
         const std::string_view a = argv[i];
-        if (!options_done && a == "-") {
+        if (a == "-") {
             operands.push_back(nullptr);
             continue;
         }
