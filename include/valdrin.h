@@ -223,16 +223,18 @@ VALDRIN_API int VALDRIN_CALL valdrin_check(const char *code, valdrin_diagnosis *
  * the code most likely holds a mistyped symbol.
  *   text  NUL-terminated; at most VALDRIN_DEVICE_ID_MAX + 1 bytes are read.
  * Returns 0 when the text can be a device ID (the empty text too: it is no
- * sign of a mistyped code), otherwise the 1-based position of the first byte that no device ID holds
+ * sign of a mistyped code, though valdrin_suggest never offers it), otherwise the 1-based position of the first byte that no device ID holds
  * (VALDRIN_DEVICE_ID_MAX + 1 for a text too long), or E_NULL.
  */
 VALDRIN_API int VALDRIN_CALL valdrin_suspect(const char *text);
 
 /*
  * valdrin_suggest: for a code that valdrin_decrypt rejects or whose text is
- * suspect, the codes one edit away whose texts can be device IDs, best
- * first: one symbol replaced (a character outside the alphabet by each
- * symbol), two adjacent symbols swapped, one symbol dropped, one added.
+ * suspect, the codes one edit away whose texts can be device IDs and are
+ * not empty, best first (every sound header alone decodes to the empty
+ * text, so it tells no mend from another and is never offered): one symbol
+ * replaced (a character outside the alphabet by each symbol), two adjacent
+ * symbols swapped, one symbol dropped, one added.
  * They are ranked by how much their texts look like device IDs (a known
  * enumerator such as PCI\ or USB\, KEY_ fields with hexadecimal values,
  * upper case), then by edit, in the order of the VALDRIN_EDIT_* values,

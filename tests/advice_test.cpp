@@ -7,6 +7,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support.h"
@@ -239,6 +240,39 @@ TEST(Suggest, EdgesAndErrors)
     EXPECT_STREQ(s[0].code, longest.c_str());
     EXPECT_EQ(s[0].edit, VALDRIN_EDIT_DROP);
     EXPECT_EQ(s[0].position, 101); // the first of the run
+}
+
+// The empty text can be a device ID (it is no sign of a slip), but no
+// suggestion carries it: every sound header alone decodes to it, so it tells
+// no mend from another.
+TEST(Suggest, NeverTheHeaderAlone)
+{
+    valdrin_time at{2024, 5, 17, 13, 45, 30, 123};
+    const std::string header = code_from("", &at);
+    ASSERT_EQ(header.size(), 39u);
+    EXPECT_EQ(valdrin_suspect(""), 0);
+    EXPECT_EQ(valdrin_suggest(header.c_str(), nullptr, 0), 0); // accepted, and an ID
+    valdrin_suggestion s[64];
+    // A character added to the header (dropping it would give the header
+    // back), one of its symbols replaced, two swapped: each would mend to a
+    // 39-symbol code.
+    std::vector<std::string> slips;
+    for (size_t i = 0; i <= header.size(); ++i)
+        slips.push_back(header.substr(0, i) + '#' + header.substr(i));
+    for (size_t i = 0; i < header.size(); ++i) {
+        slips.push_back(header.substr(0, i) + '#' + header.substr(i + 1));
+        std::string swapped = header;
+        if (i + 1 < header.size() && swapped[i] != swapped[i + 1]) {
+            std::swap(swapped[i], swapped[i + 1]);
+            slips.push_back(swapped);
+        }
+    }
+    for (const std::string &slip : slips) {
+        const int n = valdrin_suggest(slip.c_str(), s, 64);
+        ASSERT_GE(n, 0) << slip;
+        for (int k = 0; k < n && k < 64; ++k)
+            EXPECT_NE(std::strlen(s[k].code), 39u) << slip << " -> " << s[k].code;
+    }
 }
 
 TEST(Likely, TheReadingACodeWasMadeAtTenMinutesLater)
