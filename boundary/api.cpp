@@ -252,9 +252,22 @@ int VALDRIN_CALL valdrin_time_from_text(const char *text, valdrin_time *utc, int
     switch (result.fault) {
     case time_text_fault::none: *utc = time_of(r); return VALDRIN_OK;
     case time_text_fault::outside: *utc = time_of(r); return VALDRIN_E_CLOCK;
-    case time_text_fault::form: break;
+    case time_text_fault::form:
+    case time_text_fault::calendar: break;
     }
     return VALDRIN_E_TIME_TEXT;
+}
+
+int VALDRIN_CALL valdrin_time_explain(const char *text, char *out, size_t out_size)
+{
+    if (text == nullptr || out == nullptr)
+        return VALDRIN_E_NULL;
+    char sentence[kSentenceSize];
+    const size_t n = explain_time_text({text, strnlen(text, kTimeTextMax + 1)}, sentence);
+    if (out_size <= n)
+        return VALDRIN_E_BUFFER;
+    std::memcpy(out, sentence, n + 1);
+    return static_cast<int>(n);
 }
 
 int VALDRIN_CALL valdrin_time_to_text(const valdrin_time *utc, char *out, size_t out_size)

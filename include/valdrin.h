@@ -304,6 +304,21 @@ VALDRIN_API int VALDRIN_CALL valdrin_explain(const char *code, size_t size, vald
 VALDRIN_API int VALDRIN_CALL valdrin_time_from_text(const char *text, valdrin_time *utc, int *position);
 
 /*
+ * valdrin_time_explain: the one sentence every front end shows for what
+ * keeps a text from naming a reading, as valdrin_time_from_text reads it:
+ * the character where it leaves the form, the field no calendar has and its
+ * position ("February 2024 has no day 30 (character 9)"), or the UTC time
+ * outside 1601 to 30827 that it names.
+ *   text      NUL-terminated; at most 31 bytes are read.
+ *   out       receives the sentence and its terminating zero, the empty text
+ *             for a text that names a reading.
+ *   out_size  capacity of out; VALDRIN_SENTENCE_SIZE is always enough.
+ * Returns the sentence's length (0: a reading), or E_NULL, E_BUFFER,
+ * writing no sentence.
+ */
+VALDRIN_API int VALDRIN_CALL valdrin_time_explain(const char *text, char *out, size_t out_size);
+
+/*
  * valdrin_time_to_text: a reading to its ISO 8601 text,
  * YYYY-MM-DDTHH:MM:SS.mmmZ, a year past 9999 in five digits.
  *   utc       a calendar time of the years 1 to 32767: every reading, and

@@ -110,8 +110,9 @@ constexpr export_row kExports[] = {
     {16, "valdrin_explain"},
     {17, "valdrin_time_from_text"},
     {18, "valdrin_time_to_text"},
+    {40, "valdrin_time_explain"},
 };
-constexpr WORD kLastOrdinal = 18;
+constexpr WORD kLastOrdinal = 40;
 
 TEST_F(Dll, EveryOrdinalAndItsNameGiveTheSameAddress)
 {
@@ -224,6 +225,10 @@ TEST_F(Dll, TimeTextCallsByOrdinal)
     EXPECT_EQ(as<to_text_fn>(by_ordinal(18))(&t, text, 25), VALDRIN_E_BUFFER);
     EXPECT_EQ(as<to_text_fn>(by_ordinal(18))(&t, text, sizeof text), 25);
     EXPECT_STREQ(text, "30828-01-01T00:00:00.000Z");
+    using explain_fn = int (*)(const char *, char *, size_t);
+    char sentence[VALDRIN_SENTENCE_SIZE];
+    EXPECT_GT(as<explain_fn>(by_ordinal(40))("2024-02-30T00:00:00Z", sentence, sizeof sentence), 0);
+    EXPECT_STREQ(sentence, "February 2024 has no day 30 (character 9)");
 }
 
 TEST_F(Dll, LoadsAgainAfterItIsReleased)

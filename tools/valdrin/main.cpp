@@ -84,12 +84,12 @@ bool time_option(std::string_view option, int argc, char **argv, int *i, valdrin
     }
     // A time of the form that lies past what the calendar holds is out of
     // range, as one before 1601 or after 30827 is.
-    const utc_text parsed = parse_utc(value, t);
+    std::string why;
+    const utc_text parsed = parse_utc(value, t, &why);
     if (parsed == utc_text::no_time) {
-        *error = cat(option,
-                     " takes an ISO 8601 time YYYY-MM-DDTHH:MM:SS with 0 to 3 fractional digits and Z or an "
-                     "offset +HH:MM or -HH:MM, such as 2024-05-17T13:45:30.123Z; '",
-                     value, "' is not one");
+        // The library's words for the fault: where the form breaks, or the
+        // field no calendar has.
+        *error = cat(option, " takes an ISO 8601 time such as 2024-05-17T13:45:30.123Z; in '", value, "', ", why);
         return false;
     }
     if (parsed == utc_text::outside) {

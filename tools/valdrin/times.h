@@ -23,7 +23,9 @@ enum class utc_text {
 // Reads an ISO 8601 time YYYY-MM-DDTHH:MM:SS[.f]Z or ...+HH:MM / -HH:MM as
 // valdrin_time_from_text does, into *t in UTC. For utc_text::outside, *t
 // holds the UTC time when the library gives one (month 0 when it does not).
-utc_text parse_utc(std::string_view s, valdrin_time *t);
+// For utc_text::no_time, *why (when not null) is the library's sentence for
+// what is wrong (valdrin_time_explain).
+utc_text parse_utc(std::string_view s, valdrin_time *t, std::string *why = nullptr);
 
 // YYYY-MM-DDTHH:MM:SS.mmmZ, as valdrin_time_to_text writes it; a year past
 // 9999 has five digits. t is a calendar time of the years 1 to 32767.
