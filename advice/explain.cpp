@@ -152,6 +152,15 @@ size_t explain_code(std::string_view code, code_fault *fault, char *out)
     return s.size();
 }
 
+size_t explain_code_length(size_t n, code_fault *fault, char *out)
+{
+    sentence s(out);
+    *fault = {};
+    if (length_fault(n, fault))
+        explain_length(s, n, *fault);
+    return s.size();
+}
+
 size_t explain_time_text(std::string_view text, char *out)
 {
     static constexpr const char *kForm = "the form YYYY-MM-DDTHH:MM:SS, then optionally '.' and 1 to 3 fractional "

@@ -3,6 +3,7 @@
 // a thin layer over the same procedures.
 #include "valdrin.h"
 
+#include <climits>
 #include <cstring>
 
 #include "clock.h"
@@ -81,11 +82,15 @@ valdrin_time time_of(const utc_reading &r)
 
 // A fault as valdrin_check reports it: positions from 1, none for the code
 // as a whole.
+// A count as the diagnosis holds it: past INT_MAX (a code of gigabytes, of
+// which only the length is known), INT_MAX.
+int count_of(size_t n) { return n < static_cast<size_t>(INT_MAX) ? static_cast<int>(n) : INT_MAX; }
+
 valdrin_diagnosis diagnosis_of(const code_fault &fault)
 {
-    const auto position = fault.error == code_error::none ? 0 : static_cast<int>(fault.position) + 1;
+    const int position = fault.error == code_error::none ? 0 : count_of(fault.position + 1);
     return {status_of(fault.error), static_cast<int>(fault.field), fault.field == code_field::none ? 0 : position,
-            static_cast<int>(fault.length)};
+            count_of(fault.length)};
 }
 
 } // namespace
@@ -233,6 +238,21 @@ int VALDRIN_CALL valdrin_explain(const char *code, size_t size, valdrin_diagnosi
     char sentence[kSentenceSize];
     code_fault fault;
     const size_t n = explain_code({code == nullptr ? "" : code, size}, &fault, sentence);
+    if (out_size <= n)
+        return VALDRIN_E_BUFFER;
+    std::memcpy(out, sentence, n + 1);
+    if (diagnosis != nullptr)
+        *diagnosis = diagnosis_of(fault);
+    return static_cast<int>(n);
+}
+
+int VALDRIN_CALL valdrin_explain_length(size_t symbols, valdrin_diagnosis *diagnosis, char *out, size_t out_size)
+{
+    if (out == nullptr)
+        return VALDRIN_E_NULL;
+    char sentence[kSentenceSize];
+    code_fault fault;
+    const size_t n = explain_code_length(symbols, &fault, sentence);
     if (out_size <= n)
         return VALDRIN_E_BUFFER;
     std::memcpy(out, sentence, n + 1);

@@ -284,6 +284,23 @@ VALDRIN_API int VALDRIN_CALL valdrin_explain(const char *code, size_t size, vald
                                              size_t out_size);
 
 /*
+ * valdrin_explain_length: what valdrin_explain says of a code of this many
+ * symbols when its length alone is known, as of a line too long to hold:
+ * the sentence for its length, the first fault valdrin_decrypt looks for.
+ *   symbols    the code's length.
+ *   diagnosis  when not NULL, receives the diagnosis valdrin_check gives a
+ *              code of that length (status VALDRIN_OK for a length a writer
+ *              makes; a position or length past INT_MAX is INT_MAX).
+ *   out        receives the sentence and its terminating zero, the empty
+ *              text for a length a writer makes (39 + 3n, n <= 73).
+ *   out_size   capacity of out; VALDRIN_SENTENCE_SIZE is always enough.
+ * Returns the sentence's length, or E_NULL (out NULL) or E_BUFFER, writing
+ * no sentence.
+ */
+VALDRIN_API int VALDRIN_CALL valdrin_explain_length(size_t symbols, valdrin_diagnosis *diagnosis, char *out,
+                                                    size_t out_size);
+
+/*
  * valdrin_time_from_text: an ISO 8601 time to the UTC reading it names.
  *   text      NUL-terminated: YYYY-MM-DDTHH:MM:SS, the year of four digits
  *             or of five past 9999 (no leading zero), then optionally '.'

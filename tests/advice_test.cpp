@@ -4,6 +4,7 @@
 // likely reading of a header, and the sentence for each fault.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <set>
 #include <string>
@@ -383,6 +384,42 @@ TEST(Explain, CapacityNullAndTheDiagnosis)
     ASSERT_GT(valdrin_explain(bad.data(), bad.size(), &d, out, sizeof out), 0);
     EXPECT_EQ(d.status, VALDRIN_E_SYMBOL);
     EXPECT_EQ(d.position, 46);
+}
+
+// A code's length alone gets the sentence and diagnosis that valdrin_explain
+// gives a code of that length (of symbols, so that only the length is
+// wrong), at every length to 1,000 and far past what a line holds.
+TEST(Explain, TheLengthAloneAsTheWholeCode)
+{
+    char alone[VALDRIN_SENTENCE_SIZE], whole[VALDRIN_SENTENCE_SIZE];
+    valdrin_diagnosis a{}, w{};
+    for (size_t n = 0; n <= 1000; ++n) {
+        SCOPED_TRACE(n);
+        const std::string code(n, ':');
+        const int k = valdrin_explain_length(n, &a, alone, sizeof alone);
+        const int full = valdrin_explain(code.data(), code.size(), &w, whole, sizeof whole);
+        if (w.status == VALDRIN_E_CODE_LENGTH) {
+            ASSERT_GT(k, 0);
+            EXPECT_EQ(k, full);
+            EXPECT_STREQ(alone, whole);
+            EXPECT_EQ(std::memcmp(&a, &w, sizeof a), 0);
+        } else { // a length a writer makes
+            EXPECT_EQ(k, 0);
+            EXPECT_STREQ(alone, "");
+            EXPECT_EQ(a.status, VALDRIN_OK);
+        }
+    }
+    const size_t huge = size_t{1} << 31; // a line of 2 GiB: counts past INT_MAX stop there
+    ASSERT_GT(valdrin_explain_length(huge, &a, alone, sizeof alone), 0);
+    EXPECT_STREQ(alone, "the code has 2147483648 symbols, too many: the longest, for a text of 73 bytes, has 258");
+    EXPECT_EQ(a.status, VALDRIN_E_CODE_LENGTH);
+    EXPECT_EQ(a.position, 259);
+    EXPECT_EQ(a.length, INT_MAX);
+    const int n = valdrin_explain_length(300, nullptr, alone, sizeof alone);
+    valdrin_test::guarded small(static_cast<size_t>(n));
+    EXPECT_EQ(valdrin_explain_length(300, nullptr, small.data(), small.size()), VALDRIN_E_BUFFER);
+    EXPECT_TRUE(small.untouched_from(0));
+    EXPECT_EQ(valdrin_explain_length(300, &a, nullptr, 0), VALDRIN_E_NULL);
 }
 
 // Every kind of fault, in the longest code, stays within the sentence's

@@ -111,8 +111,9 @@ constexpr export_row kExports[] = {
     {17, "valdrin_time_from_text"},
     {18, "valdrin_time_to_text"},
     {40, "valdrin_time_explain"},
+    {41, "valdrin_explain_length"},
 };
-constexpr WORD kLastOrdinal = 40;
+constexpr WORD kLastOrdinal = 41;
 
 TEST_F(Dll, EveryOrdinalAndItsNameGiveTheSameAddress)
 {
@@ -190,6 +191,10 @@ TEST_F(Dll, TrustCallsByOrdinal)
     ASSERT_GT(as<explain_fn>(by_ordinal(16))(typo.data(), typo.size(), &d, sentence, sizeof sentence), 0);
     EXPECT_STREQ(sentence, "'#' is not a code symbol (position 17, in the header's multiplier field)");
     EXPECT_EQ(d.status, VALDRIN_E_SYMBOL);
+    using length_fn = int (*)(size_t, valdrin_diagnosis *, char *, size_t);
+    ASSERT_GT(as<length_fn>(by_ordinal(41))(300000, &d, sentence, sizeof sentence), 0);
+    EXPECT_STREQ(sentence, "the code has 300000 symbols, too many: the longest, for a text of 73 bytes, has 258");
+    EXPECT_EQ(d.status, VALDRIN_E_CODE_LENGTH);
     valdrin_suggestion s[4];
     ASSERT_GE(as<suggest_fn>(by_ordinal(14))(typo.c_str(), s, 4), 1);
     EXPECT_STREQ(s[0].code, code);

@@ -420,8 +420,11 @@ bool items::encrypt(const line &item)
 char *items::take_code(const line &item, size_t *size)
 {
     if (item.length != item.size) { // longer than a line is kept
-        reject(VALDRIN_E_CODE_LENGTH, cat("the line has ", num(item.length), " bytes, more than any code string (",
-                                          num(VALDRIN_CODE_MAX), " symbols at most)"));
+        // Its length is all that is left of it: the library's words for a
+        // code of that many symbols (the white space around it counted).
+        char words[VALDRIN_SENTENCE_SIZE];
+        const int n = valdrin_explain_length(item.length, &diagnosis_, words, sizeof words);
+        reject(VALDRIN_E_CODE_LENGTH, n > 0 ? std::string(words, static_cast<size_t>(n)) : std::string());
         return nullptr;
     }
     char *c = item.data;
