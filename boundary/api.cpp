@@ -33,6 +33,7 @@ static_assert(VALDRIN_EDIT_REPLACE == static_cast<int>(edit_kind::replace) &&
 static_assert(VALDRIN_DEVICE_ID_MAX == kDeviceIdMax && VALDRIN_LIKELY_MAX == kMaxAliases &&
               VALDRIN_SENTENCE_SIZE == kSentenceSize);
 static_assert(VALDRIN_TIME_TEXT_SIZE == kTimeTextWritten + 1);
+static_assert(VALDRIN_YEAR_MIN == kFirstReading.year && VALDRIN_YEAR_MAX == kLastReading.year);
 
 int status_of(code_error e)
 {
@@ -288,6 +289,17 @@ int VALDRIN_CALL valdrin_time_explain(const char *text, char *out, size_t out_si
         return VALDRIN_E_BUFFER;
     std::memcpy(out, sentence, n + 1);
     return static_cast<int>(n);
+}
+
+int VALDRIN_CALL valdrin_now(valdrin_time *utc)
+{
+    if (utc == nullptr)
+        return VALDRIN_E_NULL;
+    utc_reading now{};
+    if (!read_utc_clock(nullptr, &now))
+        return VALDRIN_E_CLOCK;
+    *utc = time_of(now);
+    return VALDRIN_OK;
 }
 
 int VALDRIN_CALL valdrin_time_to_text(const valdrin_time *utc, char *out, size_t out_size)

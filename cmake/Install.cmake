@@ -200,6 +200,8 @@ endif()
     file(REMOVE ${PROJECT_BINARY_DIR}/CPackDebianCheck.cmake)
   endif()
   add_custom_target(valdrin_compressed ALL DEPENDS ${_valdrin_gz})
+  # The calls' pages are made once, by their own target, before they are compressed.
+  add_dependencies(valdrin_compressed valdrin_call_pages)
 endif()
 
 # valdrin.html, the offline page, installed with the tools (the valdrin

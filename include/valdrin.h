@@ -105,6 +105,10 @@ typedef struct valdrin_diagnosis {
 /* Capacity that holds any text of valdrin_time_to_text, its zero included:
  * 30827-12-31T23:59:59.999Z. */
 #define VALDRIN_TIME_TEXT_SIZE 26
+/* The years of the readings: every UTC time from 1601-01-01T00:00:00.000Z
+ * to 30827-12-31T23:59:59.999Z is one. */
+#define VALDRIN_YEAR_MIN 1601
+#define VALDRIN_YEAR_MAX 30827
 
 /* How a suggestion of valdrin_suggest differs from the code it was asked
  * for. The values never change. */
@@ -334,6 +338,16 @@ VALDRIN_API int VALDRIN_CALL valdrin_time_from_text(const char *text, valdrin_ti
  * writing no sentence.
  */
 VALDRIN_API int VALDRIN_CALL valdrin_time_explain(const char *text, char *out, size_t out_size);
+
+/*
+ * valdrin_now: the platform clock's UTC reading, to the millisecond, as
+ * valdrin_encrypt reads it (the local time zone plays no part).
+ *   utc  receives the reading.
+ * Returns VALDRIN_OK, or E_NULL, or E_CLOCK (the platform gives no reading,
+ * or one outside VALDRIN_YEAR_MIN to VALDRIN_YEAR_MAX; *utc is left as it
+ * was).
+ */
+VALDRIN_API int VALDRIN_CALL valdrin_now(valdrin_time *utc);
 
 /*
  * valdrin_time_to_text: a reading to its ISO 8601 text,

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <set>
 #include <string>
@@ -388,7 +389,7 @@ TEST(Explain, CapacityNullAndTheDiagnosis)
 
 // A code's length alone gets the sentence and diagnosis that valdrin_explain
 // gives a code of that length (of symbols, so that only the length is
-// wrong), at every length to 1,000 and far past what a line holds.
+// wrong), at every length to 1,000 and at the largest.
 TEST(Explain, TheLengthAloneAsTheWholeCode)
 {
     char alone[VALDRIN_SENTENCE_SIZE], whole[VALDRIN_SENTENCE_SIZE];
@@ -409,9 +410,10 @@ TEST(Explain, TheLengthAloneAsTheWholeCode)
             EXPECT_EQ(a.status, VALDRIN_OK);
         }
     }
-    const size_t huge = size_t{1} << 31; // a line of 2 GiB: counts past INT_MAX stop there
+    const size_t huge = SIZE_MAX; // counts past INT_MAX stop there
     ASSERT_GT(valdrin_explain_length(huge, &a, alone, sizeof alone), 0);
-    EXPECT_STREQ(alone, "the code has 2147483648 symbols, too many: the longest, for a text of 73 bytes, has 258");
+    EXPECT_EQ(std::string(alone), "the code has " + std::to_string(huge) +
+                                      " symbols, too many: the longest, for a text of 73 bytes, has 258");
     EXPECT_EQ(a.status, VALDRIN_E_CODE_LENGTH);
     EXPECT_EQ(a.position, 259);
     EXPECT_EQ(a.length, INT_MAX);

@@ -112,8 +112,9 @@ constexpr export_row kExports[] = {
     {18, "valdrin_time_to_text"},
     {40, "valdrin_time_explain"},
     {41, "valdrin_explain_length"},
+    {42, "valdrin_now"},
 };
-constexpr WORD kLastOrdinal = 41;
+constexpr WORD kLastOrdinal = 42;
 
 TEST_F(Dll, EveryOrdinalAndItsNameGiveTheSameAddress)
 {
@@ -234,6 +235,11 @@ TEST_F(Dll, TimeTextCallsByOrdinal)
     char sentence[VALDRIN_SENTENCE_SIZE];
     EXPECT_GT(as<explain_fn>(by_ordinal(40))("2024-02-30T00:00:00Z", sentence, sizeof sentence), 0);
     EXPECT_STREQ(sentence, "February 2024 has no day 30 (character 9)");
+    using now_fn = int (*)(valdrin_time *);
+    valdrin_time now{};
+    ASSERT_EQ(as<now_fn>(by_ordinal(42))(&now), VALDRIN_OK);
+    EXPECT_GE(now.year, 2024);
+    EXPECT_EQ(as<now_fn>(by_ordinal(42))(nullptr), VALDRIN_E_NULL);
 }
 
 TEST_F(Dll, LoadsAgainAfterItIsReleased)

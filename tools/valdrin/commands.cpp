@@ -151,7 +151,7 @@ constexpr size_t kTextObjectMax = literal("{\"\":") + kNumberMax + literal(",\"o
                                   2 * VALDRIN_TEXT_MAX + literal("\"}\n");
 // The longest "likely" member: a reading and its aliases, each of at most
 // kTimeMax characters (a five-digit year) in quotes.
-constexpr size_t kTimeMax = literal("30827-12-31T23:59:59.999Z");
+constexpr size_t kTimeMax = VALDRIN_TIME_TEXT_SIZE - 1;
 constexpr size_t kLikelyMemberMax = literal(",\"likely\":{\"reading\":\"\",\"alternatives\":[]}") + kTimeMax +
                                     (VALDRIN_LIKELY_MAX - 1) * (kTimeMax + literal(",\"\""));
 static_assert(kTextObjectMax + kLikelyMemberMax <= output::kCapacity / 2, "room for the object and the kind of item");
@@ -389,7 +389,8 @@ bool items::encrypt(const line &item)
         valdrin_time now;
         n = utc_now(&now) ? valdrin_encrypt_from(text, &now, &made, code, sizeof code) : VALDRIN_E_CLOCK;
         if (n == VALDRIN_E_CLOCK)
-            return reject(n, "the system clock gives no UTC time from 1601 to 30827");
+            return reject(n, cat("the system clock gives no UTC time from ", num(VALDRIN_YEAR_MIN), " to ",
+                                 num(VALDRIN_YEAR_MAX)));
         if (n == VALDRIN_E_NOT_CARRIED)
             return reject(n, cat("no reading within a minute of ", format_utc(now), " carries the text"));
     }

@@ -83,7 +83,7 @@ bool time_option(std::string_view option, int argc, char **argv, int *i, valdrin
         value = a.substr(option.size() + 1);
     }
     // A time of the form that lies past what the calendar holds is out of
-    // range, as one before 1601 or after 30827 is.
+    // range, as one before the first reading or after the last is.
     std::string why;
     const utc_text parsed = parse_utc(value, t, &why);
     if (parsed == utc_text::no_time) {
@@ -95,7 +95,8 @@ bool time_option(std::string_view option, int argc, char **argv, int *i, valdrin
     if (parsed == utc_text::outside) {
         // An offset's UTC time is named too, when the library gives one.
         const std::string utc = value.ends_with('Z') ? std::string() : format_utc(*t);
-        *error = cat(option, " takes a time from 1601-01-01T00:00:00.000Z to 30827-12-31T23:59:59.999Z; ", value,
+        *error = cat(option, " takes a time from ", format_utc(first_reading()), " to ", format_utc(last_reading()),
+                     "; ", value,
                      utc.empty() ? "" : cat(" (", utc, ")"), " is outside");
         return false;
     }
@@ -162,7 +163,7 @@ int run_command(const char *name, command cmd, int argc, char **argv)
     // run, unless --now names a time; a clock that gives none leaves every
     // reading before it.
     if (!have_now && !utc_now(&s.now))
-        s.now = {30827, 12, 31, 23, 59, 59, 999};
+        s.now = last_reading();
     items work(s);
     if (operands.empty())
         return work.run_stdin();

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "times.h"
 
-#include "clock.h"
-
 namespace valdrin_cli {
 
 utc_text parse_utc(std::string_view s, valdrin_time *t, std::string *why)
@@ -39,11 +37,10 @@ bool utc_now(valdrin_time *t)
 {
     // The library's own reading of the platform clock and its calendar, so
     // that the tool takes exactly the readings valdrin_encrypt would.
-    valdrin::utc_reading now;
-    if (!valdrin::read_utc_clock(nullptr, &now))
-        return false;
-    *t = {now.year, now.month, now.day, now.hour, now.minute, now.second, now.millisecond};
-    return true;
+    return valdrin_now(t) == VALDRIN_OK;
 }
+
+valdrin_time first_reading() { return {VALDRIN_YEAR_MIN, 1, 1, 0, 0, 0, 0}; }
+valdrin_time last_reading() { return {VALDRIN_YEAR_MAX, 12, 31, 23, 59, 59, 999}; }
 
 } // namespace valdrin_cli
