@@ -163,8 +163,9 @@ size_t explain_code_length(size_t n, code_fault *fault, char *out)
 
 size_t explain_time_text(std::string_view text, char *out)
 {
-    static constexpr const char *kForm = "the form YYYY-MM-DDTHH:MM:SS, then optionally '.' and 1 to 3 fractional "
-                                         "digits, then Z or an offset +HH:MM or -HH:MM";
+    static constexpr const char *kForm =
+        "the form YYYY-MM-DDTHH:MM:SS, then optionally '.' and 1 to 3 fractional "
+        "digits, then Z or an offset +HH:MM or -HH:MM";
     static constexpr const char *kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
                                               "July",    "August",   "September", "October", "November", "December"};
     sentence s(out);

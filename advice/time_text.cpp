@@ -95,8 +95,7 @@ time_text_result read_time_text(std::string_view text, utc_reading *utc)
         }
         return calendar.field == civil_field::none;
     };
-    if (!two('-', &t.month) || !two('-', &t.day) || !two('T', &t.hour) || !two(':', &t.minute) ||
-        !two(':', &t.second))
+    if (!two('-', &t.month) || !two('-', &t.day) || !two('T', &t.hour) || !two(':', &t.minute) || !two(':', &t.second))
         return calendar.field != civil_field::none ? calendar : form_fault(c.at());
     if (c.take('.')) {
         size_t n = 0;

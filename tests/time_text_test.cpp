@@ -226,8 +226,9 @@ TEST(TimeText, ReadsNoFurtherThanTheLongestTime)
 // The sentence every front end shows for a text that names no reading.
 TEST(TimeText, ExplainsEachFaultInOneSentence)
 {
-    const char *const kForm = "the form YYYY-MM-DDTHH:MM:SS, then optionally '.' and 1 to 3 fractional digits, "
-                              "then Z or an offset +HH:MM or -HH:MM";
+    const char *const kForm =
+        "the form YYYY-MM-DDTHH:MM:SS, then optionally '.' and 1 to 3 fractional digits, "
+        "then Z or an offset +HH:MM or -HH:MM";
     const struct {
         const char *given;
         std::string sentence;

@@ -132,9 +132,10 @@ int items::read_stdin()
     out_.flush();
     if (in.failed()) {
         // A line the error cut short is not read; the message names it.
-        complain(in.cut() ? cat("cannot read standard input in line ", num(number + 1), ", which is cut short: ",
-                                std::strerror(in.error()))
-                          : cat("cannot read standard input after line ", num(number), ": ", std::strerror(in.error())));
+        complain(in.cut()
+                     ? cat("cannot read standard input in line ", num(number + 1),
+                           ", which is cut short: ", std::strerror(in.error()))
+                     : cat("cannot read standard input after line ", num(number), ": ", std::strerror(in.error())));
         return 1;
     }
     return 0;

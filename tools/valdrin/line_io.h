@@ -90,8 +90,7 @@ public:
     // from fd (the tests give one that fails part-way).
     line_reader(int fd, output *flush_first, read_function read = read_some)
         : fd_(fd), flush_first_(flush_first), read_(read), buf_(new char[kMaxLine + 1])
-    {
-    }
+    { }
     line_reader(const line_reader &) = delete;
     line_reader &operator=(const line_reader &) = delete;
 

@@ -96,8 +96,7 @@ bool time_option(std::string_view option, int argc, char **argv, int *i, valdrin
         // An offset's UTC time is named too, when the library gives one.
         const std::string utc = value.ends_with('Z') ? std::string() : format_utc(*t);
         *error = cat(option, " takes a time from ", format_utc(first_reading()), " to ", format_utc(last_reading()),
-                     "; ", value,
-                     utc.empty() ? "" : cat(" (", utc, ")"), " is outside");
+                     "; ", value, utc.empty() ? "" : cat(" (", utc, ")"), " is outside");
         return false;
     }
     return true;
