@@ -37,7 +37,8 @@ done
 # it (its NAME line the call's), for a man given the folder.
 [ -f "$root/man/man3/valdrin.3" ] || fail "the zip lacks man/man3/valdrin.3"
 while IFS= read -r call; do
-  grep -qE "^$call \\- " "$root/man/man3/$call.3" 2>/dev/null || fail "the zip lacks the page of $call"
+  name=$(sed -n '/^\.SH NAME$/{n;p;q}' "$root/man/man3/$call.3" 2>/dev/null)
+  [[ $name == "$call \\- "* ]] || fail "the zip lacks the page of $call"
 done < <(grep -E '^(valdrin|cl)_[a-z0-9_]+$' "$src/boundary/exports.linux.txt")
 if command -v man >/dev/null; then
   [ "$(MANPATH=$root/man man -w valdrin_check 2>/dev/null)" = "$root/man/man3/valdrin_check.3" ] ||

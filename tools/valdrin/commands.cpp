@@ -426,6 +426,7 @@ char *items::take_code(const line &item, size_t *size)
         // code of that many symbols (the white space around it counted).
         char words[VALDRIN_SENTENCE_SIZE];
         const int n = valdrin_explain_length(item.length, &diagnosis_, words, sizeof words);
+        suggested_ = true; // none: no slip makes a code that long
         reject(VALDRIN_E_CODE_LENGTH, n > 0 ? std::string(words, static_cast<size_t>(n)) : std::string());
         return nullptr;
     }
