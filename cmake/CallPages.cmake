@@ -16,16 +16,10 @@ if(NOT PAGE OR NOT EXPORTS OR NOT VERSION OR NOT OUT_DIR)
   message(FATAL_ERROR "usage: cmake -DPAGE=valdrin.3 -DEXPORTS=exports.linux.txt -DVERSION=V -DOUT_DIR=DIR -P CallPages.cmake")
 endif()
 
-# Characters that CMake's lists would take apart stand in as control bytes
-# until a page is written.
-string(ASCII 1 _semi)
-string(ASCII 2 _open)
-string(ASCII 3 _close)
+# The page's lines, with what CMake's lists would take apart standing in
+# until a page is written (TextFields.cmake).
+valdrin_file_lines("${PAGE}" _lines)
 file(READ "${PAGE}" _page)
-string(REPLACE ";" "${_semi}" _page "${_page}")
-string(REPLACE "[" "${_open}" _page "${_page}")
-string(REPLACE "]" "${_close}" _page "${_page}")
-string(REPLACE "\n" ";" _lines "${_page}")
 
 if(NOT _page MATCHES "(^|\n)\\.TH +[^ \n]+ +3 +([^ \n]+) +\"valdrin [^\"\n]*\" +(\"[^\"\n]*\")")
   message(FATAL_ERROR "${PAGE}: no .TH line of section 3 with a \"valdrin VERSION\" field")
@@ -105,8 +99,6 @@ foreach(_call IN LISTS _calls)
   string(APPEND _out ".SH DESCRIPTION\n.TP\n.BR ${_call} ()\n${_entry}.PP\n")
   string(APPEND _out "The types and constants, what every call returns, the statuses and an example are in\n")
   string(APPEND _out ".BR valdrin (3).\n.SH SEE ALSO\n.BR valdrin (3)\n")
-  string(REPLACE "${_semi}" ";" _out "${_out}")
-  string(REPLACE "${_open}" "[" _out "${_out}")
-  string(REPLACE "${_close}" "]" _out "${_out}")
+  valdrin_text_restore("${_out}" _out)
   valdrin_write_if_changed("${OUT_DIR}/${_call}.3" "${_out}")
 endforeach()
