@@ -122,18 +122,26 @@ if(VALDRIN_BUILD_TOOLS)
   _valdrin_install_tools(${PROJECT_SOURCE_DIR}/tools)
 endif()
 
-# A manual page name for every call the library exports (man valdrin_check,
-# man cl_decrypt, ...): a page of one line that sources valdrin(3). The
-# names come from the committed export list, so a new call gets its page.
+# A manual page of its own for every call the library exports (man
+# valdrin_check, whatis cl_decrypt, ...), made from valdrin(3) by
+# cmake/CallPages.cmake: its NAME line, prototype and entry. The names come
+# from the committed export list, so a new call gets its page.
 set(_valdrin_exports ${PROJECT_SOURCE_DIR}/boundary/exports.linux.txt)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_valdrin_exports})
 file(STRINGS ${_valdrin_exports} _valdrin_calls REGEX "^(valdrin|cl)_[a-z0-9_]+$")
 set(_valdrin_links)
 foreach(_call IN LISTS _valdrin_calls)
-  set(_link ${PROJECT_BINARY_DIR}/man/links/${_call}.3)
-  file(CONFIGURE OUTPUT ${_link} CONTENT ".so man3/valdrin.3\n" @ONLY)
-  list(APPEND _valdrin_links ${_link})
+  list(APPEND _valdrin_links ${PROJECT_BINARY_DIR}/man/links/${_call}.3)
 endforeach()
+add_custom_command(OUTPUT ${_valdrin_links}
+  COMMAND ${CMAKE_COMMAND} -DPAGE=${PROJECT_SOURCE_DIR}/man/valdrin.3 -DEXPORTS=${_valdrin_exports}
+    -DVERSION=${PROJECT_VERSION} -DOUT_DIR=${PROJECT_BINARY_DIR}/man/links
+    -P ${PROJECT_SOURCE_DIR}/cmake/CallPages.cmake
+  DEPENDS ${PROJECT_SOURCE_DIR}/man/valdrin.3 ${_valdrin_exports} ${PROJECT_SOURCE_DIR}/cmake/CallPages.cmake
+    ${PROJECT_SOURCE_DIR}/cmake/TextFields.cmake
+  COMMENT "A manual page for each exported call, from valdrin.3"
+  VERBATIM)
+add_custom_target(valdrin_call_pages ALL DEPENDS ${_valdrin_links})
 
 if(NOT WIN32)
   # Manual pages compressed as Debian has them: gzip -9n, no name or time in
@@ -161,7 +169,7 @@ if(NOT WIN32)
     endif()
     install(FILES ${_out} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${_section} COMPONENT ${_component})
   endforeach()
-  # The calls' page names, compressed as the pages are, with valdrin(3).
+  # The calls' own pages, compressed as the pages are, with valdrin(3).
   foreach(_link IN LISTS _valdrin_links)
     get_filename_component(_name ${_link} NAME)
     set(_out ${PROJECT_BINARY_DIR}/man/man3/${_name}.gz)
@@ -192,6 +200,8 @@ endif()
     file(REMOVE ${PROJECT_BINARY_DIR}/CPackDebianCheck.cmake)
   endif()
   add_custom_target(valdrin_compressed ALL DEPENDS ${_valdrin_gz})
+  # The calls' pages are made once, by their own target, before they are compressed.
+  add_dependencies(valdrin_compressed valdrin_call_pages)
 endif()
 
 # valdrin.html, the offline page, installed with the tools (the valdrin
@@ -354,7 +364,7 @@ if(WIN32)
   endforeach()
   add_custom_target(valdrin_man_texts ALL DEPENDS ${_valdrin_man_texts})
   install(FILES ${_valdrin_man_texts} DESTINATION man)
-  # And valdrin(3) as a page, with a name for every call, for a man that is
+  # And valdrin(3) as a page, with a page for every call, for a man that is
   # given the folder (man -M man valdrin_check).
   install(FILES ${PROJECT_BINARY_DIR}/man/valdrin.3 ${_valdrin_links} DESTINATION man/man3)
 else()

@@ -51,10 +51,9 @@ check_tree() {
     fail "libvaldrin.so.$major does not link to libvaldrin.so.$version"
   readelf -d "$root/$libdir/libvaldrin.so.$version" | grep -q "SONAME.*\[libvaldrin\.so\.$major\]" ||
     fail "the library's soname is not libvaldrin.so.$major"
-  # Each manual page's .TH line names the version of the build.
-  # (A call's page name is a one-line .so of valdrin(3).)
+  # Each manual page's .TH line names the version of the build (each
+  # call's page too).
   for page in "$root"/share/man/man*/*; do
-    [ "$(zcat "$page" | head -c 4)" != '.so ' ] || continue
     zcat "$page" | grep -qE "^\.TH .* \"valdrin ${version//./\\.}\" " || fail "$page: its .TH line does not say valdrin $version"
   done
   cmp -s "$root/include/valdrin.h" "$src/include/valdrin.h" || fail "the installed header differs from include/valdrin.h"

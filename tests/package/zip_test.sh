@@ -33,14 +33,15 @@ for f in bin/VALDRIN.dll bin/valdrin.exe bin/valdrin-trace.exe lib/libvaldrin.dl
   README.md LICENSE docs/format.md docs/device-id.md man/valdrin.1.txt man/valdrin.3.txt man/valdrin-trace.1.txt; do
   [ -f "$root/$f" ] || fail "the zip lacks $f"
 done
-# valdrin(3) as a page, and a page name for every exported call beside it,
-# for a man given the folder.
+# valdrin(3) as a page, and a page of its own for every exported call beside
+# it (its NAME line the call's), for a man given the folder.
 [ -f "$root/man/man3/valdrin.3" ] || fail "the zip lacks man/man3/valdrin.3"
 while IFS= read -r call; do
-  [ "$(cat "$root/man/man3/$call.3" 2>/dev/null)" = ".so man3/valdrin.3" ] || fail "the zip lacks the page name $call"
+  name=$(sed -n '/^\.SH NAME$/{n;p;q}' "$root/man/man3/$call.3" 2>/dev/null)
+  [[ $name == "$call \\- "* ]] || fail "the zip lacks the page of $call"
 done < <(grep -E '^(valdrin|cl)_[a-z0-9_]+$' "$src/boundary/exports.linux.txt")
 if command -v man >/dev/null; then
-  [ "$(MANPATH=$root/man man -w valdrin_check 2>/dev/null)" = "$root/man/man3/valdrin.3" ] ||
+  [ "$(MANPATH=$root/man man -w valdrin_check 2>/dev/null)" = "$root/man/man3/valdrin_check.3" ] ||
     fail "man -M the zip's man folder does not find valdrin_check"
 fi
 for f in include/valdrin.h README.md docs/format.md LICENSE; do
