@@ -3,8 +3,9 @@
 # scripts/deb.sh [--no-page] [OUT]
 # The Debian packages libvaldrin1, libvaldrin-dev and valdrin, with their
 # -dbgsym packages, in OUT (default build/deb), built by dpkg-buildpackage -b
-# from debian/ in a copy of this tree (OUT/src), so that the tree itself gets
-# none of debhelper's files. The copy holds the files a commit would: the
+# from debian/ in a copy of this tree (a scratch folder in OUT, removed once
+# the packages are made), so that the tree itself gets none of debhelper's
+# files. The copy holds the files a commit would: the
 # tracked ones and the new ones .gitignore does not name.
 #
 # The offline page goes in the valdrin package when emscripten and Node are
@@ -24,7 +25,7 @@ if [ "${1:-}" = --no-page ]; then
 fi
 case ${1:-} in
 -h | --help)
-  sed -n '3,17s/^# \{0,1\}//p' "$0"
+  sed -n '3,18s/^# \{0,1\}//p' "$0"
   exit 0
   ;;
 -*)
@@ -62,9 +63,11 @@ elif ! command -v emcmake >/dev/null || ! command -v node >/dev/null; then
 fi
 
 # A fresh copy: what a build left there before is never packaged again.
-copy=$out/src/valdrin-$version
-rm -rf "$out/src" "$out"/*.deb "$out"/*.buildinfo "$out"/*.changes
-mkdir -p "$copy"
+# Only this script's own files are removed from OUT.
+rm -f "$out"/{libvaldrin1,libvaldrin-dev,valdrin}{,-dbgsym}_*.deb "$out"/valdrin_*.{buildinfo,changes}
+scratch=$(mktemp -d "$out/.deb-build.XXXXXX")
+copy=$scratch/valdrin-$version
+mkdir "$copy"
 # (A tree exported below another checkout is not that checkout.)
 if [ "$(git -C "$src" rev-parse --show-toplevel 2>/dev/null)" = "$src" ]; then
   git -C "$src" ls-files -z --cached --others --exclude-standard
@@ -81,7 +84,8 @@ log=$out/build.log
 echo "deb.sh: dpkg-buildpackage -b ${profiles[*]} in $copy (log: $log)"
 (cd "$copy" && DEB_BUILD_OPTIONS="parallel=$jobs ${DEB_BUILD_OPTIONS:-}" \
   dpkg-buildpackage -b -uc -us "${profiles[@]}") >"$log" 2>&1 ||
-  { tail -n 40 "$log" >&2; echo "deb.sh: dpkg-buildpackage failed (the whole log: $log)" >&2; exit 1; }
+  { tail -n 40 "$log" >&2; echo "deb.sh: dpkg-buildpackage failed (the whole log: $log; the tree: $copy)" >&2; exit 1; }
 # dpkg-buildpackage writes beside the folder it builds in.
-mv "$out/src"/*.deb "$out/src"/*.buildinfo "$out/src"/*.changes "$out"/
+mv "$scratch"/*.deb "$scratch"/*.buildinfo "$scratch"/*.changes "$out"/
+rm -rf "$scratch"
 ls "$out"/*.deb
