@@ -7,6 +7,8 @@
 # packages installed on this machine with apt-get, used and removed again.
 source "$(dirname "$0")/common.bash"
 need_preset default
+# Here the Debian packages are checked, not skipped.
+command -v dh >/dev/null || { echo "70-package: no debhelper; scripts/setup.sh package installs it (as root)" >&2; exit 1; }
 ctest --preset default -j "$jobs" -L package
 out=build/default/tests/package/work/deb
 all=("$out"/*.deb)

@@ -212,6 +212,17 @@ build_examples() {
     fail "the C++ host found another valdrin package than the one in $root"
 }
 
+# The Debian packages need debhelper; without it those cases cannot pass
+# here, and say so.
+case $case_name in
+deb | archive | version_once)
+  if ! command -v dh >/dev/null || ! command -v dpkg-buildpackage >/dev/null; then
+    echo "package $case_name: no debhelper here (scripts/setup.sh package installs it): skipped"
+    exit 77
+  fi
+  ;;
+esac
+
 case $case_name in
 install)
   rm -rf "$prefix"
