@@ -81,7 +81,7 @@ sed -i "s|^Maintainer: .*|Maintainer: $maintainer|" "$copy/debian/control"
 
 jobs=${VALDRIN_JOBS:-$(nproc)}
 log=$out/build.log
-echo "deb.sh: dpkg-buildpackage -b ${profiles[*]} in $copy (log: $log)"
+echo "deb.sh: dpkg-buildpackage -b${profiles[*]:+ ${profiles[*]}} in $copy (log: $log)"
 (cd "$copy" && DEB_BUILD_OPTIONS="parallel=$jobs ${DEB_BUILD_OPTIONS:-}" \
   dpkg-buildpackage -b -uc -us "${profiles[@]}") >"$log" 2>&1 ||
   { tail -n 40 "$log" >&2; echo "deb.sh: dpkg-buildpackage failed (the whole log: $log; the tree: $copy)" >&2; exit 1; }
