@@ -18,6 +18,9 @@ debs=("$out"/libvaldrin1_*.deb "$out"/libvaldrin-dev_*.deb "$out"/valdrin_*.deb)
 page=
 if command -v emcmake >/dev/null && command -v node >/dev/null; then
   page=$PWD/$out/root/usr/share/valdrin/valdrin.html
+  # The default build makes the page and installs it too (build/default/web-page).
+  grep -qx "VALDRIN_PAGE_INSTALLED:INTERNAL=$PWD/build/default/web-page/valdrin.html" build/default/CMakeCache.txt ||
+    { echo "FAIL: the default build does not install its own offline page" >&2; exit 1; }
 else
   echo "70-package: no emcmake or node; the packages were built without valdrin.html"
 fi
