@@ -10,8 +10,20 @@
 # own; the header; the README, the licence, the format reference, the manual
 # pages as text, and valdrin.html when the build has it. Only for a
 # top-level build, so a host that adds this folder keeps its own CPack
-# settings. The Debian packages are debhelper's (debian/, scripts/deb.sh).
-if(NOT WIN32 OR NOT PROJECT_IS_TOP_LEVEL)
+# settings. The Debian packages are debhelper's (debian/, scripts/deb.sh):
+# cpack in a Linux tree says so and makes nothing.
+if(NOT PROJECT_IS_TOP_LEVEL)
+  return()
+endif()
+if(NOT WIN32)
+  # cpack in a Linux tree says where the packages come from.
+  set(_valdrin_cpack_note ${PROJECT_BINARY_DIR}/CPackNote.cmake)
+  file(WRITE ${_valdrin_cpack_note} "message(FATAL_ERROR \"valdrin's Debian packages are built by debhelper: \"
+  \"run scripts/deb.sh in the source tree (${PROJECT_SOURCE_DIR}); cpack makes the Windows zips alone\")\n")
+  set(CPACK_PROJECT_CONFIG_FILE ${_valdrin_cpack_note})
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_SOURCE_GENERATOR "")
+  include(CPack)
   return()
 endif()
 

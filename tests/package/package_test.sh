@@ -380,6 +380,11 @@ deb)
   code=$("$root/usr/bin/valdrin" encrypt -- "$id")
   [ "$("$root/usr/bin/valdrin" decrypt -- "$code")" = "$id" ] || fail "the packaged tool does not round-trip"
   build_examples "$root/usr" "lib/$triplet" "$out/examples" "pkg-config --define-variable=prefix=$root/usr"
+  # cpack in a build tree, the way these packages were once made, names the
+  # way they are made now.
+  if (cd "$bin" && cpack -G DEB) >"$out/cpack.log" 2>&1 || ! grep -q 'run scripts/deb.sh' "$out/cpack.log"; then
+    fail "cpack -G DEB in $bin does not point to scripts/deb.sh: $(cat "$out/cpack.log")"
+  fi
   # A maintainer that is not "Name <address>" is refused before any build.
   if VALDRIN_DEB_MAINTAINER=nobody "$src/scripts/deb.sh" "$out/refused" >"$out/refused.log" 2>&1 ||
     ! grep -q 'must read "Name <address>"' "$out/refused.log"; then
