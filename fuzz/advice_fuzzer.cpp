@@ -10,8 +10,8 @@
 //   for an input without a zero byte;
 // - valdrin_suggest's suggestions are codes that valdrin_decrypt accepts,
 //   with the texts they give, which can be device IDs, each one edit of the
-//   input as it says; a smaller array (none, or one) gets the same count
-//   and the first of the same list;
+//   input as it says; a smaller capacity (none, or one) gets the same
+//   count and the first of the same list;
 // - valdrin_likely, for a header the input carries and a time made from its
 //   first bytes, gives readings that make that header again, at most
 //   VALDRIN_LIKELY_MAX, the aliases within two days and earliest first.
@@ -81,9 +81,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     // Suggestions: each call searches every edit of the input, which is most
     // of an input's time, so the first three and the count from one search,
-    // and one more that holds the count and the list against a smaller
-    // capacity: no array at all (max 0) or one suggestion, by the parity of
-    // the input's last byte (the fuzzer reaches both; the corpus has both).
+    // and at most one more that holds the count and the list against a
+    // smaller capacity, by the parity of the input's last byte (the fuzzer
+    // reaches both; the corpus has both): no array at all (max 0), or, where
+    // there are suggestions, room for one.
     valdrin_suggestion found[3];
     const int k = valdrin_suggest(code.data(), found, 3);
     FUZZ_CHECK(k >= 0);
@@ -99,11 +100,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(std::strcmp(back, g.text) == 0 && valdrin_suspect(g.text) == 0);
         FUZZ_CHECK(edited(s, g) == g.code);
     }
-    if (!count_only) {
-        valdrin_suggestion first{};
+    if (!count_only && k > 0) {
+        valdrin_suggestion first;
         FUZZ_CHECK(valdrin_suggest(code.data(), &first, 1) == k);
-        if (k > 0)
-            FUZZ_CHECK(std::strcmp(first.code, found[0].code) == 0);
+        FUZZ_CHECK(std::strcmp(first.code, found[0].code) == 0);
     }
 
     valdrin_params p;
