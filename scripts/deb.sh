@@ -8,9 +8,10 @@
 # files. The copy holds the files a commit would: the
 # tracked ones and the new ones .gitignore does not name.
 #
-# The offline page goes in the valdrin package when emscripten and Node are
-# here; without them, or with --no-page, the packages are built with the
-# pkg.valdrin.nopage profile, which leaves it out.
+# The offline page goes in the valdrin package when its build dependencies
+# (emscripten, nodejs, node-acorn) are installed; without them, or with
+# --no-page, the packages are built with the pkg.valdrin.nopage profile,
+# which leaves it out.
 #
 #   VALDRIN_DEB_MAINTAINER  their Maintainer, "Name <address>" (default:
 #                           $DEBFULLNAME <$DEBEMAIL>, else debian/control's)
@@ -25,7 +26,7 @@ if [ "${1:-}" = --no-page ]; then
 fi
 case ${1:-} in
 -h | --help)
-  sed -n '3,18s/^# \{0,1\}//p' "$0"
+  sed -n '3,19s/^# \{0,1\}//p' "$0"
   exit 0
   ;;
 -*)
@@ -54,14 +55,6 @@ fi
 [[ $maintainer =~ ^[^\<\>]+\ \<[^\<\>@\ ]+@[^\<\>@\ ]+\>$ ]] ||
   { echo "deb.sh: the maintainer must read \"Name <address>\", not '$maintainer'" >&2; exit 1; }
 
-profiles=()
-if [ -z "$page" ]; then
-  profiles=(-Ppkg.valdrin.nopage)
-elif ! command -v emcmake >/dev/null || ! command -v node >/dev/null; then
-  echo "deb.sh: no emcmake or node: the packages are built without the offline page (Debian: emscripten, nodejs)"
-  profiles=(-Ppkg.valdrin.nopage)
-fi
-
 # A fresh copy: what a build left there before is never packaged again.
 # Only this script's own files are removed from OUT.
 rm -f "$out"/{libvaldrin1,libvaldrin-dev,valdrin}{,-dbgsym}_*.deb "$out"/valdrin_*.{buildinfo,changes}
@@ -78,6 +71,18 @@ fi | (cd "$src" && while IFS= read -r -d '' f; do [ -e "$f" ] && printf '%s\0' "
 sed -e "s/@VERSION@/$version/g; s/@RELEASE@/$release/g" -e "s|@MAINTAINER@|$maintainer|g" \
   "$copy/debian/changelog.in" >"$copy/debian/changelog"
 sed -i "s|^Maintainer: .*|Maintainer: $maintainer|" "$copy/debian/control"
+
+# The page needs emscripten, Node and acorn as Debian packages (debian/control):
+# where they are missing, the packages are built without it, saying so; any
+# other missing build dependency stops dpkg-buildpackage with its own word.
+profiles=()
+if [ -z "$page" ]; then
+  profiles=(-Ppkg.valdrin.nopage)
+elif ! missing=$(cd "$copy" && dpkg-checkbuilddeps 2>&1) &&
+  (cd "$copy" && dpkg-checkbuilddeps -Ppkg.valdrin.nopage) >/dev/null 2>&1; then
+  echo "deb.sh: ${missing#dpkg-checkbuilddeps: error: }: the packages are built without the offline page"
+  profiles=(-Ppkg.valdrin.nopage)
+fi
 
 jobs=${VALDRIN_JOBS:-$(nproc)}
 log=$out/build.log

@@ -16,13 +16,13 @@ printf 'built %s\n' "${all[@]}"
 # The three that apt-get installs below; the rest are their -dbgsym packages.
 debs=("$out"/libvaldrin1_*.deb "$out"/libvaldrin-dev_*.deb "$out"/valdrin_*.deb)
 page=
-if command -v emcmake >/dev/null && command -v node >/dev/null; then
+if (dpkg-checkbuilddeps && command -v emcmake && command -v node) >/dev/null 2>&1; then
   page=$PWD/$out/root/usr/share/valdrin/valdrin.html
   # The default build makes the page and installs it too (build/default/web-page).
   grep -qx "VALDRIN_PAGE_INSTALLED:INTERNAL=$PWD/build/default/web-page/valdrin.html" build/default/CMakeCache.txt ||
     { echo "FAIL: the default build does not install its own offline page" >&2; exit 1; }
 else
-  echo "70-package: no emcmake or node; the packages were built without valdrin.html"
+  echo "70-package: the page's build dependencies (debian/control) are missing; the packages were built without valdrin.html"
 fi
 lintian --pedantic --info --show-overrides "${all[@]}"
 echo "lintian: $(lintian --pedantic --info "${all[@]}" 2>&1 | grep -c '^[EWIPX]:' || true) tags in ${#all[@]} packages (the overridden ones shown above with O:)"

@@ -364,8 +364,9 @@ deb)
   rm -rf "$out"
   env -u VALDRIN_DEB_MAINTAINER -u DEBFULLNAME -u DEBEMAIL -u VALDRIN_DEB_RELEASE \
     "$src/scripts/deb.sh" "$out" >"$work/deb.log" 2>&1 || { cat "$work/deb.log" >&2; fail "scripts/deb.sh failed"; }
+  # The page is in exactly when its build dependencies are installed.
   with_page=
-  if command -v emcmake >/dev/null && command -v node >/dev/null; then
+  if (cd "$src" && dpkg-checkbuilddeps) >/dev/null 2>&1; then
     with_page=1
   fi
   check_debs "$out" "$version" "$(sed -n 's/^Maintainer: //p' "$src/debian/control")" "$with_page"
