@@ -5,8 +5,8 @@
 # -dbgsym packages, in OUT (default build/deb), built by dpkg-buildpackage -b
 # from debian/ in a copy of this tree (a scratch folder in OUT, removed once
 # the packages are made), so that the tree itself gets none of debhelper's
-# files. The copy holds the files a commit would: the
-# tracked ones and the new ones .gitignore does not name.
+# files. The copy holds the files a commit would: the tracked ones and the
+# new ones .gitignore does not name.
 #
 # The offline page goes in the valdrin package when its build dependencies
 # (emscripten, nodejs, node-acorn) are installed; without them, or with
@@ -26,7 +26,7 @@ if [ "${1:-}" = --no-page ]; then
 fi
 case ${1:-} in
 -h | --help)
-  sed -n '3,19s/^# \{0,1\}//p' "$0"
+  sed -n '3,18s/^# \{0,1\}//p' "$0"
   exit 0
   ;;
 -*)
