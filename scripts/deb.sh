@@ -26,7 +26,7 @@ if [ "${1:-}" = --no-page ]; then
 fi
 case ${1:-} in
 -h | --help)
-  sed -n '3,18s/^# \{0,1\}//p' "$0"
+  sed -n '3,19s/^# \{0,1\}//p' "$0"
   exit 0
   ;;
 -*)
