@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
 # Helpers of the build's text writers (tools/completion/completions.cmake,
-# tools/valdrin/manual_text.cmake, cmake/Debian.cmake, cmake/ManPage.cmake,
-# cmake/CallPages.cmake),
+# tools/valdrin/manual_text.cmake, cmake/InstallDirs.cmake, cmake/ManPage.cmake,
+# cmake/CallPages.cmake, boundary/CMakeLists.txt),
 # which keep small records as fields joined by "|" and write files that other
 # steps depend on. Usable from a script (cmake -P) as well.
 #

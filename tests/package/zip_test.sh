@@ -108,10 +108,12 @@ code=$(sed -n 's/^code: //p' <<<"$out_host")
 echo "pkg-config --cflags --libs valdrin, from the unpacked zip: ${pc_flags[*]//$root/<zip>}"
 
 # The C++ example host through the CMake package, by the MinGW compiler: it
-# is given libvaldrin.dll.a. A cross toolchain looks for packages only below
-# its own root, so the package is named by its folder.
+# is given libvaldrin.dll.a. The project's toolchain file finds the package
+# below the prefix the README names, the folder the zip was unpacked in.
 cmake -S "$src/examples/cpp" -B "$out/cpp" --toolchain "$toolchain" -DCMAKE_BUILD_TYPE=Release \
-  -Dvaldrin_DIR="$root/lib/cmake/valdrin" >"$out/cpp.log" 2>&1 || { cat "$out/cpp.log" >&2; fail "configuring the C++ host"; }
+  -DCMAKE_PREFIX_PATH="$root" >"$out/cpp.log" 2>&1 || { cat "$out/cpp.log" >&2; fail "configuring the C++ host"; }
+grep -qx "valdrin_DIR:PATH=$root/lib/cmake/valdrin" "$out/cpp/CMakeCache.txt" ||
+  fail "the MinGW host did not find the zip's package through CMAKE_PREFIX_PATH"
 cmake --build "$out/cpp" >>"$out/cpp.log" 2>&1 || { cat "$out/cpp.log" >&2; fail "building the C++ host"; }
 grep -q 'libvaldrin\.dll\.a' "$out/cpp/CMakeFiles/host.dir/linkLibs.rsp" "$out/cpp/CMakeFiles/host.dir/link.txt" \
   2>/dev/null || fail "the MinGW host was not linked against libvaldrin.dll.a"
