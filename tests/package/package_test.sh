@@ -8,6 +8,8 @@
 set -euo pipefail
 bin=$1 src=$2 work=$3 tools=$4 case_name=$5
 prefix=$work/prefix
+# Any case may be the first to run in a fresh tree.
+mkdir -p "$work"
 here=$(cd "$(dirname "$0")" && pwd)
 # The library directory below the prefix: lib/<triplet> on Debian.
 libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:[A-Z]*=//p' "$bin/CMakeCache.txt")
