@@ -417,7 +417,8 @@ typedef struct valdrin_verdict {
     int text_length;       /* bytes in text; -1 when the text was not read */
     int changes;           /* how many changes were made (more than VALDRIN_CHANGES_MAX are counted, not kept) */
     int suggestions;       /* how many suggestions there are (at most VALDRIN_VERDICT_SUGGESTIONS kept) */
-    int likely;            /* readings in `readings`: the likely one first, then its aliases; 0 when none */
+    int likely;            /* readings in `readings`: the likely one first, then its aliases; 0 when no reading
+                              gives the header, -1 when not asked (no VALDRIN_READ_LIKELY) */
     valdrin_params params; /* the header's parameters when the header is sound */
     char code[VALDRIN_CODE_INPUT_MAX + 1]; /* the code as read: cleaned, found, joined (first 259 bytes) */
     char text[VALDRIN_TEXT_MAX + 3];       /* the decoded text (it may hold zero bytes: text_length counts) */
@@ -470,9 +471,8 @@ VALDRIN_API int VALDRIN_CALL valdrin_read_next(const char *text, size_t size, co
 
 /* Flags of valdrin_record. */
 enum {
-    VALDRIN_RECORD_READINGS = 1, /* the members of an inspection: key, multiplier, addend, text_length,
-                                    readings (every reading of the header) */
-    VALDRIN_RECORD_NO_TEXT = 2   /* leave out text and text_hex (an inspection) */
+    VALDRIN_RECORD_READINGS = 1 /* an inspection: key, multiplier, addend, text_length and readings (every
+                                   reading of the header) in place of text and text_hex */
 };
 
 /*
@@ -486,10 +486,10 @@ enum {
  *            "lines":[number, number + 1].
  *   out_size capacity of out; VALDRIN_RECORD_SIZE holds every record without
  *            VALDRIN_RECORD_READINGS; with it, 30 bytes more for each reading.
- * Returns the record's length, or E_NULL, E_ARGUMENT, E_BUFFER (nothing
- * written).
+ * Returns the record's length (0 for a blank line), or E_NULL, E_ARGUMENT,
+ * E_BUFFER (out then holds the empty text).
  */
-VALDRIN_API int VALDRIN_CALL valdrin_record(const valdrin_verdict *verdict, const char *name, unsigned long long number,
+VALDRIN_API int VALDRIN_CALL valdrin_record(const valdrin_verdict *verdict, const char *name, size_t number,
                                             unsigned flags, char *out, size_t out_size);
 
 /* A short English text for a status value; never NULL. */
