@@ -408,8 +408,17 @@ public:
     line_scan read();
 
 private:
+    // What a run gives as a code: how many readings of it (as it is, or
+    // without a ':', '=' or '.' at an end) decode to a text that can be a
+    // device ID (any text with any_text), and the last of them.
+    struct verdict_of_run {
+        uint32_t readings = 0;
+        found_code found;
+        uint8_t lead = 0, trail = 0;
+    };
     void scan();
-    void try_run(const run &r);
+    verdict_of_run try_run(const run &r, bool any_text);
+    void accept(const run &r, const verdict_of_run &v);
     // Whether a writer made the n symbols at sym and their text can be a
     // device ID (any text when any_text); the text into text.
     bool decodes(const char *sym, size_t n, bool any_text, char *text, ptrdiff_t *text_size, cipher_params *p);
@@ -426,9 +435,12 @@ private:
     line_scan out_;
     bool content_ = false;
     place first_, last_end_; // the first character that is not blank, and after the last
+    bool search_ = true;
     run longest_;
-    size_t found_ = 0;
+    uint32_t found_ = 0;
     found_code first_found_;
+    run first_run_;
+    uint8_t first_lead_ = 0, first_trail_ = 0;
     place second_found_;
 };
 
@@ -449,32 +461,25 @@ bool reader::decodes(const char *sym, size_t n, bool any_text, char *text, ptrdi
     return false;
 }
 
-void reader::try_run(const run &r)
+reader::verdict_of_run reader::try_run(const run &r, bool any_text)
 {
-    if (r.symbols > longest_.symbols)
-        longest_ = r;
+    verdict_of_run v{};
     if (r.symbols < kHeaderDigits || r.symbols > kMaxCode + 2)
-        return;
+        return v;
     // The subject and the note are written once the line is read: until
-    // then, scratch for the run's symbols and the text of a second code.
+    // then, scratch for the run's symbols and its text.
     char *sym = b_.subject;
     static_assert(kMaxCodeInput + 2 >= kMaxCode + 3 && kSentenceSize > kMaxText);
     run_symbols(segs_, count_, r, sym, kMaxCode + 3);
-    // The whole of a single line as one run is taken whatever its text, as
-    // a bare code always was; one of two lines joined, or a run among other
-    // text, only for a text that can be a device ID.
-    const bool whole = count_ == 1 && r.start == first_ && r.end == last_end_;
-    for (size_t lead = 0; lead < 2; ++lead) {
+    for (uint8_t lead = 0; lead < 2; ++lead) {
         if (lead == 1 && !droppable(sym[0]))
             continue;
-        for (size_t trail = 0; trail < 2; ++trail) {
+        for (uint8_t trail = 0; trail < 2; ++trail) {
             if (trail == 1 && !droppable(sym[r.symbols - 1]))
                 continue;
-            char *text = b_.note;
             ptrdiff_t t;
             cipher_params p;
-            const size_t n = r.symbols - lead - trail;
-            if (!decodes(sym + lead, n, whole && lead + trail == 0, found_ == 0 ? b_.text : text, &t, &p))
+            if (!decodes(sym + lead, r.symbols - lead - trail, any_text && lead + trail == 0, b_.note, &t, &p))
                 continue;
             found_code f{r.start, r.end};
             if (lead == 1)
@@ -484,24 +489,72 @@ void reader::try_run(const run &r)
             // A wrapped code spans the join.
             if (count_ == 2 && !(f.start.seg == 0 && f.end.seg == 1 && f.end.byte > 0))
                 continue;
-            if (found_++ == 0) {
-                first_found_ = f;
-                out_.text_size = static_cast<int32_t>(t);
-                out_.params = p;
-                std::memcpy(b_.code, sym + lead, n);
-                b_.code[n] = '\0';
-                out_.code_size = out_.code_kept = static_cast<uint32_t>(n);
-            } else if (found_ == 2) {
-                second_found_ = f.start;
-            }
+            ++v.readings;
+            v.found = f;
+            v.lead = lead;
+            v.trail = trail;
         }
+    }
+    return v;
+}
+
+void reader::accept(const run &r, const verdict_of_run &v)
+{
+    found_ += v.readings;
+    if (found_ == v.readings && v.readings > 0) {
+        first_found_ = v.found;
+        first_run_ = r;
+        first_lead_ = v.lead;
+        first_trail_ = v.trail;
+    } else if (v.readings > 0 && found_ - v.readings < 2) {
+        second_found_ = v.found.start;
     }
 }
 
+namespace {
+
+// Whether run a, whose text decodes, is rather the start or the end of one
+// code with run b beside it, one foreign character between them (a
+// mistyped symbol: a code cut at a triplet decodes to the start of its
+// text): b does not decode, and the two with that character have the
+// length of a code.
+bool split_code(const run &a, const run &b, uint32_t gap, bool b_decodes)
+{
+    return gap == 1 && !b_decodes && b.symbols > 0 && written_length(a.symbols + 1 + b.symbols);
+}
+
+} // namespace
+
 void reader::scan()
 {
+    // The runs, each judged when the one after it is known: its neighbours
+    // across one character tell a code split by a foreign character from a
+    // code among other text.
+    struct judged {
+        run r;
+        verdict_of_run v;
+        uint32_t gap_before = 0; // characters between it and the run before
+    };
+    judged prev{}, cur{};
+    bool have_cur = false, have_prev = false;
     run open;
     bool in_run = false;
+    uint32_t gap = 0, open_gap = 0;
+    size_t runs = 0;
+    const auto close = [&](const run &r) {
+        ++runs;
+        if (r.symbols > longest_.symbols)
+            longest_ = r;
+        const judged next{r, search_ ? try_run(r, false) : verdict_of_run{}, open_gap};
+        if (have_cur && cur.v.readings > 0 &&
+            !(have_prev && split_code(cur.r, prev.r, cur.gap_before, prev.v.readings > 0)) &&
+            !split_code(cur.r, next.r, next.gap_before, next.v.readings > 0))
+            accept(cur.r, cur.v);
+        prev = cur;
+        have_prev = have_cur;
+        cur = next;
+        have_cur = true;
+    };
     for (cursor c(segs_, count_); !c.done();) {
         const place at = c.here();
         const line_char ch = c.next();
@@ -511,19 +564,59 @@ void reader::scan()
             content_ = true;
             last_end_ = c.here();
         }
+        // A line with control characters or bytes that are no UTF-8 is no
+        // prose: no code is searched for in it.
+        if (ch.what == kind::other && (ch.code_point < 0x20 || ch.code_point == 0x7F))
+            search_ = false;
         if (ch.what == kind::symbol) {
-            if (!in_run)
+            if (!in_run) {
                 open = {at, at, 0};
-            in_run = true;
+                open_gap = gap;
+                in_run = true;
+            }
             ++open.symbols;
             open.end = c.here();
-        } else if (ch.what != kind::invisible && in_run) {
-            in_run = false;
-            try_run(open);
+        } else if (ch.what != kind::invisible) {
+            if (in_run) {
+                in_run = false;
+                gap = 0;
+                close(open);
+            }
+            ++gap;
         }
     }
     if (in_run)
-        try_run(open);
+        close(open);
+    if (have_cur && cur.v.readings > 0 && search_ &&
+        !(have_prev && split_code(cur.r, prev.r, cur.gap_before, prev.v.readings > 0)))
+        accept(cur.r, cur.v);
+    if (!search_) {
+        found_ = 0;
+    }
+    // A line that is one run of symbols is read as a bare code always was:
+    // whatever its text, and as it is, a symbol at its end included. A run
+    // among other text, or one of two lines joined, is taken only for a
+    // text that can be a device ID.
+    if (runs == 1 && count_ == 1 && longest_.start == first_ && longest_.end == last_end_) {
+        found_ = 0;
+        const verdict_of_run v = try_run(longest_, true);
+        if (v.readings > 0 && v.lead + v.trail == 0)
+            accept(longest_, v);
+    }
+    if (found_ == 1) {
+        // The code found, read once more into its buffers.
+        char *sym = b_.subject;
+        run_symbols(segs_, count_, first_run_, sym, kMaxCode + 3);
+        const size_t n = first_run_.symbols - first_lead_ - first_trail_;
+        ptrdiff_t t;
+        cipher_params p;
+        decodes(sym + first_lead_, n, true, b_.text, &t, &p);
+        out_.text_size = static_cast<int32_t>(t);
+        out_.params = p;
+        std::memcpy(b_.code, sym + first_lead_, n);
+        b_.code[n] = '\0';
+        out_.code_size = out_.code_kept = static_cast<uint32_t>(n);
+    }
 }
 
 void reader::take(const found_code &f)
@@ -625,24 +718,30 @@ void reader::diagnose()
             const line_change c{0, 0, 0, 0, 1, fault_char.bytes, fault_char.code_point, 0};
             change_list::put_change_char(s, c);
         }
-        s << " is not a code symbol (character " << static_cast<size_t>(p.character);
-        if (fault_char.bytes == 1)
-            s << ", byte " << static_cast<size_t>(p.byte);
-        else
-            s << ", bytes " << static_cast<size_t>(p.byte) << " to "
-              << static_cast<size_t>(p.byte) + fault_char.bytes - 1;
-        s << " of the line";
-        if (written_length(n)) {
-            if (field == code_field::body)
-                s << ", in text byte " << (fault_index - kHeaderDigits) / 3 + 1;
+        // Where the line is the code as it stands up to the fault, the
+        // place in the line is the symbol's position, as valdrin_explain
+        // words it.
+        const bool as_code = p.line == 1 && static_cast<size_t>(p.character) == fault_index + 1 &&
+                             p.byte == p.character;
+        if (as_code) {
+            s << " is not a code symbol (position " << fault_index + 1;
+        } else {
+            s << " is not a code symbol (character " << static_cast<size_t>(p.character);
+            if (fault_char.bytes == 1)
+                s << ", byte " << static_cast<size_t>(p.byte);
             else
-                s << ", in the header's "
-                  << (field == code_field::key          ? "key"
-                      : field == code_field::multiplier ? "multiplier"
-                                                        : "addend")
-                  << " field";
+                s << ", bytes " << static_cast<size_t>(p.byte) << " to "
+                  << static_cast<size_t>(p.byte) + fault_char.bytes - 1;
+            s << " of the line";
         }
-        s << ")";
+        if (field == code_field::body)
+            s << ", in text byte " << (fault_index - kHeaderDigits) / 3 + 1 << ")";
+        else
+            s << ", in the header's "
+              << (field == code_field::key          ? "key"
+                  : field == code_field::multiplier ? "multiplier"
+                                                    : "addend")
+              << " field)";
         return;
     }
     // Symbols alone: the code's own diagnosis. One too long to keep is

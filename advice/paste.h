@@ -282,12 +282,15 @@ template <class Verdict> size_t read_next_item(std::string_view text, const read
         read_pasted(first, std::string_view(), o, v);
         return a.taken;
     }
-    if (read_pasted(first, std::string_view(), o, v) || v->status == static_cast<int>(read_status::line_length) ||
+    // A line that holds no code, or a code whose text no device ID can be
+    // (a code cut at a triplet decodes to the start of its text), and that
+    // ends in a symbol: the next line may finish it.
+    const bool found = read_pasted(first, std::string_view(), o, v);
+    if ((found && v->suspect == 0) || v->status == static_cast<int>(read_status::line_length) ||
         v->status == static_cast<int>(read_status::ambiguous) || !ended || !could_continue(first)) {
         v->ended = ended ? 1 : 0;
         return a.taken;
     }
-    // A line that holds no code and ends in a symbol: the next may finish it.
     const std::string_view rest(text.data() + a.taken, text.size() - a.taken);
     line_span b = next_line(rest);
     if (!b.whole) {

@@ -146,7 +146,11 @@ ptrdiff_t write_record(const Verdict &v, const record_item &item, unsigned flags
             .raw(",")
             .number(static_cast<long long>(number) + 1)
             .raw("]");
-    if (v.line_character > 0 && (v.changes > 0 || code_fault))
+    // Where the code, or its fault, lies in the line, when that is not
+    // where it lies in the code.
+    const int in_code = v.position > 0 ? v.position : 1;
+    if (v.line_character > 0 &&
+        (v.changes > 0 || (code_fault && (v.line_character != in_code || v.line_byte != in_code))))
         w.raw(",\"line_character\":").number(v.line_character).raw(",\"line_byte\":").number(v.line_byte);
     if (v.changes > 0) {
         w.raw(",\"code\":\"").raw(v.code).raw("\",\"note\":").string(v.note).raw(",\"changes\":[");
