@@ -381,16 +381,17 @@ void region_changes(const segment *segs, size_t count, const place &from, const 
 // mapped, and the join of a wrapped code.
 void inner_changes(const segment *segs, size_t count, const place &from, const place &to, change_list &changes)
 {
-    uint32_t seg = from.seg;
+    uint32_t seg = from.seg, seg_end = from.character;
     for (cursor c(segs, count, from); !c.done() && before(c.here(), to);) {
         const place at = c.here();
         if (at.seg != seg) {
             // Where the first line ended: its line feed.
             const segment &s = segs[seg];
-            changes.add(change_kind::joined, {seg, static_cast<uint32_t>(s.s.size()), 0}, 1, 1, '\n', 0);
+            changes.add(change_kind::joined, {seg, static_cast<uint32_t>(s.s.size()), seg_end}, 1, 1, '\n', 0);
             seg = at.seg;
         }
         const line_char ch = c.next();
+        seg_end = at.character + ch.characters;
         if (ch.what == kind::invisible)
             changes.add(change_kind::removed, at, 1, ch.bytes, ch.code_point, 0);
         else if (ch.mapped)
@@ -525,7 +526,8 @@ void reader::scan()
     // cut at a triplet decodes to the start of its text), when that run does
     // not decode and the two, with that character or without it, have the
     // length of a code. Of the run before the one judged, its length and
-    // whether it decodes are kept.
+    // whether it decodes are kept; of a run judged, the length of its code
+    // (without a ':', '=' or '.' left off its ends) counts.
     struct neighbour {
         uint32_t symbols = 0;
         bool decodes = false;
@@ -550,7 +552,8 @@ void reader::scan()
             longest_ = r;
         const verdict_of_run v = search_ ? try_run(r, false) : verdict_of_run{};
         const neighbour next{r.symbols, v.readings > 0};
-        if (have_cur && cur_v.readings > 0 && !split(cur.symbols, prev, cur_gap) && !split(cur.symbols, next, open_gap))
+        const uint32_t cur_code = cur.symbols - cur_v.lead - cur_v.trail;
+        if (have_cur && cur_v.readings > 0 && !split(cur_code, prev, cur_gap) && !split(cur_code, next, open_gap))
             accept(cur, cur_v);
         prev = {cur.symbols, have_cur && cur_v.readings > 0};
         cur = r;
@@ -590,7 +593,7 @@ void reader::scan()
     }
     if (in_run)
         close(open);
-    if (have_cur && cur_v.readings > 0 && search_ && !split(cur.symbols, prev, cur_gap))
+    if (have_cur && cur_v.readings > 0 && search_ && !split(cur.symbols - cur_v.lead - cur_v.trail, prev, cur_gap))
         accept(cur, cur_v);
     if (!search_) {
         found_ = 0;
@@ -723,7 +726,7 @@ void reader::diagnose()
         // place in the line is the symbol's position, as valdrin_explain
         // words it.
         const bool as_code = p.line == 1 && static_cast<size_t>(p.character) == fault_index + 1 &&
-                             p.byte == p.character;
+                             p.byte == p.character && fault_char.bytes == 1;
         if (as_code) {
             s << " is not a code symbol (position " << fault_index + 1;
         } else {
