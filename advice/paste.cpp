@@ -462,7 +462,7 @@ private:
         ptrdiff_t text_size;
         cipher_params params;
     };
-    bool decodes(std::string_view sym, bool any_text, char *text, decoded *d);
+    bool decodes(std::string_view sym, bool any_text, char *text, decoded *d) const;
     // The code of n symbols at sym, its text (in the note's room) and
     // header, as the code found.
     [[gnu::noinline]] void keep(const char *sym, size_t n, const decoded &d);
@@ -491,7 +491,7 @@ private:
     place second_found_;
 };
 
-bool reader::decodes(std::string_view sym, bool any_text, char *text, decoded *d)
+bool reader::decodes(std::string_view sym, bool any_text, char *text, decoded *d) const
 {
     if (!written_length(sym.size()))
         return false;
