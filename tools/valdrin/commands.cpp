@@ -139,7 +139,7 @@ void items::add_likely(valdrin_verdict &v)
         e.count = valdrin_likely(&p, &s_.now, e.readings, VALDRIN_LIKELY_MAX);
     }
     v.likely = e.count > 0 ? e.count : 0;
-    std::memcpy(v.readings, e.readings, sizeof e.readings);
+    std::memcpy(v.readings, e.readings, static_cast<size_t>(v.likely) * sizeof e.readings[0]);
 }
 
 int items::read_stdin()
@@ -296,6 +296,16 @@ void items::show(const valdrin_verdict &v, const char *kind, unsigned long long 
             flags = VALDRIN_RECORD_READINGS;
             const int readings = valdrin_readings(&v.params, nullptr, 0);
             size += 30 * static_cast<size_t>(readings > 0 ? readings : 0);
+        }
+        // Straight into the output buffer where it has the room; the
+        // records of inspections with many readings go through one of
+        // their own.
+        if (size <= output::kCapacity) {
+            char *p = out_.room(size);
+            const int n = valdrin_record(&v, kind, static_cast<size_t>(number), flags, p, size);
+            if (n > 0)
+                out_.commit(p + n);
+            return;
         }
         if (record_.size() < size)
             record_.resize(size);
