@@ -110,11 +110,14 @@ constexpr export_row kExports[] = {
     {16, "valdrin_explain"},
     {17, "valdrin_time_from_text"},
     {18, "valdrin_time_to_text"},
-    {40, "valdrin_time_explain"},
-    {41, "valdrin_explain_length"},
-    {42, "valdrin_now"},
+    {19, "valdrin_read_line"},
+    {20, "valdrin_read_next"},
+    {21, "valdrin_record"},
+    {22, "valdrin_time_explain"},
+    {23, "valdrin_explain_length"},
+    {24, "valdrin_now"},
 };
-constexpr WORD kLastOrdinal = 42;
+constexpr WORD kLastOrdinal = 24;
 
 TEST_F(Dll, EveryOrdinalAndItsNameGiveTheSameAddress)
 {
@@ -193,7 +196,7 @@ TEST_F(Dll, TrustCallsByOrdinal)
     EXPECT_STREQ(sentence, "'#' is not a code symbol (position 17, in the header's multiplier field)");
     EXPECT_EQ(d.status, VALDRIN_E_SYMBOL);
     using length_fn = int (*)(size_t, valdrin_diagnosis *, char *, size_t);
-    ASSERT_GT(as<length_fn>(by_ordinal(41))(300000, &d, sentence, sizeof sentence), 0);
+    ASSERT_GT(as<length_fn>(by_ordinal(23))(300000, &d, sentence, sizeof sentence), 0);
     EXPECT_STREQ(sentence, "the code has 300000 symbols, too many: the longest, for a text of 73 bytes, has 258");
     EXPECT_EQ(d.status, VALDRIN_E_CODE_LENGTH);
     valdrin_suggestion s[4];
@@ -233,13 +236,46 @@ TEST_F(Dll, TimeTextCallsByOrdinal)
     EXPECT_STREQ(text, "30828-01-01T00:00:00.000Z");
     using explain_fn = int (*)(const char *, char *, size_t);
     char sentence[VALDRIN_SENTENCE_SIZE];
-    EXPECT_GT(as<explain_fn>(by_ordinal(40))("2024-02-30T00:00:00Z", sentence, sizeof sentence), 0);
+    EXPECT_GT(as<explain_fn>(by_ordinal(22))("2024-02-30T00:00:00Z", sentence, sizeof sentence), 0);
     EXPECT_STREQ(sentence, "February 2024 has no day 30 (character 9)");
     using now_fn = int (*)(valdrin_time *);
     valdrin_time now{};
-    ASSERT_EQ(as<now_fn>(by_ordinal(42))(&now), VALDRIN_OK);
+    ASSERT_EQ(as<now_fn>(by_ordinal(24))(&now), VALDRIN_OK);
     EXPECT_GE(now.year, 2024);
-    EXPECT_EQ(as<now_fn>(by_ordinal(42))(nullptr), VALDRIN_E_NULL);
+    EXPECT_EQ(as<now_fn>(by_ordinal(24))(nullptr), VALDRIN_E_NULL);
+}
+
+// The reading of pasted lines, by its ordinals: a code in quotes after a
+// label, a code wrapped over two lines, and the record, in the layout the
+// header gives on every platform.
+TEST_F(Dll, ReadingCallsByOrdinal)
+{
+    using encrypt_from_fn = int (*)(const char *, const valdrin_time *, valdrin_time *, char *, size_t);
+    using read_line_fn = int (*)(const char *, size_t, const valdrin_time *, unsigned, valdrin_verdict *);
+    using read_next_fn = int (*)(const char *, size_t, const valdrin_time *, unsigned, valdrin_verdict *);
+    using record_fn = int (*)(const valdrin_verdict *, const char *, size_t, unsigned, char *, size_t);
+    static_assert(sizeof(valdrin_verdict) == 6860 && offsetof(valdrin_verdict, suggestion) == 1356);
+    const valdrin_time at{2024, 5, 17, 19, 35, 0, 0};
+    char code[VALDRIN_CODE_MAX + 1];
+    ASSERT_GT(as<encrypt_from_fn>(by_ordinal(10))("PCI\\VEN_8086&DEV_15B8", &at, nullptr, code, sizeof code), 76);
+    const std::string c = code;
+    static valdrin_verdict v;
+    const std::string line = "Device code: \xE2\x80\x9C" + c + "\xE2\x80\x9D.";
+    EXPECT_EQ(as<read_line_fn>(by_ordinal(19))(line.data(), line.size(), &at, VALDRIN_READ_LIKELY, &v), VALDRIN_OK);
+    EXPECT_EQ(v.ok, 1);
+    EXPECT_EQ(std::string(v.text, static_cast<size_t>(v.text_length)), "PCI\\VEN_8086&DEV_15B8");
+    EXPECT_EQ(v.changes, 2);
+    EXPECT_EQ(v.line_character, 15);
+    EXPECT_EQ(v.line_byte, 17);
+    const std::string text = c.substr(0, 76) + "\r\n" + c.substr(76) + "\r\n";
+    EXPECT_EQ(as<read_next_fn>(by_ordinal(20))(text.data(), text.size(), &at, 0, &v), static_cast<int>(text.size()));
+    EXPECT_EQ(v.lines, 2);
+    static char record[VALDRIN_RECORD_SIZE];
+    const int n = as<record_fn>(by_ordinal(21))(&v, "line", 5, 0, record, sizeof record);
+    ASSERT_GT(n, 0);
+    EXPECT_EQ(std::string(record).rfind("{\"line\":5,\"ok\":true,\"text\":\"PCI\\\\VEN_8086&DEV_15B8\"", 0), 0u)
+        << record;
+    EXPECT_NE(std::string(record).find("\"lines\":[5,6]"), std::string::npos) << record;
 }
 
 TEST_F(Dll, LoadsAgainAfterItIsReleased)
