@@ -527,7 +527,8 @@ void reader::scan()
     // not decode and the two, with that character or without it, have the
     // length of a code. Of the run before the one judged, its length and
     // whether it decodes are kept; of a run judged, the length of its code
-    // (without a ':', '=' or '.' left off its ends) counts.
+    // counts, alone and with the ':', '=' or '.' left off its end toward
+    // the neighbour.
     struct neighbour {
         uint32_t symbols = 0;
         bool decodes = false;
@@ -541,9 +542,15 @@ void reader::scan()
     bool in_run = false;
     uint32_t gap = 0, open_gap = 0;
     size_t runs = 0;
-    const auto split = [](uint32_t a, const neighbour &b, uint32_t between) {
-        return between == 1 && !b.decodes && b.symbols > 0 &&
-               (written_length(a + 1 + b.symbols) || written_length(a + b.symbols));
+    const auto split_at = [](uint32_t a, const neighbour &b) {
+        return written_length(a + 1 + b.symbols) || written_length(a + b.symbols);
+    };
+    // kept_toward: the symbols left off the code's end toward b, which lie
+    // between the two.
+    const auto split = [&](const run &r, const verdict_of_run &v, const neighbour &b, uint32_t between,
+                           uint32_t kept_toward) {
+        const uint32_t code = r.symbols - v.lead - v.trail;
+        return between == 1 && !b.decodes && b.symbols > 0 && (split_at(code, b) || split_at(code + kept_toward, b));
     };
     const auto close = [&](const run &r) __attribute__((always_inline))
     {
@@ -552,8 +559,8 @@ void reader::scan()
             longest_ = r;
         const verdict_of_run v = search_ ? try_run(r, false) : verdict_of_run{};
         const neighbour next{r.symbols, v.readings > 0};
-        const uint32_t cur_code = cur.symbols - cur_v.lead - cur_v.trail;
-        if (have_cur && cur_v.readings > 0 && !split(cur_code, prev, cur_gap) && !split(cur_code, next, open_gap))
+        if (have_cur && cur_v.readings > 0 && !split(cur, cur_v, prev, cur_gap, cur_v.lead) &&
+            !split(cur, cur_v, next, open_gap, cur_v.trail))
             accept(cur, cur_v);
         prev = {cur.symbols, have_cur && cur_v.readings > 0};
         cur = r;
@@ -593,7 +600,7 @@ void reader::scan()
     }
     if (in_run)
         close(open);
-    if (have_cur && cur_v.readings > 0 && search_ && !split(cur.symbols - cur_v.lead - cur_v.trail, prev, cur_gap))
+    if (have_cur && cur_v.readings > 0 && search_ && !split(cur, cur_v, prev, cur_gap, cur_v.lead))
         accept(cur, cur_v);
     if (!search_) {
         found_ = 0;
