@@ -316,6 +316,9 @@ namespace Valdrin
                 LineStatus(Native.valdrin_read_line(&none, (UIntPtr)(ulong)size, n, (uint)flags, v));
         }
 
+        [ThreadStatic]
+        private static byte[] recordRoom;
+
         internal static string RecordOf(Verdict verdict, string name, long number)
         {
             if (number < 1)
@@ -335,7 +338,9 @@ namespace Valdrin
                 }
                 n[name.Length] = 0;
             }
-            byte[] output = new byte[Native.RecordSize];
+            // The record's room, kept by each thread: allocating and
+            // clearing 32 KiB a record cost more than writing it.
+            byte[] output = recordRoom ?? (recordRoom = new byte[Native.RecordSize]);
             int length;
             fixed (byte* v = verdict.Raw)
             fixed (byte* o = output)
