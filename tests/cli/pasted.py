@@ -157,8 +157,8 @@ def judge(case, code, text, records, problems, where):
     ]
     for key, check in checks:
         if key in e and not check(e[key]):
-            problems.append("%s: %s=%s expected, the record is %s" % (where, key.decode(), e[key].decode(),
-                                                                    json.dumps(r)[:600]))
+            problems.append("%s: %s=%s expected, the record is %s"
+                            % (where, key.decode(), e[key].decode(), json.dumps(r)[:600]))
             return False
     return True
 
