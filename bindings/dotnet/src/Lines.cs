@@ -7,7 +7,7 @@ using System.Text;
 
 namespace Valdrin
 {
-    /// <summary>Flags of <see cref="M:Valdrin.Codes.ReadLine(System.String,Valdrin.ReadFlags,System.Nullable{Valdrin.Reading})"/>
+    /// <summary>Flags of <see cref="Codes.ReadLine(string, ReadFlags, Reading?)"/>
     /// and the ReadLines calls (<c>VALDRIN_READ_*</c>); the values never change.</summary>
     [Flags]
     public enum ReadFlags
@@ -197,7 +197,7 @@ namespace Valdrin
         /// <summary>The library's reading of one line given as bytes, read as they are: a zero byte or a byte
         /// that is no UTF-8 is a character of the line, named where it is.</summary>
         /// <param name="line">The line's bytes.</param>
-        /// <param name="flags">As <see cref="M:Valdrin.Codes.ReadLine(System.String,Valdrin.ReadFlags,System.Nullable{Valdrin.Reading})"/> takes them.</param>
+        /// <param name="flags">As <see cref="Codes.ReadLine(string, ReadFlags, Reading?)"/> takes them.</param>
         /// <param name="now">The time the likely reading is judged from; the current time when null.</param>
         /// <exception cref="ArgumentNullException">line is null.</exception>
         /// <exception cref="ValdrinException">As the string overload.</exception>
@@ -219,7 +219,8 @@ namespace Valdrin
         /// (<see cref="Verdict.Lines"/> 2), a blank line an item with <see cref="Verdict.Blank"/>, so that the
         /// lines stay aligned. A UTF-8 byte order mark at the start is the text's, not its first line's.
         /// The items are read as they are asked for.</summary>
-        /// <param name="text">The text, read as UTF-8 as <see cref="M:Valdrin.Codes.ReadLine(System.String,Valdrin.ReadFlags,System.Nullable{Valdrin.Reading})"/> reads a line.</param>
+        /// <param name="text">The text, read as UTF-8 as
+        /// <see cref="Codes.ReadLine(string, ReadFlags, Reading?)"/> reads a line.</param>
         /// <param name="flags"><see cref="ReadFlags.Strict"/>, <see cref="ReadFlags.Likely"/> (the default),
         /// <see cref="ReadFlags.Header"/>.</param>
         /// <param name="now">The time the likely reading is judged from; the current time when null.</param>

@@ -311,9 +311,10 @@ namespace Valdrin.Tests
             }
             // Items across the chunks of text are those of each line alone,
             // from a reader whose reads end inside a surrogate pair too.
-            var lines = Enumerable.Range(0, 3001).Select(k => k % 3 == 2 ? "" : "\u201c" + Code + "\u201d \ud83d\ude00");
+            string quoted = "\u201c" + Code + "\u201d \ud83d\ude00";
+            var lines = Enumerable.Range(0, 3001).Select(k => k % 3 == 2 ? "" : quoted);
             string many = string.Join("\n", lines);
-            string one = Codes.ReadLine("\u201c" + Code + "\u201d \ud83d\ude00", ReadFlags.None).ToRecord(null, 1);
+            string one = Codes.ReadLine(quoted, ReadFlags.None).ToRecord(null, 1);
             int n = 0;
             foreach (Verdict v in Codes.ReadLines(new StringReader(many), ReadFlags.None))
             {

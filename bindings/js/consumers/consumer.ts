@@ -91,7 +91,8 @@ expect(pasted.ok && pasted.text === id && kinds.every((k) => k === 'cut'), 'read
 const json = record(`"${code}"`, { now: at, strict: true });
 expect(json !== null && json.ok === false && json.line === 1, 'record');
 const items: LineItem[] = readLines(`${code}\n\n${code}\n`, { likely: false });
-expect(items.length === 3 && items[1].record === null && items[2].line === 3, 'readLines: a blank line is an item with no record');
+expect(items.length === 3 && items[1].record === null && items[2].line === 3,
+       'readLines: a blank line is an item with no record');
 
 const build: 'simd' | 'portable' = wasmBuild;
 console.log(`valdrin ${version} (${build}) from TypeScript: ${id} -> ${code}`);

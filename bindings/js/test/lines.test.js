@@ -51,7 +51,8 @@ function deviceIds(count) {
 const bytesOf = (s) => Buffer.from(s, 'latin1');
 function unescape(field) {
   return field.replace(/\\(\\|x[0-9A-Fa-f]{2}|n|r|t)/g,
-                       (_, e) => ({ '\\': '\\', n: '\n', r: '\r', t: '\t' })[e] ?? String.fromCharCode(parseInt(e.slice(1), 16)));
+                       (_, e) => ({ '\\': '\\', n: '\n', r: '\r', t: '\t' })[e] ??
+                                 String.fromCharCode(parseInt(e.slice(1), 16)));
 }
 function expand(template, code, id) {
   let out = '';
@@ -164,7 +165,8 @@ test('the package\'s tables are the header\'s: statuses, fields, edits, change k
     const wanted = [null];
     for (const [name, value] of values(prefix)) if (value > 0) wanted[value] = name.toLowerCase();
     assert.deepEqual(names, wanted, list);
-    const members = types.match(new RegExp(`type ${union} = ([^;]*);`))[1].match(/'[a-z]+'/g).map((s) => s.slice(1, -1));
+    const members = types.match(new RegExp(`type ${union} = ([^;]*);`))[1].match(/'[a-z]+'/g)
+      .map((s) => s.slice(1, -1));
     assert.deepEqual(members, wanted.slice(1), union);
   }
   // The read flags and the layout sizes the package relies on.
@@ -219,9 +221,10 @@ test('options: strict refuses a line that needed cleaning, likely is asked for, 
   assert.throws(() => readLine(code, { strict: 'yes' }), TypeError);
   assert.throws(() => readLine(42), TypeError);
   assert.throws(() => readLine(code, { now: 'today' }), TypeError);
-  assert.throws(() => readLine(code, { now: new Date(NaN) }), (e) => e instanceof ValdrinError && e.status === Status.E_CLOCK);
+  const status = (s) => (e) => e instanceof ValdrinError && e.status === s;
+  assert.throws(() => readLine(code, { now: new Date(NaN) }), status(Status.E_CLOCK));
   assert.throws(() => record(code, { number: 0 }), TypeError);
-  assert.throws(() => record(code, { name: 'Line' }), (e) => e instanceof ValdrinError && e.status === Status.E_ARGUMENT);
+  assert.throws(() => record(code, { name: 'Line' }), status(Status.E_ARGUMENT));
 });
 
 test('records: the library\'s object, named as asked; null for a blank line', () => {
@@ -250,6 +253,10 @@ test('readLines: blank lines, wrapped codes, CRLF, a long line, a text that span
   const all = readLines(many, { likely: false });
   assert.equal(all.length, 2000);
   const one = readLine(`"${code}"`, { likely: false });
-  for (const item of all) assert.deepEqual(item.verdict, item.verdict.blank ? item.verdict : { ...one, ended: item.verdict.ended });
+  all.forEach((item, k) => {
+    assert.equal(item.line, k + 1);
+    assert.equal(item.verdict.blank, k % 3 === 2, `line ${k + 1}`);
+    if (!item.verdict.blank) assert.deepEqual(item.verdict, { ...one, ended: k + 1 < all.length }, `line ${k + 1}`);
+  });
   assert.deepEqual(readLines(''), []);
 });
