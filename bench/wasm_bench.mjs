@@ -11,6 +11,12 @@
 //                  that does not carry the ID throws, as the package does
 //                  (`not_carried` counts the inputs that do so; the native
 //                  call refuses the same inputs)
+//   js/readLine    the package's readLine(code, {likely: false}): the
+//                  library's reading of a pasted line, the verdict as an
+//                  object; js/readLine/quoted the same code in quotes, which
+//                  the library finds and cuts out
+//   js/readLines   the package's readLines over a text of kLinesPerText codes,
+//                  one a line, records included; the figure is per line
 //   js/copies      what js/decrypt does beside the module's call: the code
 //                  copied in with TextEncoder.encodeInto, the text read out
 //                  with Node's Latin-1 read of the memory; no target, it
@@ -73,6 +79,12 @@ const encoder = new TextEncoder();
 const scratch = new Uint8Array(memory.buffer, take(264), 264);
 const memoryBytes = Buffer.from(memory.buffer);
 
+// Texts of kLinesPerText codes, one a line, for js/readLines.
+const kLinesPerText = 100;
+const texts = Array.from({ length: Math.ceil(codes.length / kLinesPerText) },
+                         (_, j) => codes.slice(j * kLinesPerText, (j + 1) * kLinesPerText).join('\n'));
+const textLines = texts.map((t) => t.split('\n').length);
+
 let sink = 0;
 const cases = {
   'wasm/decrypt': (i) => { sink += lib.valdrin_decrypt(codeAt[i], out, 74); },
@@ -81,6 +93,9 @@ const cases = {
   'js/copies': (i) => {
     sink += encoder.encodeInto(codes[i], scratch).written + memoryBytes.latin1Slice(idAt[i], idAt[i] + ids[i].length).length;
   },
+  'js/readLine': (i) => { sink += valdrin.readLine(codes[i], { likely: false }).textLength; },
+  'js/readLine/quoted': (i) => { sink += valdrin.readLine(`"${codes[i]}"`, { likely: false }).textLength; },
+  'js/readLines': (i) => { sink += valdrin.readLines(texts[i % texts.length], { likely: false }).length; },
   'js/attempt': (i) => {
     try {
       sink += valdrin.encrypt(ids[i], { at, exact: true }).length;
@@ -113,6 +128,8 @@ for (const [name, f] of Object.entries(cases)) {
   const runs = Array.from({ length: Number(reps) }, () => block(f, n)).sort((a, b) => a - b);
   result[name] = { ns: runs[runs.length >> 1], calls: n, repetitions: runs.length };
 }
+// js/readLines per line.
+result['js/readLines'].ns /= textLines.reduce((a, b) => a + b, 0) / textLines.length;
 result.not_carried = idAt.filter((at) => lib.valdrin_encrypt_at(at, time, out, 259) < 0).length;
 result.inputs = ids.length;
 result.sink = sink;

@@ -5,7 +5,9 @@
 # repetitions, and its ratio to the native valdrin_decrypt (target: at most
 # 3); a bare P/Invoke of valdrin_decrypt on bytes made beforehand beside it,
 # with no target, which shows what the call across costs without the
-# strings. The native benchmark writes the IDs and codes it measures; the
+# strings; then Codes.ReadLine (a bare code, a quoted one) and
+# Codes.ReadLines per line, with no target. The native benchmark writes the
+# IDs and codes it measures; the
 # .NET one reads them. The output stays in build/default/bindings/dotnet/bench/.
 #   VALDRIN_BENCH_REPETITIONS  repetitions of each case (default 7)
 #   --smoke                    one short repetition, to show the benchmark
@@ -45,7 +47,8 @@ target = 3
 print(f"{dotnet['inputs']} codes, {dotnet['repetitions']} repetitions, Mono")
 print(f"{'case':<28}{'native ns':>11}{'.NET ns':>10}{'ratio':>8}  target")
 ok = True
-for case, held_to in (("dotnet/decrypt", target), ("pinvoke/decrypt", None)):
+for case, held_to in (("dotnet/decrypt", target), ("pinvoke/decrypt", None), ("dotnet/ReadLine", None),
+                      ("dotnet/ReadLine/quoted", None), ("dotnet/ReadLines", None)):
     ns = dotnet[case]["ns"]
     line = f"{case:<28}{native:>11.1f}{ns:>10.1f}{ns / native:>8.2f}"
     if held_to is not None:

@@ -6,7 +6,9 @@
 # ratios to the native calls: valdrin-simd.wasm, the build the npm package
 # runs where the engine has SIMD, called straight (target: at most 1.5) and
 # through the package's calls, strings in and out (target: at most 3); the
-# portable valdrin.wasm beside them, with no target. The native benchmark
+# portable valdrin.wasm beside them, with no target; then the package's
+# readLine (a bare code, a quoted one) and readLines per line, with no
+# target. The native benchmark
 # writes the IDs and codes it measures; the WebAssembly one reads them. The
 # output stays in build/wasm/bench/.
 #   VALDRIN_BENCH_REPETITIONS  repetitions of each case (default 7)
@@ -66,6 +68,12 @@ for build, wasm in builds.items():
 n = native["decrypt/library"]
 w = builds["simd"]["js/copies"]["ns"]
 print(f"{'copies alone (js)':<24}{n:>11.1f}{w:>10.1f}{w / n:>8.2f}  -")
+# The reading of pasted lines through the package, against the native
+# decrypt of the same codes: no target.
+for build, wasm in builds.items():
+    for case in ("js/readLine", "js/readLine/quoted", "js/readLines"):
+        w = wasm[case]["ns"]
+        print(f"{build + ' ' + case:<24}{n:>11.1f}{w:>10.1f}{w / n:>8.2f}  -")
 if smoke:
     print("smoke run: one short repetition, the target not held")
     sys.exit(0)

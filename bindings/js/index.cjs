@@ -21,6 +21,9 @@ const Status = Object.freeze({
   E_CLOCK: -8,
   E_NOT_CARRIED: -9,
   E_TIME_TEXT: -10,
+  E_LINE_LENGTH: -11,
+  E_AMBIGUOUS: -12,
+  E_ARGUMENT: -13,
 });
 
 // VALDRIN_FIELD_* in order: the part of a code string a diagnosis names.
@@ -585,6 +588,252 @@ function formatTime(at) {
   return latin1(kOut, ok(lib.valdrin_time_to_text(kTime, kOut, kOutSize)));
 }
 
+// ---------------------------------------------------------------------------
+// Lines as people paste them: the library's one reading of a line
+// (valdrin_read_line, valdrin_read_next) and its record (valdrin_record).
+// The package turns a string into UTF-8 and back and copies bytes; what a
+// line holds, what was cleaned, what a blank line is and what the record
+// says are the library's.
+
+// VALDRIN_CHANGE_* in order: what cleaning or finding did to a line.
+const kChanges = [null, 'removed', 'mapped', 'cut', 'joined'];
+// Flags of valdrin_read_line and valdrin_read_next (valdrin.h).
+const kRead = Object.freeze({ STRICT: 1, LIKELY: 2, HEADER: 4, MORE: 8 });
+// VALDRIN_LINE_MAX: a longer line is refused by its size, none of it read.
+const kLineMax = 4096;
+// The C layout of valdrin_verdict and valdrin_change (valdrin.h).
+const kVerdict = {
+  size: 6860, params: 72, code: 84, text: 344, sentence: 420, note: 676, change: 932, readings: 1188,
+  suggestion: 1356,
+};
+const kChangeSize = 32;
+const kChangesMax = 8;
+const kVerdictSuggestions = 16;
+// VALDRIN_RECORD_SIZE holds every record of a line.
+const kRecordSize = 32768;
+// The text valdrin_read_next reads from at a time: far more than the two
+// longest lines an item can take, so that every item fits whole.
+const kChunkSize = 65536;
+
+// The line reading's places, in the results' space (calls never overlap):
+// the verdict, the record, then the line or the chunk of text.
+function linePlaces() {
+  const verdict = kResults;
+  const record = verdict + kVerdict.size + 4;
+  const line = record + kRecordSize;
+  reserve(line + kChunkSize);
+  return { verdict, record, line };
+}
+
+// A string's UTF-8 bytes. A lone surrogate, which no UTF-8 holds, goes in
+// as the three bytes of its unit (ED A0 80 to ED BF BF), bytes that are no
+// UTF-8, so the library names it as a character it cannot read rather than
+// meeting a stand-in.
+function utf8(text) {
+  if (typeof text.isWellFormed !== 'function' || text.isWellFormed()) return encoder.encode(text);
+  const parts = [];
+  let from = 0;
+  for (let i = 0; i < text.length; ++i) {
+    const c = text.charCodeAt(i);
+    if (c < 0xd800 || c > 0xdfff) continue;
+    const d = i + 1 < text.length ? text.charCodeAt(i + 1) : 0;
+    if (c <= 0xdbff && d >= 0xdc00 && d <= 0xdfff) {
+      ++i;
+      continue;
+    }
+    parts.push(encoder.encode(text.slice(from, i)), Uint8Array.of(0xed, 0xa0 | ((c >> 6) & 0x1f), 0x80 | (c & 0x3f)));
+    from = i + 1;
+  }
+  parts.push(encoder.encode(text.slice(from)));
+  const out = new Uint8Array(parts.reduce((n, p) => n + p.length, 0));
+  let at = 0;
+  for (const p of parts) {
+    out.set(p, at);
+    at += p.length;
+  }
+  return out;
+}
+
+// A line or a text as bytes: a string as UTF-8, a Uint8Array (a Buffer
+// too) as it is.
+function lineBytes(line, what) {
+  if (typeof line === 'string') return utf8(line);
+  if (line instanceof Uint8Array) return line;
+  throw new TypeError(`${what} is a string or a Uint8Array`);
+}
+
+// The flags and the time of the options { now, strict, likely, header }:
+// the likely reading is given unless `likely` is false, judged from `now`
+// (default: the current time).
+function readFlags(options) {
+  if (options === null || typeof options !== 'object') throw new TypeError('the options are an object');
+  const { now, strict = false, likely: wantLikely = true, header = false } = options;
+  for (const [name, v] of [['strict', strict], ['likely', wantLikely], ['header', header]])
+    if (typeof v !== 'boolean') throw new TypeError(`\`${name}\` is true or false`);
+  let flags = (strict ? kRead.STRICT : 0) | (header ? kRead.HEADER : 0);
+  if (wantLikely) {
+    flags |= kRead.LIKELY;
+    writeTime(kTime, now === undefined ? Date.now() : timeArgument(now, 'now'));
+  }
+  return flags;
+}
+
+// The verdict at `at` as a plain object: the members of valdrin_verdict
+// under their JavaScript names, texts as strings (byte b as U+00bb, as
+// decrypt gives them), changes and suggestions as arrays.
+function verdictAt(at) {
+  const v = at >> 2;
+  const n = (k) => i32[v + k];
+  const textLength = n(14);
+  const changes = [];
+  for (let i = 0, c = (at + kVerdict.change) >> 2; i < Math.min(n(15), kChangesMax); ++i, c += kChangeSize >> 2) {
+    changes.push({
+      kind: kChanges[i32[c]], line: i32[c + 1], character: i32[c + 2], byte: i32[c + 3], characters: i32[c + 4],
+      bytes: i32[c + 5], codePoint: i32[c + 6] < 0 ? null : i32[c + 6],
+      symbol: i32[c + 7] === 0 ? null : String.fromCharCode(i32[c + 7]),
+    });
+  }
+  const suggestions = [];
+  for (let i = 0, s = at + kVerdict.suggestion; i < Math.min(n(16), kVerdictSuggestions); ++i, s += kSuggestion.size) {
+    suggestions.push({
+      code: cString(s + kSuggestion.code), text: cString(s + kSuggestion.text),
+      edit: kEdits[i32[(s + kSuggestion.edit) >> 2]], position: i32[(s + kSuggestion.position) >> 2],
+    });
+  }
+  let likelyReading = undefined;
+  if (n(17) === 0) likelyReading = null;
+  else if (n(17) > 0) {
+    const all = Array.from({ length: n(17) }, (_, i) => readTime(at + kVerdict.readings + kTimeSize * i));
+    likelyReading = { reading: all[0], alternatives: all.slice(1) };
+  }
+  const p = (at + kVerdict.params) >> 2;
+  return {
+    status: n(0), ok: n(1) !== 0, blank: n(2) !== 0, refused: n(3) !== 0, lines: n(4), ended: n(5) !== 0,
+    field: kFields[n(6)] ?? null, position: n(7), length: n(8), lineCharacter: n(9), lineByte: n(10),
+    suspect: n(11) === 0 ? null : { position: n(11), byte: n(12) },
+    code: latin1(at + kVerdict.code, Math.min(n(13), kVerdict.text - kVerdict.code - 1)), codeLength: n(13),
+    text: textLength < 0 ? null : latin1(at + kVerdict.text, textLength), textLength,
+    sentence: cString(at + kVerdict.sentence), note: cString(at + kVerdict.note),
+    changes, changeCount: n(15), suggestions, suggestionCount: n(16),
+    likely: likelyReading, params: { key: i32[p], multiplier: i32[p + 1], addend: i32[p + 2] },
+  };
+}
+
+// valdrin_record of the verdict at `at`: the JSON text, '' for a blank line.
+function recordAt(at, places, name, number) {
+  const n = ok(lib.valdrin_record(at, name === null ? 0 : places.name, number, 0, places.record, kRecordSize));
+  return n === 0 ? '' : utf8Decoder.decode(u8.subarray(places.record, places.record + n));
+}
+const utf8Decoder = new TextDecoder();
+
+// The record's member name laid out after the line's place, the library
+// checks it (1 to 16 lower-case letters or '_').
+function putName(places, name) {
+  if (name === null) return;
+  if (typeof name !== 'string' || name.length > 64) throw new ValdrinError(Status.E_ARGUMENT);
+  places.name = places.line + kChunkSize - 80;
+  putAscii(places.name, name);
+}
+
+function putAscii(at, s) {
+  for (let i = 0; i < s.length; ++i) u8[at + i] = s.charCodeAt(i) <= 0x7f ? s.charCodeAt(i) : 0x7f;
+  u8[at + s.length] = 0;
+}
+
+// valdrin_read_line returns the verdict's status, or one of these, which
+// write no verdict: the call's own faults.
+function readLineStatus(status) {
+  if (status === Status.E_NULL || status === Status.E_ARGUMENT || status === Status.E_CLOCK)
+    throw new ValdrinError(status);
+}
+
+// valdrin_read_line of one line into the verdict's place.
+function readOne(line, options, places) {
+  const bytes = lineBytes(line, 'a line');
+  const flags = readFlags(options);
+  // A line longer than the library reads is refused by its size: only its
+  // start is copied, and its whole size given.
+  const kept = Math.min(bytes.length, kLineMax + 1);
+  u8.set(bytes.subarray(0, kept), places.line);
+  readLineStatus(lib.valdrin_read_line(places.line, bytes.length, kTime, flags, places.verdict));
+}
+
+/**
+ * The library's reading of one line as a person pastes it: a string (read
+ * as UTF-8) or its bytes. The verdict as a plain object: ok, status, the
+ * text, the fault and its place, the suspect byte, the sentence, what
+ * cleaning or finding changed, suggestions and the likely reading.
+ */
+function readLine(line, options = {}) {
+  const places = linePlaces();
+  readOne(line, options, places);
+  return verdictAt(places.verdict);
+}
+
+/**
+ * The JSON record of one line, the object valdrin_record writes (as
+ * `valdrin decrypt --json` does), parsed; null for a blank line. `name` and
+ * `number` name the item ("line", 1 by default; null for no name).
+ */
+function record(line, options = {}) {
+  const { name = 'line', number = 1 } = options;
+  if (!Number.isSafeInteger(number) || number < 1) throw new TypeError('`number` is an integer from 1 on');
+  const places = linePlaces();
+  readOne(line, options, places);
+  putName(places, name);
+  const json = recordAt(places.verdict, places, name, number);
+  return json === '' ? null : JSON.parse(json);
+}
+
+/**
+ * Every item of a text of many lines (a file, a paste), as
+ * `valdrin decrypt --json` reads standard input: each with `line` (its
+ * first line, from 1), `verdict` and `record` (null for a blank line). A
+ * code wrapped over two lines is one item; a blank line is an item with
+ * `verdict.blank`, so that the lines stay aligned. A UTF-8 byte order mark
+ * at the start of the text is the text's, not its first line's.
+ */
+function readLines(text, options = {}) {
+  let bytes = lineBytes(text, 'a text');
+  const flags = readFlags(options);
+  if (bytes.length >= 3 && bytes[0] === 0xef && bytes[1] === 0xbb && bytes[2] === 0xbf) bytes = bytes.subarray(3);
+  const places = linePlaces();
+  putName(places, 'line');
+  const items = [];
+  let number = 1;
+  let start = 0;  // where the chunk in the module's memory begins in bytes
+  let held = 0;   // bytes of the chunk laid out
+  let at = 0;     // the next item, in bytes
+  while (at < bytes.length) {
+    if (at + kLineMax * 2 + 2 > start + held && start + held < bytes.length) {
+      // The chunk runs low: the text from the next item on goes in.
+      start = at;
+      held = Math.min(bytes.length - start, kChunkSize - 128);
+      u8.set(bytes.subarray(start, start + held), places.line);
+    }
+    const more = start + held < bytes.length ? kRead.MORE : 0;
+    const taken = ok(lib.valdrin_read_next(places.line + (at - start), start + held - at, kTime, flags | more,
+                                           places.verdict));
+    if (taken === 0) throw new Error('valdrin_read_next read no item from a chunk that holds one');
+    at += taken;
+    const v = places.verdict >> 2;
+    if (i32[v] === Status.E_LINE_LENGTH && i32[v + 5] === 0) {
+      // The rest of a line too long to hold a code is counted (its line
+      // feed, and a CR before it, are not the line's), so that the library
+      // names the whole line's length.
+      const lf = bytes.indexOf(10, at);
+      const rest = lf < 0 ? bytes.length - at : lf - at - (lf > at && bytes[lf - 1] === 13 ? 1 : 0);
+      readLineStatus(lib.valdrin_read_line(places.line, taken + rest, kTime, flags, places.verdict));
+      at = lf < 0 ? bytes.length : lf + 1;
+    }
+    const verdict = verdictAt(places.verdict);
+    const json = recordAt(places.verdict, places, 'line', number);
+    items.push({ line: number, verdict, record: json === '' ? null : JSON.parse(json) });
+    number += Math.max(1, verdict.lines);
+  }
+  return items;
+}
+
 /** The library's version, "1.0.1.2". */
 const version = cString(lib.valdrin_version());
 
@@ -609,4 +858,7 @@ module.exports = {
   formatTime,
   version,
   wasmBuild,
+  readLine,
+  readLines,
+  record,
 };

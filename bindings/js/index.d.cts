@@ -14,8 +14,11 @@ export declare const Status: Readonly<{
   E_CLOCK: -8;
   E_NOT_CARRIED: -9;
   E_TIME_TEXT: -10;
+  E_LINE_LENGTH: -11;
+  E_AMBIGUOUS: -12;
+  E_ARGUMENT: -13;
 }>;
-/** One of the status values: 0, -1, ... -10. */
+/** One of the status values: 0, -1, ... -13. */
 export type StatusValue = (typeof Status)[keyof typeof Status];
 /** The error status values, every one but OK. */
 export type ErrorStatus = Exclude<StatusValue, 0>;
@@ -191,3 +194,110 @@ export declare const version: string;
  * SIMD, else 'portable' (under Node, VALDRIN_WASM=portable or simd asks).
  */
 export declare const wasmBuild: 'simd' | 'portable';
+
+/** A line, or a text of many lines: a string (read as UTF-8) or its bytes. */
+export type LineInput = string | Uint8Array;
+
+export interface ReadOptions {
+  /** The time the likely reading is judged from; the current time when left out. */
+  now?: Date | number;
+  /** Refuse a line that needed cleaning or finding, and a suspect text. */
+  strict?: boolean;
+  /** Give the likely reading and its aliases (true when left out). */
+  likely?: boolean;
+  /** Read a code whose header is sound even when its body is not, as inspect does. */
+  header?: boolean;
+}
+
+export interface RecordOptions extends ReadOptions {
+  /** The member that names the item, 'line' when left out; null for none. */
+  name?: string | null;
+  /** Its value, from 1; 1 when left out. */
+  number?: number;
+}
+
+export type ChangeKind = 'removed' | 'mapped' | 'cut' | 'joined';
+
+/** One change that cleaning or finding made to a line, where it lies. */
+export interface Change {
+  kind: ChangeKind;
+  /** 1, or 2 for the second line of a wrapped code. */
+  line: number;
+  /** 1-based place of the first character concerned in that line, in characters (code points). */
+  character: number;
+  /** The same in UTF-8 bytes. */
+  byte: number;
+  characters: number;
+  bytes: number;
+  /** The first character concerned, null for a byte that is no UTF-8. */
+  codePoint: number | null;
+  /** mapped: the code symbol it stands for; else null. */
+  symbol: string | null;
+}
+
+/** The library's whole verdict on one line (valdrin_verdict). */
+export interface Verdict {
+  /** Status.OK when a text was read (suspect or not), else the status that rejects the line. */
+  status: StatusValue;
+  /** The line gives a text: status OK and not refused. */
+  ok: boolean;
+  /** A blank line: no item. */
+  blank: boolean;
+  /** `strict` refused a text that was read; `sentence` says why. */
+  refused: boolean;
+  /** Lines the item took: 1, or 2 for a wrapped code. */
+  lines: number;
+  /** readLines: the item's last line ended in a line feed. */
+  ended: boolean;
+  field: Field | null;
+  /** 1-based symbol of the code at fault, 0 when none. */
+  position: number;
+  length: number;
+  /** 1-based place in the line of the fault (of the code read, when found), in characters; 0 when none. */
+  lineCharacter: number;
+  /** The same in UTF-8 bytes. */
+  lineByte: number;
+  /** The first byte of the text that no device ID holds, null when none. */
+  suspect: { position: number; byte: number } | null;
+  /** The code as read: cleaned, found, joined (its first 259 symbols). */
+  code: string;
+  codeLength: number;
+  /** The decoded text, byte b as U+00bb; null when it was not read. */
+  text: string | null;
+  /** Bytes in the text; -1 when it was not read. */
+  textLength: number;
+  /** What is wrong, in words; '' when nothing is. */
+  sentence: string;
+  /** What cleaning and finding did, in words; '' when nothing. */
+  note: string;
+  /** The changes kept, at most 8. */
+  changes: Change[];
+  /** How many changes were made. */
+  changeCount: number;
+  /** The suggestions kept, at most 16, best first. */
+  suggestions: Suggestion[];
+  /** How many there are. */
+  suggestionCount: number;
+  /** The likely reading; null when no reading gives the header, undefined when not asked. */
+  likely: Likely | null | undefined;
+  /** The header's parameters when the header is sound. */
+  params: Params;
+}
+
+/** One item of readLines. */
+export interface LineItem {
+  /** Its first line, from 1. */
+  line: number;
+  verdict: Verdict;
+  /** The library's JSON record, parsed; null for a blank line. */
+  record: Record<string, unknown> | null;
+}
+
+/** The library's reading of one line as a person pastes it. */
+export declare function readLine(line: LineInput, options?: ReadOptions): Verdict;
+
+/** The library's JSON record of one line, as `valdrin decrypt --json` writes it; null for a blank line. */
+export declare function record(line: LineInput, options?: RecordOptions): Record<string, unknown> | null;
+
+/** Every item of a text of many lines, wrapped codes and blank lines as the library reads them. */
+export declare function readLines(text: LineInput, options?: ReadOptions): LineItem[];

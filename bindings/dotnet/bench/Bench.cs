@@ -3,7 +3,9 @@
 // Codes.Decrypt(string) over the IDs and codes the native benchmark wrote
 // (ID TAB code a line), beside a bare P/Invoke of valdrin_decrypt on
 // bytes made beforehand: what the binding's strings cost over the call
-// itself. Each case is the median of its repetitions, each repetition
+// itself; then Codes.ReadLine of each code (bare, and in quotes, which the
+// library finds and cuts out) and Codes.ReadLines over a text of the codes,
+// per line, its records included. Each case is the median of its repetitions, each repetition
 // calls over the inputs for BLOCK_SECONDS; JSON on standard output, in
 // nanoseconds a call. scripts/bench-dotnet.sh runs it beside the native
 // benchmark and prints the ratios.
@@ -63,10 +65,29 @@ internal static unsafe class Bench
             fixed (byte* t = text)
                 return valdrin_decrypt(c, t, (UIntPtr)text.Length);
         });
+        double readLine = Median(repetitions, block, code.Length, i => Codes.ReadLine(code[i], ReadFlags.None).TextLength);
+        string[] quoted = Array.ConvertAll(code, c => "\"" + c + "\"");
+        double readQuoted = Median(repetitions, block, code.Length,
+                                   i => Codes.ReadLine(quoted[i], ReadFlags.None).TextLength);
+        // Texts of 100 codes, one a line; the figure is per line.
+        const int PerText = 100;
+        var texts = new byte[(code.Length + PerText - 1) / PerText][];
+        for (int t = 0; t < texts.Length; t++)
+            texts[t] = Encoding.ASCII.GetBytes(string.Join("\n", code, t * PerText,
+                                                           Math.Min(PerText, code.Length - t * PerText)));
+        double readLines = Median(repetitions, block, texts.Length, t => {
+            int n = 0;
+            foreach (Verdict v in Codes.ReadLines(texts[t], ReadFlags.None))
+                n += v.Record.Length > 0 ? 1 : 0;
+            return n;
+        }) * texts.Length / code.Length;
         CultureInfo inv = CultureInfo.InvariantCulture;
         Console.WriteLine("{\"inputs\": " + code.Length.ToString(inv) + ", \"repetitions\": " + repetitions.ToString(inv) +
                           ", \"dotnet/decrypt\": {\"ns\": " + binding.ToString("F2", inv) +
-                          "}, \"pinvoke/decrypt\": {\"ns\": " + bare.ToString("F2", inv) + "}}");
+                          "}, \"pinvoke/decrypt\": {\"ns\": " + bare.ToString("F2", inv) +
+                          "}, \"dotnet/ReadLine\": {\"ns\": " + readLine.ToString("F2", inv) +
+                          "}, \"dotnet/ReadLine/quoted\": {\"ns\": " + readQuoted.ToString("F2", inv) +
+                          "}, \"dotnet/ReadLines\": {\"ns\": " + readLines.ToString("F2", inv) + "}}");
         return 0;
     }
 

@@ -17,7 +17,7 @@ namespace Valdrin
     /// <para>Every call loads the native library on first use; when it cannot be found, each throws a
     /// <see cref="DllNotFoundException"/> that says what was looked for where.</para>
     /// </remarks>
-    public static unsafe class Codes
+    public static unsafe partial class Codes
     {
         /// <summary>Longest plain text, in bytes (<c>VALDRIN_TEXT_MAX</c>).</summary>
         public const int TextMax = Native.TextMax;

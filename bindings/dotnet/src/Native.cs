@@ -26,6 +26,25 @@ namespace Valdrin
         internal const int SentenceSize = 256;     // VALDRIN_SENTENCE_SIZE
         internal const int TimeTextSize = 26;      // VALDRIN_TIME_TEXT_SIZE
         internal const int SuggestionSize = 344;   // sizeof(valdrin_suggestion)
+        internal const int LineMax = 4096;         // VALDRIN_LINE_MAX
+        internal const int ChangesMax = 8;         // VALDRIN_CHANGES_MAX
+        internal const int VerdictSuggestions = 16; // VALDRIN_VERDICT_SUGGESTIONS
+        internal const int RecordSize = 32768;     // VALDRIN_RECORD_SIZE
+
+        // valdrin_verdict as C lays it out: eighteen ints, params at 72, code
+        // at 84, text at 344, sentence at 420, note at 676, change at 932
+        // (valdrin_change: eight ints), readings at 1188, suggestion at 1356,
+        // 6860 bytes in all. The binding reads it by these offsets.
+        internal const int VerdictSize = 6860;
+        internal const int VerdictParams = 72;
+        internal const int VerdictCode = 84;
+        internal const int VerdictText = 344;
+        internal const int VerdictSentence = 420;
+        internal const int VerdictNote = 676;
+        internal const int VerdictChange = 932;
+        internal const int VerdictReadings = 1188;
+        internal const int VerdictSuggestion = 1356;
+        internal const int ChangeSize = 32;
 
         [StructLayout(LayoutKind.Sequential)]
         internal struct Time
@@ -96,6 +115,16 @@ namespace Valdrin
 
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
         internal static extern int valdrin_time_to_text(Time* utc, byte* output, UIntPtr outSize);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+        internal static extern int valdrin_read_line(byte* line, UIntPtr size, Time* now, uint flags, byte* verdict);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+        internal static extern int valdrin_read_next(byte* text, UIntPtr size, Time* now, uint flags, byte* verdict);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+        internal static extern int valdrin_record(byte* verdict, byte* name, UIntPtr number, uint flags, byte* output,
+                                                  UIntPtr outSize);
 
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
         internal static extern IntPtr valdrin_strerror(int status);

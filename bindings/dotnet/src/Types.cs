@@ -29,6 +29,12 @@ namespace Valdrin
         NotCarried = -9,
         /// <summary>A text that is no ISO 8601 time of the form <see cref="Reading.Parse"/> reads.</summary>
         TimeText = -10,
+        /// <summary>A line longer than <see cref="Codes.LineMax"/> bytes: no code is that long.</summary>
+        LineLength = -11,
+        /// <summary>A line that holds two codes, or two readings of one, that both decode.</summary>
+        Ambiguous = -12,
+        /// <summary>An unknown flag, or an item name that is not 1 to 16 lower-case letters.</summary>
+        Argument = -13,
     }
 
     /// <summary>The parts of a code string, as <see cref="Codes.Check(string)"/> names them

@@ -88,6 +88,42 @@ namespace Valdrin.Tests
             SameMembers(typeof(Edit), Header.Enum("VALDRIN_EDIT_"), "VALDRIN_EDIT_");
         }
 
+        [Test]
+        public void ReadFlagsAreTheHeaders()
+        {
+            var header = Header.Enum("VALDRIN_READ_");
+            header["VALDRIN_READ_NONE"] = 0;
+            SameMembers(typeof(ReadFlags), header, "VALDRIN_READ_");
+        }
+
+        [Test]
+        public void ChangeKindsAreTheHeaders()
+        {
+            SameMembers(typeof(ChangeKind), Header.Enum("VALDRIN_CHANGE_"), "VALDRIN_CHANGE_");
+        }
+
+        [Test]
+        public void TheVerdictIsReadAsCLaysItOut()
+        {
+            // "params at 72), then code at offset 84, text at 344, ...: 6860
+            // bytes in all".
+            Match m = Regex.Match(Header.Text, @"\(params at (\d+)\)[^.]*?code at offset (\d+), text at (\d+),\s*\*?\s*" +
+                                               @"sentence at (\d+), note at (\d+), change at (\d+), readings at (\d+), " +
+                                               @"suggestion\s*\*?\s*at (\d+): (\d+) bytes in all");
+            Assert.That(m.Success, "valdrin.h no longer states the layout of valdrin_verdict");
+            int[] offsets = { Native.VerdictParams, Native.VerdictCode, Native.VerdictText, Native.VerdictSentence,
+                              Native.VerdictNote, Native.VerdictChange, Native.VerdictReadings,
+                              Native.VerdictSuggestion, Native.VerdictSize };
+            for (int i = 0; i < offsets.Length; i++)
+                Assert.AreEqual(int.Parse(m.Groups[i + 1].Value), offsets[i], "offset " + (i + 1));
+            Assert.That(Regex.IsMatch(Header.Text, @"eight ints,\s*\*?\s*" + Native.ChangeSize + " bytes"),
+                        "valdrin_change: eight ints");
+        }
+
+        [TestCase("VALDRIN_LINE_MAX", Codes.LineMax)]
+        [TestCase("VALDRIN_CHANGES_MAX", Native.ChangesMax)]
+        [TestCase("VALDRIN_VERDICT_SUGGESTIONS", Native.VerdictSuggestions)]
+        [TestCase("VALDRIN_RECORD_SIZE", Native.RecordSize)]
         [TestCase("VALDRIN_TEXT_MAX", Codes.TextMax)]
         [TestCase("VALDRIN_CODE_MAX", Codes.CodeMax)]
         [TestCase("VALDRIN_DEVICE_ID_MAX", Codes.DeviceIdMax)]

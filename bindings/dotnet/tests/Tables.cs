@@ -8,10 +8,11 @@ using NUnit.Framework;
 
 namespace Valdrin.Tests
 {
-    // The shared table files (tests/vectors.txt, tests/wording.txt): one row
-    // a line, fields split by one TAB, '#' lines and blank lines comments;
-    // bytes 0x20..0x7e other than '\' stand for themselves, '\\' is '\',
-    // '\xHH' any other byte.
+    // The shared table files (tests/vectors.txt, tests/wording.txt,
+    // tests/pasted.txt): one row a line, fields split by one TAB, '#' lines
+    // and blank lines comments; bytes 0x20..0x7e other than '\' stand for
+    // themselves, '\\' is '\', '\xHH' any other byte, '\n', '\r', '\t' the
+    // line feed, the CR and the TAB.
     internal sealed class Row
     {
         public int Line;
@@ -63,6 +64,11 @@ namespace Valdrin.Tests
                 else if (i + 1 < field.Length && field[i + 1] == '\\')
                 {
                     bytes.Add((byte)'\\');
+                    i++;
+                }
+                else if (i + 1 < field.Length && "nrt".IndexOf(field[i + 1]) >= 0)
+                {
+                    bytes.Add((byte)"\n\r\t"["nrt".IndexOf(field[i + 1])]);
                     i++;
                 }
                 else if (i + 3 < field.Length && field[i + 1] == 'x')

@@ -2,10 +2,12 @@
 // One TypeScript program, compiled in each module system (pack_test.sh):
 // the declarations type-check it and the output runs.
 import {
-  Status, ValdrinError, check, decode, decrypt, encrypt, explain, formatTime, inspect, likely, parseTime, readings,
-  suggest, suspect, version, wasmBuild,
+  Status, ValdrinError, check, decode, decrypt, encrypt, explain, formatTime, inspect, likely, parseTime, readLine,
+  readLines, readings, record, suggest, suspect, version, wasmBuild,
 } from 'valdrin';
-import type { Decoded, Diagnosis, Edit, ErrorStatus, Field, Likely, StatusValue, Suggestion } from 'valdrin';
+import type {
+  ChangeKind, Decoded, Diagnosis, Edit, ErrorStatus, Field, LineItem, Likely, StatusValue, Suggestion, Verdict,
+} from 'valdrin';
 
 function expect(ok: boolean, what: string): void {
   if (!ok) throw new Error(`consumer.ts: ${what}`);
@@ -25,6 +27,9 @@ function statusName(s: StatusValue): string {
     case Status.E_CLOCK: return 'E_CLOCK';
     case Status.E_NOT_CARRIED: return 'E_NOT_CARRIED';
     case Status.E_TIME_TEXT: return 'E_TIME_TEXT';
+    case Status.E_LINE_LENGTH: return 'E_LINE_LENGTH';
+    case Status.E_AMBIGUOUS: return 'E_AMBIGUOUS';
+    case Status.E_ARGUMENT: return 'E_ARGUMENT';
     default: {
       const none: never = s;
       return none;
@@ -79,6 +84,15 @@ try {
   const err = e as ValdrinError;
   expect(err.status === Status.E_TIME_TEXT && err.position === 12, 'the error names the character');
 }
+// Lines as people paste them: the verdict, the record, a text of many lines.
+const pasted: Verdict = readLine(`Device code: "${code}".`, { now: at });
+const kinds: ChangeKind[] = pasted.changes.map((c) => c.kind);
+expect(pasted.ok && pasted.text === id && kinds.every((k) => k === 'cut'), 'readLine');
+const json = record(`"${code}"`, { now: at, strict: true });
+expect(json !== null && json.ok === false && json.line === 1, 'record');
+const items: LineItem[] = readLines(`${code}\n\n${code}\n`, { likely: false });
+expect(items.length === 3 && items[1].record === null && items[2].line === 3,
+       'readLines: a blank line is an item with no record');
 
 const build: 'simd' | 'portable' = wasmBuild;
 console.log(`valdrin ${version} (${build}) from TypeScript: ${id} -> ${code}`);
