@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The parts of the one-pass reader's SIMD levels (SSSE3, AVX2, WebAssembly
-// SIMD), beside those of one_pass_parts.h: the table slots of the 16-entry
+// SIMD), beside those of parts.h: the table slots of the 16-entry
 // byte shuffles that read the groups, and the running key eight bytes at a
 // time in the lanes of a vector. Internal linkage, as there.
 #pragma once
 
-#include "one_pass_parts.h"
+#include "parts.h"
 
 #if defined(__wasm_simd128__)
 #  include <wasm_simd128.h>

@@ -7,7 +7,7 @@
 // Reading a writer's code fast, in three parts: every group to its cipher
 // byte (a level's groups function, read_groups here), the header from those
 // bytes (header_value), and the body's key stream (decipher_body), or the
-// same eight bytes at a time in one_pass_lanes.h. one_pass joins them.
+// same eight bytes at a time in lanes.h. one_pass joins them.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +16,7 @@
 
 #include "code.h"
 #include "codec.h"
-#include "one_pass.h"
+#include "one_pass/one_pass.h"
 
 namespace valdrin {
 namespace {
@@ -48,9 +48,10 @@ constexpr symbol_tables make_symbol_tables()
 constexpr symbol_tables kSymbols = make_symbol_tables();
 
 // A cipher byte for each group, and room for the eight-byte blocks of
-// decipher_body to run past the last one.
+// decipher_body to run past the last one, and for the AVX-512 level's
+// 16-byte stores to run past the end of that block.
 constexpr size_t kBlock = 8;
-using cipher_bytes = uint8_t[kMaxCode / 3 + kBlock];
+using cipher_bytes = uint8_t[kMaxCode / 3 + 2 * kBlock];
 // The header's cipher bytes, rounded up to one 16-byte store.
 constexpr size_t kHeaderBlock = 16;
 static_assert(kHeaderDigits / 3 <= kHeaderBlock && kHeaderBlock <= kHeaderDigits / 3 + kBlock);

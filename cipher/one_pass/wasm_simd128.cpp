@@ -2,7 +2,7 @@
 // The WebAssembly SIMD level of the one-pass reader (a build with
 // -msimd128): the SSSE3 level's groups with the 128-bit swizzle, four groups
 // a load, from the same loads and into the same stores; the key in the lanes.
-#include "one_pass_lanes.h"
+#include "lanes.h"
 
 #if VALDRIN_LEVEL_WASM
 #  include <wasm_simd128.h>
