@@ -159,6 +159,20 @@ template <class Key, size_t F> [[gnu::always_inline]] inline int32_t field_of(co
     return Key::template field<f.width>(head + f.start / 3, bad);
 }
 
+// The three header fields' values from the header's cipher bytes: each
+// with the Key's field, or all at once where the Key reads the whole header
+// (its header function; the values are then unspecified when bad is set).
+template <class Key> [[gnu::always_inline]] inline void header_values(const uint8_t *head, int32_t *values, bool *bad)
+{
+    if constexpr (requires { Key::header(head, values, bad); }) {
+        Key::header(head, values, bad);
+    } else {
+        values[0] = field_of<Key, 0>(head, bad);
+        values[1] = field_of<Key, 1>(head, bad);
+        values[2] = field_of<Key, 2>(head, bad);
+    }
+}
+
 // The one-pass reading with a level's Groups and Key; each level builds it
 // once, inlined into its read_one_pass.
 template <bool (*Groups)(std::string_view, uint8_t *, uint8_t *), class Key>
@@ -171,8 +185,8 @@ template <bool (*Groups)(std::string_view, uint8_t *, uint8_t *), class Key>
     bool bad = !Groups(code, c, head);
     // Each header field starts afresh from the master key; the three running
     // keys are independent, so their chains overlap.
-    const int32_t values[3] = {field_of<Key, 0>(head, &bad), field_of<Key, 1>(head, &bad),
-                               field_of<Key, 2>(head, &bad)};
+    int32_t values[3];
+    header_values<Key>(head, values, &bad);
     for (int f = 0; f < 3; ++f)
         bad |= values[f] < kFields[f].min || values[f] > kFields[f].max;
     if (bad)
