@@ -321,23 +321,27 @@ void level_attempt(const std::string &id)
 void register_levels()
 {
     const inputs &in = make_inputs();
+    double rank = 0; // the row of the table, fastest first: the report's order
     for (const valdrin::reader_level &level : valdrin::reader_levels()) {
+        rank += 1;
         if (!level.runs())
             continue;
         const std::string name = level.name;
         const auto *picked = &level;
 #ifdef VALDRIN_BENCH_AES
         benchmark::RegisterBenchmark(
-            ("level/" + name + "/decrypt_vs_aes_ecb").c_str(), [&in, picked](benchmark::State &s) {
+            ("level/" + name + "/decrypt_vs_aes_ecb").c_str(), [&in, picked, rank](benchmark::State &s) {
                 valdrin::use_reader_level(*picked);
                 bench::aes_ecb_ctr aes;
                 side_by_side(s, in.codes, level_decrypt, in.aes_codes, aes_decrypt(aes), 400, 400);
+                s.counters["rank"] = rank;
             });
 #endif
         benchmark::RegisterBenchmark(("level/" + name + "/attempt_vs_port").c_str(),
-                                     [&in, picked](benchmark::State &s) {
+                                     [&in, picked, rank](benchmark::State &s) {
                                          valdrin::use_reader_level(*picked);
                                          side_by_side(s, in.ids, level_attempt, in.ids, port_attempt, 200, 4);
+                                         s.counters["rank"] = rank;
                                      });
     }
 }
