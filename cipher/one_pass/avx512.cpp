@@ -181,15 +181,10 @@ struct wide_block {
     return true;
 }
 
-// The header's three fields at once, under the master parameters, whose
-// key stream over a field of at most 8 bytes is, for byte j,
-//   r[j] = K[j] + c[0] * m^j + c[1] * m^(j-1) + ... + c[j-1] * m,
-// K[j] = R * m^j + a * (m^(j-1) + ... + 1): constants, so that the keys are
-// four products of the cipher bytes shifted up by 1 to 4 places, summed,
-// rather than a chain. Field f lies in the 128-bit lane f of a register, a
-// byte a 16-bit lane, so the shifts stay within it; its digits are then
-// weighted by powers of ten and summed within the lane.
-constexpr size_t kMaxWidth = 5;
+// The header's three fields at once, by master_keys (lanes.h) in the
+// 512-bit lanes: field f lies in the 128-bit lane f of a register, a byte a
+// 16-bit lane, so the shifts stay within it; its digits are then weighted
+// by powers of ten and summed within the lane.
 struct header_layout {
     alignas(64) uint8_t index[64]{};   // field f's byte j from head[start / 3 + j] to word 8f + j
     alignas(64) uint16_t keys[32]{};   // K[j] in word 8f + j
@@ -201,14 +196,9 @@ struct header_layout {
 constexpr header_layout make_header_layout()
 {
     header_layout t;
-    const key_step step(kMaster);
-    uint32_t power = 1;
-    for (size_t d = 0; d < 4; ++d) {
-        power = power * step.m & 0xffff;
-        t.powers[d] = static_cast<uint16_t>(power);
-    }
+    for (size_t d = 0; d < 4; ++d)
+        t.powers[d] = kMasterConstants.powers[d];
     for (size_t f = 0; f < 3; ++f) {
-        uint32_t r = first_key(kMaster); // the keys of a field of zero bytes
         int16_t weight = 1;
         for (size_t j = kFields[f].width; j-- > 0;) {
             t.weights[8 * f + j] = weight;
@@ -218,14 +208,12 @@ constexpr header_layout make_header_layout()
             t.index[2 * (8 * f + j)] = static_cast<uint8_t>(kFields[f].start / 3 + j);
             t.bytes |= uint64_t{1} << (2 * (8 * f + j));
             t.words |= uint32_t{1} << (8 * f + j);
-            t.keys[8 * f + j] = static_cast<uint16_t>(r);
-            r = step(r, 0);
+            t.keys[8 * f + j] = kMasterConstants.keys[j];
         }
     }
     return t;
 }
 constexpr header_layout kHeader = make_header_layout();
-static_assert(kFields[0].width <= kMaxWidth && kFields[1].width <= kMaxWidth && kFields[2].width <= kMaxWidth);
 
 template <int D> [[gnu::target(VALDRIN_AVX512), gnu::always_inline]] inline __m512i shifted_term(__m512i c)
 {
@@ -238,7 +226,7 @@ struct wide_key {
     // Inlined where read_one_pass is flattened.
     [[gnu::target(VALDRIN_AVX512)]] static void header(const uint8_t *head, int32_t *values, bool *bad)
     {
-        static_assert(kMaxWidth <= 5, "four shifted terms");
+        static_assert(kMaxFieldWidth <= 5, "four shifted terms");
         const __m512i c = _mm512_maskz_permutexvar_epi8(
             kHeader.bytes, _mm512_loadu_si512(kHeader.index),
             _mm512_zextsi128_si512(_mm_loadu_si128(reinterpret_cast<const __m128i *>(head))));
