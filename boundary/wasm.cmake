@@ -21,8 +21,9 @@ set(VALDRIN_WASM_SIMD_OPTIONS -msimd128 -mbulk-memory -flto)
 file(STRINGS ${CMAKE_CURRENT_SOURCE_DIR}/exports.linux.txt _symbols REGEX "^[a-z_]+$")
 # Beside them, the C library's strnlen, for the package to check that a text
 # or a code it copied in holds no zero byte, which the zero-terminated calls
-# would stop at (the SIMD build's own, below).
-list(APPEND _symbols strnlen)
+# would stop at (the SIMD build's own, below); and decrypt_many, many codes
+# a call (decrypt_many.cpp).
+list(APPEND _symbols strnlen decrypt_many)
 list(TRANSFORM _symbols PREPEND _)
 list(JOIN _symbols "," _exported)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS exports.linux.txt)
@@ -63,7 +64,7 @@ valdrin_simd_copy(valdrin_advice valdrin_advice_simd valdrin_cipher ${_cipher_si
 # smallest stack emscripten lays out by default pages. The memory grows only
 # when the host asks for scratch space past its end (many readings at once).
 function(valdrin_wasm_module target name libraries)
-  add_executable(${target} api.cpp clock.cpp)
+  add_executable(${target} api.cpp clock.cpp decrypt_many.cpp)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/include)
   target_compile_definitions(${target} PRIVATE VALDRIN_BUILDING)
   target_link_libraries(${target} PRIVATE ${libraries})
