@@ -2,20 +2,22 @@
 // decrypt_many, exported by the WebAssembly modules beside the C interface:
 // many codes decrypted in one call, so that a host whose every call into
 // the module costs a crossing (the npm package's decryptMany) pays one per
-// batch rather than one per code. It calls valdrin_decrypt for each code,
-// so every code gets exactly the reading and the checks of a single call.
+// batch rather than one per code. Each code gets the reading and the checks
+// valdrin_decrypt gives it (check_code), over its whole length: a zero byte
+// of its own is a symbol outside the alphabet there.
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
+#include <string_view>
 
+#include "code.h"
 #include "valdrin.h"
 
-// count codes, code i at codes + i * stride with lengths[i] bytes and a zero
-// after them. Their texts go end to end into out (out_size bytes, at most
-// count * VALDRIN_TEXT_MAX + 1 needed), each without a terminator but the
+// count codes, code i at codes + i * stride with lengths[i] bytes (fewer
+// than stride). Their texts go end to end into out (out_size bytes;
+// count * VALDRIN_TEXT_MAX + 1 hold any), each without a terminator but the
 // last, and lengths[i] becomes the length of text i. Returns count, or the
-// index of the first code rejected (one that holds a zero byte of its own
-// too); its length and those after it are left as they were, and the host
+// index of the first code rejected, or the first whose text out may not
+// hold; its length and those after it are left as they were, and the host
 // asks the single calls why.
 extern "C" size_t decrypt_many(const char *codes, size_t stride, uint32_t *lengths, size_t count, char *out,
                                size_t out_size)
@@ -23,9 +25,10 @@ extern "C" size_t decrypt_many(const char *codes, size_t stride, uint32_t *lengt
     size_t at = 0;
     for (size_t i = 0; i < count; ++i, codes += stride) {
         const size_t length = lengths[i];
-        if (length >= stride || strnlen(codes, length + 1) != length)
+        // check_code writes a text of up to kMaxText bytes and its zero.
+        if (length >= stride || out_size - at <= valdrin::kMaxText)
             return i;
-        const int n = valdrin_decrypt(codes, out + at, out_size - at);
+        const ptrdiff_t n = valdrin::check_code({codes, length}, out + at, nullptr);
         if (n < 0)
             return i;
         lengths[i] = static_cast<uint32_t>(n);
