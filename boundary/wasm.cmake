@@ -1,10 +1,10 @@
 # SPDX-License-Identifier: MIT
 # valdrin.wasm and valdrin-simd.wasm: the exported interface as standalone
 # WebAssembly modules, with no JavaScript glue. Each exports the C functions
-# of exports.linux.txt and strnlen, its memory and __heap_base (the caller's
-# scratch space starts there: the library allocates nothing), and imports
-# only the clock, wasi_snapshot_preview1.clock_time_get, which the host
-# supplies.
+# of exports.linux.txt, strnlen and decrypt_many, its memory and __heap_base
+# (the caller's scratch space starts there: the library allocates nothing),
+# and imports only the clock, wasi_snapshot_preview1.clock_time_get, which
+# the host supplies.
 # valdrin-simd.wasm is the same sources built with WebAssembly SIMD (128-bit),
 # the cipher room included, so that its SIMD reader level is compiled in;
 # valdrin.wasm is the portable build, for engines without SIMD. The npm
