@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "device_id.h"
+#include "time_text.h"
 
 namespace valdrin {
 namespace {
@@ -147,6 +148,67 @@ size_t explain_code(std::string_view code, code_fault *fault, char *out)
         put_span(s, f.position, f.length);
         s << ") is not one a writer makes: a symbol there or before it is probably mistyped";
         break;
+    }
+    return s.size();
+}
+
+size_t explain_code_length(size_t n, code_fault *fault, char *out)
+{
+    sentence s(out);
+    *fault = {};
+    if (length_fault(n, fault))
+        explain_length(s, n, *fault);
+    return s.size();
+}
+
+size_t explain_time_text(std::string_view text, char *out)
+{
+    static constexpr const char *kForm =
+        "the form YYYY-MM-DDTHH:MM:SS, then optionally '.' and 1 to 3 fractional "
+        "digits, then Z or an offset +HH:MM or -HH:MM";
+    static constexpr const char *kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
+                                              "July",    "August",   "September", "October", "November", "December"};
+    sentence s(out);
+    utc_reading utc{};
+    const time_text_result r = read_time_text(text, &utc);
+    const civil_time &t = r.civil;
+    switch (r.fault) {
+    case time_text_fault::none: break;
+    case time_text_fault::form:
+        if (text.empty())
+            s << "the text is empty; a time has " << kForm;
+        else if (r.position > text.size())
+            s << "the text ends after character " << text.size() << ", short of " << kForm;
+        else {
+            s << "character " << r.position << ", ";
+            put_char(s, static_cast<unsigned char>(text[r.position - 1]));
+            s << ", does not fit " << kForm;
+        }
+        break;
+    case time_text_fault::calendar:
+        switch (r.field) {
+        case civil_field::month: s << "there is no month " << size_t{t.month}; break;
+        case civil_field::day:
+            s << kMonths[t.month - 1] << " " << static_cast<size_t>(t.year) << " has no day " << size_t{t.day};
+            break;
+        case civil_field::hour: s << "there is no hour " << size_t{t.hour}; break;
+        case civil_field::minute: s << "there is no minute " << size_t{t.minute}; break;
+        default: s << "there is no second " << size_t{t.second}; break;
+        }
+        s << " (character " << r.position << ")";
+        break;
+    case time_text_fault::outside: {
+        char named[kTimeTextWritten + 1];
+        if (write_time_text(utc, named, sizeof named) > 0)
+            s << "it names " << std::string_view(named) << " in UTC, ";
+        else
+            s << "it names a time ";
+        char first[kTimeTextWritten + 1], last[kTimeTextWritten + 1];
+        write_time_text(kFirstReading, first, sizeof first);
+        write_time_text(kLastReading, last, sizeof last);
+        s << "outside the readings, " << std::string_view(first) << " to " << std::string_view(last);
+        break;
+    }
     }
     return s.size();
 }

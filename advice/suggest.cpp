@@ -30,6 +30,8 @@ bool mends(const char *code, size_t len, char *text, size_t *text_size)
 {
     cipher_params header;
     const ptrdiff_t n = read_one_pass({code, len}, text, &header);
+    // The empty text can be an ID, but every sound header alone decodes to
+    // it, so it tells no mend from another: never a mend.
     if (n <= 0 || suspect_position({text, static_cast<size_t>(n)}) != 0)
         return false;
     *text_size = static_cast<size_t>(n);

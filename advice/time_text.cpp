@@ -55,10 +55,6 @@ size_t year_digits(std::string_view s)
     return n;
 }
 
-struct field_positions {
-    size_t month, day, hour, minute, second;
-};
-
 time_text_result form_fault(size_t at) { return {time_text_fault::form, at + 1}; }
 
 void put_digits(char *out, uint32_t v, size_t n)
@@ -74,28 +70,33 @@ time_text_result read_time_text(std::string_view text, utc_reading *utc)
     cursor c(text);
     civil_time t{};
     int32_t v = 0;
-    // Four digits, or five without a leading zero; the sixth digit of a
-    // longer run is the fault.
+    // Four digits, or five without a leading zero; the first digit past
+    // them is the fault: the fifth after a leading zero, the sixth.
     const size_t y = year_digits(text);
-    if (y == 5 && text[0] == '0')
-        return form_fault(0);
-    if (y == 6)
-        return form_fault(5);
-    if (!c.digits(y == 5 ? 5 : 4, &t.year))
+    if (!c.digits(y >= 5 && text[0] != '0' ? 5 : 4, &t.year))
         return form_fault(c.at());
-    field_positions at{};
-    const auto two = [&](char before, size_t *position, uint16_t *field) {
+    // Each field is checked against the calendar once it is read, the later
+    // ones standing at their first value: the first fault from the left is
+    // the one named.
+    t.month = t.day = 1;
+    time_text_result calendar{time_text_fault::calendar, 0};
+    const auto two = [&](char before, uint16_t *field) {
         if (!c.take(before))
             return false;
-        *position = c.at() + 1;
+        const size_t position = c.at() + 1;
         if (!c.digits(2, &v))
             return false;
         *field = static_cast<uint16_t>(v);
-        return true;
+        const civil_field f = civil_fault(t);
+        if (f != civil_field::none && calendar.field == civil_field::none) {
+            calendar.position = position;
+            calendar.field = f;
+            calendar.civil = t;
+        }
+        return calendar.field == civil_field::none;
     };
-    if (!two('-', &at.month, &t.month) || !two('-', &at.day, &t.day) || !two('T', &at.hour, &t.hour) ||
-        !two(':', &at.minute, &t.minute) || !two(':', &at.second, &t.second))
-        return form_fault(c.at());
+    if (!two('-', &t.month) || !two('-', &t.day) || !two('T', &t.hour) || !two(':', &t.minute) || !two(':', &t.second))
+        return calendar.field != civil_field::none ? calendar : form_fault(c.at());
     if (c.take('.')) {
         size_t n = 0;
         int32_t fraction = 0;
@@ -136,15 +137,6 @@ time_text_result read_time_text(std::string_view text, utc_reading *utc)
     if (!c.done())
         return form_fault(c.at());
 
-    switch (civil_fault(t)) {
-    case civil_field::none: break;
-    case civil_field::month: return {time_text_fault::form, at.month};
-    case civil_field::day: return {time_text_fault::form, at.day};
-    case civil_field::hour: return {time_text_fault::form, at.hour};
-    case civil_field::minute: return {time_text_fault::form, at.minute};
-    case civil_field::second:
-    case civil_field::millisecond: return {time_text_fault::form, at.second};
-    }
     utc_reading r{};
     if (!utc_of_civil(t, offset, &r)) {
         *utc = {};

@@ -24,20 +24,28 @@ inline constexpr size_t kTimeTextWritten = 25;
 
 enum class time_text_fault {
     none,
-    form,    // not of the form above, or no calendar time (30 February, hour 24, second 60)
-    outside, // a calendar time, but no reading: before 1601 or after 30827 in UTC
+    form,     // not of the form above
+    calendar, // of the form, but no calendar time (30 February, hour 24, second 60)
+    outside,  // a calendar time, but no reading: before 1601 or after 30827 in UTC
 };
 
 struct time_text_result {
     time_text_fault fault;
     // 1-based position of the first character at fault (one past the end
-    // for a text cut short); 0 for a time outside the readings.
+    // for a text cut short, the field's first digit for a calendar fault);
+    // 0 for a time outside the readings.
     size_t position;
+    // For a calendar fault, the field no calendar has and the fields read
+    // up to it (the later ones as in 0001-01-01T00:00:00.000).
+    civil_field field = civil_field::none;
+    civil_time civil{};
 };
 
-// Reads text into *utc. On time_text_fault::outside, *utc holds the UTC time
+// Reads text into *utc. The first fault from the left counts: a field no
+// calendar has (a month 13) before a later fault of the form. On
+// time_text_fault::outside, *utc holds the UTC time
 // the text names when that lies in the years 1 to 32767, else all zeros; on
-// a form fault it is left as it was.
+// a form or calendar fault it is left as it was.
 time_text_result read_time_text(std::string_view text, utc_reading *utc);
 
 // Writes t, a calendar time of the years 1 to 32767, in the written form

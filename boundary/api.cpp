@@ -3,6 +3,7 @@
 // a thin layer over the same procedures.
 #include "valdrin.h"
 
+#include <climits>
 #include <cstring>
 
 #include "clock.h"
@@ -32,6 +33,7 @@ static_assert(VALDRIN_EDIT_REPLACE == static_cast<int>(edit_kind::replace) &&
 static_assert(VALDRIN_DEVICE_ID_MAX == kDeviceIdMax && VALDRIN_LIKELY_MAX == kMaxAliases &&
               VALDRIN_SENTENCE_SIZE == kSentenceSize);
 static_assert(VALDRIN_TIME_TEXT_SIZE == kTimeTextWritten + 1);
+static_assert(VALDRIN_YEAR_MIN == kFirstReading.year && VALDRIN_YEAR_MAX == kLastReading.year);
 
 int status_of(code_error e)
 {
@@ -81,11 +83,15 @@ valdrin_time time_of(const utc_reading &r)
 
 // A fault as valdrin_check reports it: positions from 1, none for the code
 // as a whole.
+// A count as the diagnosis holds it: past INT_MAX (a code of gigabytes, of
+// which only the length is known), INT_MAX.
+int count_of(size_t n) { return n < static_cast<size_t>(INT_MAX) ? static_cast<int>(n) : INT_MAX; }
+
 valdrin_diagnosis diagnosis_of(const code_fault &fault)
 {
-    const auto position = fault.error == code_error::none ? 0 : static_cast<int>(fault.position) + 1;
+    const int position = fault.error == code_error::none ? 0 : count_of(fault.position + 1);
     return {status_of(fault.error), static_cast<int>(fault.field), fault.field == code_field::none ? 0 : position,
-            static_cast<int>(fault.length)};
+            count_of(fault.length)};
 }
 
 } // namespace
@@ -241,6 +247,21 @@ int VALDRIN_CALL valdrin_explain(const char *code, size_t size, valdrin_diagnosi
     return static_cast<int>(n);
 }
 
+int VALDRIN_CALL valdrin_explain_length(size_t symbols, valdrin_diagnosis *diagnosis, char *out, size_t out_size)
+{
+    if (out == nullptr)
+        return VALDRIN_E_NULL;
+    char sentence[kSentenceSize];
+    code_fault fault;
+    const size_t n = explain_code_length(symbols, &fault, sentence);
+    if (out_size <= n)
+        return VALDRIN_E_BUFFER;
+    std::memcpy(out, sentence, n + 1);
+    if (diagnosis != nullptr)
+        *diagnosis = diagnosis_of(fault);
+    return static_cast<int>(n);
+}
+
 int VALDRIN_CALL valdrin_time_from_text(const char *text, valdrin_time *utc, int *position)
 {
     if (text == nullptr || utc == nullptr)
@@ -252,9 +273,33 @@ int VALDRIN_CALL valdrin_time_from_text(const char *text, valdrin_time *utc, int
     switch (result.fault) {
     case time_text_fault::none: *utc = time_of(r); return VALDRIN_OK;
     case time_text_fault::outside: *utc = time_of(r); return VALDRIN_E_CLOCK;
-    case time_text_fault::form: break;
+    case time_text_fault::form:
+    case time_text_fault::calendar: break;
     }
     return VALDRIN_E_TIME_TEXT;
+}
+
+int VALDRIN_CALL valdrin_time_explain(const char *text, char *out, size_t out_size)
+{
+    if (text == nullptr || out == nullptr)
+        return VALDRIN_E_NULL;
+    char sentence[kSentenceSize];
+    const size_t n = explain_time_text({text, strnlen(text, kTimeTextMax + 1)}, sentence);
+    if (out_size <= n)
+        return VALDRIN_E_BUFFER;
+    std::memcpy(out, sentence, n + 1);
+    return static_cast<int>(n);
+}
+
+int VALDRIN_CALL valdrin_now(valdrin_time *utc)
+{
+    if (utc == nullptr)
+        return VALDRIN_E_NULL;
+    utc_reading now{};
+    if (!read_utc_clock(nullptr, &now))
+        return VALDRIN_E_CLOCK;
+    *utc = time_of(now);
+    return VALDRIN_OK;
 }
 
 int VALDRIN_CALL valdrin_time_to_text(const valdrin_time *utc, char *out, size_t out_size)

@@ -85,6 +85,11 @@ struct code_fault {
     size_t position = 0, length = 0;
 };
 
+// The fault of a code of n symbols for its length alone, the first one the
+// checked reading looks for, into *fault; false when n is a length a writer
+// makes (39 + 3k, k <= kMaxText), leaving *fault as it was.
+bool length_fault(size_t n, code_fault *fault);
+
 // The checked reading step by step, stopping at the first fault: the length;
 // the first foreign character; in each header field in turn, the first
 // triplet that is not 001..255 or that deciphers to a character other than a

@@ -13,8 +13,8 @@ namespace valdrin {
 // Every routine writes its result and a terminating zero into out, writes
 // nothing when the result would not fit in out_size bytes, and returns the
 // result's length, or -1 when it does not fit. The writer's direction
-// (bytes to triplets, digits to symbols) is in test_support.h: the library's
-// writer goes from cipher bytes straight to symbols.
+// (bytes to triplets, digits to symbols) is in tests/oracle/test_support.h:
+// the library's writer goes from cipher bytes straight to symbols.
 
 // The symbols for the digits 0 to 9, in digit order; ten distinct printable
 // punctuation characters.

@@ -37,16 +37,25 @@ ptrdiff_t fail(code_fault *fault, code_error error, code_field field, size_t pos
 
 } // namespace
 
+bool length_fault(size_t n, code_fault *fault)
+{
+    if (n < kHeaderDigits)
+        *fault = {code_error::length, code_field::none, 0, 0};
+    else if (n > kMaxCode)
+        *fault = {code_error::length, code_field::body, kMaxCode, n - kMaxCode};
+    else if (const size_t extra = (n - kHeaderDigits) % 3; extra != 0)
+        *fault = {code_error::length, code_field::body, n - extra, extra};
+    else
+        return false;
+    return true;
+}
+
 ptrdiff_t diagnose_code(std::string_view code, char *text, cipher_params *header, code_fault *fault, bool with_body)
 {
     *fault = {};
     const size_t n = code.size();
-    if (n < kHeaderDigits)
-        return fail(fault, code_error::length, code_field::none, 0, 0);
-    if (n > kMaxCode)
-        return fail(fault, code_error::length, code_field::body, kMaxCode, n - kMaxCode);
-    if (const size_t extra = (n - kHeaderDigits) % 3; extra != 0)
-        return fail(fault, code_error::length, code_field::body, n - extra, extra);
+    if (length_fault(n, fault))
+        return static_cast<ptrdiff_t>(code_error::length);
     for (size_t i = 0; i < n; ++i)
         if (symbol_digit(static_cast<unsigned char>(code[i])) < 0)
             return fail(fault, code_error::symbol, field_at(i), i, 1);

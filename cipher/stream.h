@@ -100,8 +100,8 @@ template <bool Encrypt> inline ptrdiff_t run_stream(std::string_view in, char *o
 // feedback is the cipher byte. Bytes of out after the terminating zero are
 // left as they were. out_size must be at least in.size() + 1; otherwise
 // nothing is written. Returns the output length, or -1. (The enciphering
-// direction, stream_encrypt, is in test_support.h: the library's writer
-// goes straight to symbols.)
+// direction, stream_encrypt, is in tests/oracle/test_support.h: the
+// library's writer goes straight to symbols.)
 ptrdiff_t stream_decrypt(std::string_view in, char *out, size_t out_size, cipher_params p);
 
 } // namespace valdrin

@@ -6,7 +6,11 @@ set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_C_COMPILER ${_mingw}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${_mingw}-g++-posix)
 set(CMAKE_RC_COMPILER ${_mingw}-windres)
-set(CMAKE_FIND_ROOT_PATH /usr/${_mingw})
+# Libraries, headers and packages are the target's: below the cross root,
+# and below each prefix the user names (-DCMAKE_PREFIX_PATH=C:/valdrin, an
+# unpacked zip), which the cross root alone would move below itself and so
+# never find.
+set(CMAKE_FIND_ROOT_PATH /usr/${_mingw} ${CMAKE_PREFIX_PATH})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

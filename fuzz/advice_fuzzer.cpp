@@ -10,7 +10,8 @@
 //   for an input without a zero byte;
 // - valdrin_suggest's suggestions are codes that valdrin_decrypt accepts,
 //   with the texts they give, which can be device IDs, each one edit of the
-//   input as it says; a smaller array gets the first of the same list;
+//   input as it says; a smaller capacity (none, or one) gets the same
+//   count and the first of the same list;
 // - valdrin_likely, for a header the input carries and a time made from its
 //   first bytes, gives readings that make that header again, at most
 //   VALDRIN_LIKELY_MAX, the aliases within two days and earliest first.
@@ -78,11 +79,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(std::memcmp(&d, &checked, sizeof d) == 0);
     }
 
-    // Suggestions: costly for long inputs, so only the first three and the count.
+    // Suggestions: each call searches every edit of the input, which is most
+    // of an input's time, so the first three and the count from one search,
+    // and at most one more that holds the count and the list against a
+    // smaller capacity, by the parity of the input's last byte (the fuzzer
+    // reaches both; the corpus has both): no array at all (max 0), or, where
+    // there are suggestions, room for one.
     valdrin_suggestion found[3];
     const int k = valdrin_suggest(code.data(), found, 3);
     FUZZ_CHECK(k >= 0);
-    FUZZ_CHECK(valdrin_suggest(code.data(), nullptr, 0) == k);
+    const bool count_only = size > 0 && (data[size - 1] & 1) != 0;
+    if (count_only)
+        FUZZ_CHECK(valdrin_suggest(code.data(), nullptr, 0) == k);
     if (clean)
         FUZZ_CHECK(k == 0);
     for (int i = 0; i < k && i < 3; ++i) {
@@ -92,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(std::strcmp(back, g.text) == 0 && valdrin_suspect(g.text) == 0);
         FUZZ_CHECK(edited(s, g) == g.code);
     }
-    if (k > 0) {
+    if (!count_only && k > 0) {
         valdrin_suggestion first;
         FUZZ_CHECK(valdrin_suggest(code.data(), &first, 1) == k);
         FUZZ_CHECK(std::strcmp(first.code, found[0].code) == 0);

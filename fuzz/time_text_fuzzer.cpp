@@ -13,7 +13,9 @@
 //   exactly its length plus one (one byte less is refused unwritten) and
 //   reads back to it;
 // - a time outside the readings comes back as all zeros or as a calendar
-//   time the writer writes.
+//   time the writer writes;
+// - valdrin_time_explain gives a sentence, within VALDRIN_SENTENCE_SIZE,
+//   exactly for the texts refused.
 #include <chrono>
 #include <cstring>
 #include <string_view>
@@ -83,6 +85,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     int position_again = -1;
     FUZZ_CHECK(valdrin_time_from_text(text.data(), &again, &position_again) == status);
     FUZZ_CHECK(position_again == position);
+    // valdrin_time_explain has a sentence exactly for a refused text, and it
+    // fits VALDRIN_SENTENCE_SIZE.
+    char sentence[VALDRIN_SENTENCE_SIZE];
+    const int said = valdrin_time_explain(text.data(), sentence, sizeof sentence);
+    FUZZ_CHECK(said >= 0 && (said == 0) == (status == VALDRIN_OK));
+    FUZZ_CHECK(std::strlen(sentence) == static_cast<size_t>(said));
 
     if (status == VALDRIN_E_TIME_TEXT) {
         const size_t read = s.size() < 31 ? s.size() : 31;

@@ -105,6 +105,10 @@ typedef struct valdrin_diagnosis {
 /* Capacity that holds any text of valdrin_time_to_text, its zero included:
  * 30827-12-31T23:59:59.999Z. */
 #define VALDRIN_TIME_TEXT_SIZE 26
+/* The years of the readings: every UTC time from 1601-01-01T00:00:00.000Z
+ * to 30827-12-31T23:59:59.999Z is one. */
+#define VALDRIN_YEAR_MIN 1601
+#define VALDRIN_YEAR_MAX 30827
 
 /* How a suggestion of valdrin_suggest differs from the code it was asked
  * for. The values never change. */
@@ -223,16 +227,18 @@ VALDRIN_API int VALDRIN_CALL valdrin_check(const char *code, valdrin_diagnosis *
  * the code most likely holds a mistyped symbol.
  *   text  NUL-terminated; at most VALDRIN_DEVICE_ID_MAX + 1 bytes are read.
  * Returns 0 when the text can be a device ID (the empty text too: it is no
- * sign of a mistyped code), otherwise the 1-based position of the first byte that no device ID holds
+ * sign of a mistyped code, though valdrin_suggest never offers it), otherwise the 1-based position of the first byte that no device ID holds
  * (VALDRIN_DEVICE_ID_MAX + 1 for a text too long), or E_NULL.
  */
 VALDRIN_API int VALDRIN_CALL valdrin_suspect(const char *text);
 
 /*
  * valdrin_suggest: for a code that valdrin_decrypt rejects or whose text is
- * suspect, the codes one edit away whose texts can be device IDs, best
- * first: one symbol replaced (a character outside the alphabet by each
- * symbol), two adjacent symbols swapped, one symbol dropped, one added.
+ * suspect, the codes one edit away whose texts can be device IDs and are
+ * not empty, best first (every sound header alone decodes to the empty
+ * text, so it tells no mend from another and is never offered): one symbol
+ * replaced (a character outside the alphabet by each symbol), two adjacent
+ * symbols swapped, one symbol dropped, one added.
  * They are ranked by how much their texts look like device IDs (a known
  * enumerator such as PCI\ or USB\, KEY_ fields with hexadecimal values,
  * upper case), then by edit, in the order of the VALDRIN_EDIT_* values,
@@ -282,6 +288,23 @@ VALDRIN_API int VALDRIN_CALL valdrin_explain(const char *code, size_t size, vald
                                              size_t out_size);
 
 /*
+ * valdrin_explain_length: what valdrin_explain says of a code of this many
+ * symbols when its length alone is known, as of a line too long to hold:
+ * the sentence for its length, the first fault valdrin_decrypt looks for.
+ *   symbols    the code's length.
+ *   diagnosis  when not NULL, receives the diagnosis valdrin_check gives a
+ *              code of that length (status VALDRIN_OK for a length a writer
+ *              makes; a position or length past INT_MAX is INT_MAX).
+ *   out        receives the sentence and its terminating zero, the empty
+ *              text for a length a writer makes (39 + 3n, n <= 73).
+ *   out_size   capacity of out; VALDRIN_SENTENCE_SIZE is always enough.
+ * Returns the sentence's length, or E_NULL (out NULL) or E_BUFFER, writing
+ * no sentence.
+ */
+VALDRIN_API int VALDRIN_CALL valdrin_explain_length(size_t symbols, valdrin_diagnosis *diagnosis, char *out,
+                                                    size_t out_size);
+
+/*
  * valdrin_time_from_text: an ISO 8601 time to the UTC reading it names.
  *   text      NUL-terminated: YYYY-MM-DDTHH:MM:SS, the year of four digits
  *             or of five past 9999 (no leading zero), then optionally '.'
@@ -300,6 +323,31 @@ VALDRIN_API int VALDRIN_CALL valdrin_explain(const char *code, size_t size, vald
  * when it lies in the years 1 to 32767, else all zeros).
  */
 VALDRIN_API int VALDRIN_CALL valdrin_time_from_text(const char *text, valdrin_time *utc, int *position);
+
+/*
+ * valdrin_time_explain: the one sentence every front end shows for what
+ * keeps a text from naming a reading, as valdrin_time_from_text reads it:
+ * the character where it leaves the form, the field no calendar has and its
+ * position ("February 2024 has no day 30 (character 9)"), or the UTC time
+ * outside 1601 to 30827 that it names.
+ *   text      NUL-terminated; at most 31 bytes are read.
+ *   out       receives the sentence and its terminating zero, the empty text
+ *             for a text that names a reading.
+ *   out_size  capacity of out; VALDRIN_SENTENCE_SIZE is always enough.
+ * Returns the sentence's length (0: a reading), or E_NULL, E_BUFFER,
+ * writing no sentence.
+ */
+VALDRIN_API int VALDRIN_CALL valdrin_time_explain(const char *text, char *out, size_t out_size);
+
+/*
+ * valdrin_now: the platform clock's UTC reading, to the millisecond, as
+ * valdrin_encrypt reads it (the local time zone plays no part).
+ *   utc  receives the reading.
+ * Returns VALDRIN_OK, or E_NULL, or E_CLOCK (the platform gives no reading,
+ * or one outside VALDRIN_YEAR_MIN to VALDRIN_YEAR_MAX; *utc is left as it
+ * was).
+ */
+VALDRIN_API int VALDRIN_CALL valdrin_now(valdrin_time *utc);
 
 /*
  * valdrin_time_to_text: a reading to its ISO 8601 text,

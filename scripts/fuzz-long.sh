@@ -3,7 +3,7 @@
 # A long fuzzing run: each libFuzzer target of the fuzz preset for SECONDS
 # (default 3600), at most VALDRIN_FUZZ_JOBS (default 2) at a time.
 #
-#   scripts/fuzz-long.sh [SECONDS] [TARGET...]     targets: decode round_trip codec advice
+#   scripts/fuzz-long.sh [SECONDS] [TARGET...]     targets: decode round_trip codec advice time_text
 #
 # The committed corpus seeds each target and is never written; new inputs,
 # crash reproducers and logs go to build/fuzz/long/<UTC time>/<target>/.
@@ -17,11 +17,24 @@ cd "$(dirname "$0")/.."
 seconds=${1:-3600}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(decode round_trip codec advice)
+[ ${#targets[@]} -gt 0 ] || targets=(decode round_trip codec advice time_text)
 jobs=${VALDRIN_FUZZ_JOBS:-2}
 case "$seconds" in
   ''|*[!0-9]*) echo "fuzz-long: SECONDS must be a whole number, not '$seconds'" >&2; exit 2 ;;
 esac
+
+# Longest input per target: a code string needs at most 261 symbols to show
+# every length case; a reading and a text, 15 + 80 bytes; a time text, 40
+# (the reader looks at 31 bytes at most); the codec's arguments, 400.
+max_len() {
+  case "$1" in
+    decode | advice) echo 300 ;;
+    round_trip) echo 100 ;;
+    time_text) echo 40 ;;
+    codec) echo 400 ;;
+    *) echo "fuzz-long: no length limit for '$1'" >&2; exit 2 ;;
+  esac
+}
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
@@ -31,18 +44,9 @@ mkdir -p "$run/bin"
 cp -L build/fuzz/libvaldrin.so.1 "$run/bin/"
 for t in "${targets[@]}"; do
   [ -x "build/fuzz/fuzz/${t}_fuzzer" ] || { echo "fuzz-long: no target '$t'" >&2; exit 2; }
+  max_len "$t" >/dev/null
   cp "build/fuzz/fuzz/${t}_fuzzer" "$run/bin/"
 done
-
-# Longest input per target: a code string needs at most 261 symbols to show
-# every length case; a reading and a text, 15 + 80 bytes.
-max_len() {
-  case "$1" in
-    decode | advice) echo 300 ;;
-    round_trip) echo 100 ;;
-    *) echo 400 ;;
-  esac
-}
 
 export LD_LIBRARY_PATH="$PWD/$run/bin"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1

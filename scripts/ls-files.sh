@@ -13,7 +13,9 @@ if [ "${1:-}" = -z ]; then
   end='\0'
   shift
 fi
-if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+# (A tree exported below another checkout, as the package tests make, is no
+# checkout of its own.)
+if [ "$(git rev-parse --show-toplevel 2>/dev/null)" = "$(pwd -P)" ]; then
   if [ "$end" = '\0' ]; then
     exec git ls-files -z -- "$@"
   fi

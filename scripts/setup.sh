@@ -9,7 +9,8 @@
 #   sanitizers clang, its runtimes and valgrind (asan, tsan, fuzz, valgrind)
 #   windows    MinGW-w64 for 32- and 64-bit Windows, Wine, a virtual display
 #              and the LLVM tools for VALDRIN.lib (win32, win64); also: win32
-#   package    the package, manual page and Python tests
+#   package    the package (debhelper), manual page and Python tests
+#   dotnet     Mono's C# compiler and runtime and NUnit (the .NET binding)
 #   web        emscripten, Node, npm and Chromium (the wasm preset), and the
 #              browser tests' npm packages from web/test/package-lock.json
 #   lint       clang-format, clang-tidy, shellcheck, flake8
@@ -22,12 +23,13 @@ declare -A sets=(
   [sanitizers]="clang clang-14 libclang-rt-14-dev valgrind"
   [windows]="g++-mingw-w64-i686-posix binutils-mingw-w64-i686 g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
              llvm-14 lld-14 clang-tools-14 wine wine32:i386 wine64 xvfb xauth"
-  [package]="file dpkg-dev lintian zip groff-base man-db python3 python3-venv"
+  [package]="file dpkg-dev debhelper build-essential lintian zip groff-base man-db python3 python3-venv"
+  [dotnet]="mono-mcs mono-devel libnunit-cil-dev nunit-console"
   [web]="emscripten node-acorn chromium"
   [lint]="clang-format-14 clang-tidy-14 shellcheck flake8"
 )
 sets[win32]="${sets[windows]}"
-sets[test]="${sets[unit]} ${sets[sanitizers]} ${sets[windows]} ${sets[package]} ${sets[web]} ${sets[lint]}"
+sets[test]="${sets[unit]} ${sets[sanitizers]} ${sets[windows]} ${sets[package]} ${sets[dotnet]} ${sets[web]} ${sets[lint]}"
 
 [ $# -gt 0 ] || set -- test
 packages=()

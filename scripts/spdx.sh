@@ -10,9 +10,10 @@
 #                           there for a new kind of source it does not know
 #
 # The files are found by name in git ls-files (scripts/ls-files.sh), so files added later are
-# covered: C and C++ sources, JavaScript and TypeScript, Python, shell, CMake,
+# covered: C, C++ and C# sources, JavaScript and TypeScript, Python, shell, CMake,
 # Makefiles, YAML, the .def, .rc, linker map, pkg-config, .toml, .cfg and .ini
-# files, manual pages, the tool
+# files, the .NET binding's XML files (after their XML declaration), manual
+# pages, the tool
 # configuration dot files, and anything with a #! line. Data (vectors, corpora,
 # symbol lists), documents and JSON (which has no comments) are not sources.
 set -euo pipefail
@@ -34,7 +35,8 @@ comment_for() {
     CMakeLists.txt | */CMakeLists.txt) echo "# $line" ;;
     fuzz/corpus/* | fuzz/rejects/* | *.json | *.md | *.txt | cmake/debian/changelog.in | */py.typed) return ;;
     *.c | include/*.h | *.h.in | *.rc | *.map) echo "/* $line */" ;;
-    *.cpp | *.cc | *.cxx | *.h | *.hpp | *.js | *.mjs | *.cjs | *.ts) echo "// $line" ;;
+    *.cpp | *.cc | *.cxx | *.h | *.hpp | *.js | *.mjs | *.cjs | *.ts | *.cs | *.cs.in) echo "// $line" ;;
+    *.dll.config | *.nuspec.in) echo "<!-- $line -->" ;;
     *.py | *.pyi | *.sh | *.bash | *.cmake | *.cmake.in | *.pc.in | *.toml | *.cfg | *.ini | *.yml | *.yaml | */Makefile | Makefile) echo "# $line" ;;
     *.def) echo "; $line" ;;
     man/*.[0-9]) echo ".\\\" $line" ;;
@@ -66,7 +68,7 @@ while IFS= read -r f; do
     continue
   fi
   tmp=$(mktemp)
-  if head -c 2 "$f" | grep -q '^#!'; then
+  if head -c 2 "$f" | grep -q '^#!' || head -c 5 "$f" | grep -q '^<?xml'; then
     { head -n 1 "$f"; echo "$comment"; tail -n +2 "$f"; } >"$tmp"
   else
     { echo "$comment"; cat "$f"; } >"$tmp"

@@ -4,9 +4,12 @@
 // likely reading of a header, and the sentence for each fault.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support.h"
@@ -241,6 +244,39 @@ TEST(Suggest, EdgesAndErrors)
     EXPECT_EQ(s[0].position, 101); // the first of the run
 }
 
+// The empty text can be a device ID (it is no sign of a slip), but no
+// suggestion carries it: every sound header alone decodes to it, so it tells
+// no mend from another.
+TEST(Suggest, NeverTheHeaderAlone)
+{
+    valdrin_time at{2024, 5, 17, 13, 45, 30, 123};
+    const std::string header = code_from("", &at);
+    ASSERT_EQ(header.size(), 39u);
+    EXPECT_EQ(valdrin_suspect(""), 0);
+    EXPECT_EQ(valdrin_suggest(header.c_str(), nullptr, 0), 0); // accepted, and an ID
+    valdrin_suggestion s[64];
+    // A character added to the header (dropping it would give the header
+    // back), one of its symbols replaced, two swapped: each would mend to a
+    // 39-symbol code.
+    std::vector<std::string> slips;
+    for (size_t i = 0; i <= header.size(); ++i)
+        slips.push_back(header.substr(0, i) + '#' + header.substr(i));
+    for (size_t i = 0; i < header.size(); ++i) {
+        slips.push_back(header.substr(0, i) + '#' + header.substr(i + 1));
+        std::string swapped = header;
+        if (i + 1 < header.size() && swapped[i] != swapped[i + 1]) {
+            std::swap(swapped[i], swapped[i + 1]);
+            slips.push_back(swapped);
+        }
+    }
+    for (const std::string &slip : slips) {
+        const int n = valdrin_suggest(slip.c_str(), s, 64);
+        ASSERT_GE(n, 0) << slip;
+        for (int k = 0; k < n && k < 64; ++k)
+            EXPECT_NE(std::strlen(s[k].code), 39u) << slip << " -> " << s[k].code;
+    }
+}
+
 TEST(Likely, TheReadingACodeWasMadeAtTenMinutesLater)
 {
     const valdrin_time made[] = {
@@ -349,6 +385,43 @@ TEST(Explain, CapacityNullAndTheDiagnosis)
     ASSERT_GT(valdrin_explain(bad.data(), bad.size(), &d, out, sizeof out), 0);
     EXPECT_EQ(d.status, VALDRIN_E_SYMBOL);
     EXPECT_EQ(d.position, 46);
+}
+
+// A code's length alone gets the sentence and diagnosis that valdrin_explain
+// gives a code of that length (of symbols, so that only the length is
+// wrong), at every length to 1,000 and at the largest.
+TEST(Explain, TheLengthAloneAsTheWholeCode)
+{
+    char alone[VALDRIN_SENTENCE_SIZE], whole[VALDRIN_SENTENCE_SIZE];
+    valdrin_diagnosis a{}, w{};
+    for (size_t n = 0; n <= 1000; ++n) {
+        SCOPED_TRACE(n);
+        const std::string code(n, ':');
+        const int k = valdrin_explain_length(n, &a, alone, sizeof alone);
+        const int full = valdrin_explain(code.data(), code.size(), &w, whole, sizeof whole);
+        if (w.status == VALDRIN_E_CODE_LENGTH) {
+            ASSERT_GT(k, 0);
+            EXPECT_EQ(k, full);
+            EXPECT_STREQ(alone, whole);
+            EXPECT_EQ(std::memcmp(&a, &w, sizeof a), 0);
+        } else { // a length a writer makes
+            EXPECT_EQ(k, 0);
+            EXPECT_STREQ(alone, "");
+            EXPECT_EQ(a.status, VALDRIN_OK);
+        }
+    }
+    const size_t huge = SIZE_MAX; // counts past INT_MAX stop there
+    ASSERT_GT(valdrin_explain_length(huge, &a, alone, sizeof alone), 0);
+    EXPECT_EQ(std::string(alone), "the code has " + std::to_string(huge) +
+                                      " symbols, too many: the longest, for a text of 73 bytes, has 258");
+    EXPECT_EQ(a.status, VALDRIN_E_CODE_LENGTH);
+    EXPECT_EQ(a.position, 259);
+    EXPECT_EQ(a.length, INT_MAX);
+    const int n = valdrin_explain_length(300, nullptr, alone, sizeof alone);
+    valdrin_test::guarded small(static_cast<size_t>(n));
+    EXPECT_EQ(valdrin_explain_length(300, nullptr, small.data(), small.size()), VALDRIN_E_BUFFER);
+    EXPECT_TRUE(small.untouched_from(0));
+    EXPECT_EQ(valdrin_explain_length(300, &a, nullptr, 0), VALDRIN_E_NULL);
 }
 
 // Every kind of fault, in the longest code, stays within the sentence's

@@ -333,8 +333,13 @@ TEST(Api, TimeZoneChangesNothing)
             char code[VALDRIN_CODE_MAX + 1];
             const int n = round % 2 == 0 ? valdrin_encrypt("PCI\\VEN_8086&DEV_15B8", code, sizeof code)
                                          : (cl_encrypt("PCI\\VEN_8086&DEV_15B8", code) != nullptr ? 102 : -1);
+            valdrin_time now{};
+            const int read = valdrin_now(&now);
             clock_gettime(CLOCK_REALTIME, &ts1);
             ASSERT_EQ(n, 102) << zone;
+            // The clock's reading is UTC, whatever the zone.
+            ASSERT_EQ(read, VALDRIN_OK) << zone;
+            EXPECT_TRUE(unix_ms(now) >= unix_ms(ts0) && unix_ms(now) <= unix_ms(ts1)) << zone;
             EXPECT_EQ(decrypt(code), "PCI\\VEN_8086&DEV_15B8") << zone;
             valdrin_params p;
             ASSERT_EQ(valdrin_inspect(code, &p), VALDRIN_OK);
@@ -358,7 +363,10 @@ TEST(Api, TimeZoneChangesNothing)
 }
 #endif
 
+TEST(Api, NowNeedsItsArgument) { EXPECT_EQ(valdrin_now(nullptr), VALDRIN_E_NULL); }
+
 static_assert(sizeof(CVALDRIN) == 1, "the class holds no state");
+static_assert(VALDRIN_YEAR_MIN == 1601 && VALDRIN_YEAR_MAX == 30827, "the readings' years");
 
 TEST(Api, ClassCopiesNothing)
 {

@@ -131,10 +131,18 @@ TEST(TimeText, NamesTheCharacterAtFault)
         {"2024-00-10T00:00:00Z", 6},
         {"2024-13-10T00:00:00Z", 6},
         {"2024-02-30T12:00:00+02:00", 9},
-        // Years: four digits, or five without a leading zero.
-        {"09999-01-01T00:00:00Z", 1},
-        {"00000-01-01T00:00:00Z", 1},
-        {"099999-01-01T00:00:00Z", 6},
+        // A field no calendar has comes before a later fault of the form.
+        {"2024-13-01T00:00:00", 6},
+        {"2024-02-30T00:00:00", 9},
+        {"2024-05-17T24:00:00+2", 12},
+        {"2024-00-99T99:99:99Q", 6},
+        // Years: four digits, or five without a leading zero; the first digit
+        // past them is at fault, the fifth after a zero.
+        {"09999-01-01T00:00:00Z", 5},
+        {"00000-01-01T00:00:00Z", 5},
+        {"01234-01-01T00:00:00Z", 5},
+        {"012345-01-01T00:00:00Z", 5},
+        {"099999-01-01T00:00:00Z", 5},
         {"100000-01-01T00:00:00Z", 6},
         {"999999999999-01-01T00:00:00Z", 6},
         {"40100-02-29T00:00:00Z", 10},
@@ -213,6 +221,61 @@ TEST(TimeText, ReadsNoFurtherThanTheLongestTime)
     guarded garbage = guarded::holding(std::string(100, '9'), false);
     EXPECT_EQ(valdrin_time_from_text(garbage.data(), &t, &position), VALDRIN_E_TIME_TEXT);
     EXPECT_EQ(position, 6);
+}
+
+// The sentence every front end shows for a text that names no reading.
+TEST(TimeText, ExplainsEachFaultInOneSentence)
+{
+    const char *const kForm =
+        "the form YYYY-MM-DDTHH:MM:SS, then optionally '.' and 1 to 3 fractional digits, "
+        "then Z or an offset +HH:MM or -HH:MM";
+    const struct {
+        const char *given;
+        std::string sentence;
+    } cases[] = {
+        {"2024-05-17T13:45:30.123Z", ""},
+        {"2024-02-30T00:00:00Z", "February 2024 has no day 30 (character 9)"},
+        {"2023-02-29T00:00:00+01:00", "February 2023 has no day 29 (character 9)"},
+        {"40100-02-29T00:00:00Z", "February 40100 has no day 29 (character 10)"},
+        {"2024-13-01T00:00:00", "there is no month 13 (character 6)"},
+        {"2024-05-17T24:00:00Z", "there is no hour 24 (character 12)"},
+        {"2024-05-17T23:60:00Z", "there is no minute 60 (character 15)"},
+        {"2016-12-31T23:59:60Z", "there is no second 60 (character 18)"},
+        {"", std::string("the text is empty; a time has ") + kForm},
+        {"2024-05-17T13:45:30", std::string("the text ends after character 19, short of ") + kForm},
+        {"2024-05-17 13:45:30Z", std::string("character 11, a space, does not fit ") + kForm},
+        {"01234-01-01T00:00:00Z", std::string("character 5, '4', does not fit ") + kForm},
+        {"2024-05-17T13:45:30\x7f", std::string("character 20, byte 0x7F, does not fit ") + kForm},
+        {"2024-05-17T13:45:30\xc3\xa9", std::string("character 20, byte 0xC3, does not fit ") + kForm},
+        {"1600-12-31T23:59:59.999Z",
+         "it names 1600-12-31T23:59:59.999Z in UTC, outside the readings, 1601-01-01T00:00:00.000Z to "
+         "30827-12-31T23:59:59.999Z"},
+        {"99999-12-31T23:59:59.999Z",
+         "it names a time outside the readings, 1601-01-01T00:00:00.000Z to 30827-12-31T23:59:59.999Z"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.given);
+        char out[VALDRIN_SENTENCE_SIZE];
+        const int n = valdrin_time_explain(c.given, out, sizeof out);
+        ASSERT_EQ(n, static_cast<int>(c.sentence.size()));
+        EXPECT_EQ(std::string(out), c.sentence);
+        // Exactly enough room, and one byte less with nothing written.
+        guarded exact(c.sentence.size() + 1);
+        EXPECT_EQ(valdrin_time_explain(c.given, exact.data(), exact.size()), n);
+        EXPECT_EQ(std::string(exact.data()), c.sentence);
+        if (n > 0) {
+            guarded short_one(c.sentence.size());
+            EXPECT_EQ(valdrin_time_explain(c.given, short_one.data(), short_one.size()), VALDRIN_E_BUFFER);
+            EXPECT_TRUE(short_one.untouched_from(0));
+        }
+        // The status of valdrin_time_from_text agrees: a sentence for every
+        // refused text, none for a reading.
+        valdrin_time t{};
+        EXPECT_EQ(valdrin_time_from_text(c.given, &t, nullptr) == VALDRIN_OK, n == 0);
+    }
+    char out[4];
+    EXPECT_EQ(valdrin_time_explain(nullptr, out, sizeof out), VALDRIN_E_NULL);
+    EXPECT_EQ(valdrin_time_explain("", nullptr, 0), VALDRIN_E_NULL);
 }
 
 TEST(TimeText, NullArguments)

@@ -56,11 +56,18 @@ function moduleBytes(base64) {
 }
 
 let memory;
-// The module's only import: the UTC clock, as nanoseconds since 1970.
+// WASI's errno for a value its type cannot hold.
+const kErrnoOverflow = 61;
+// The module's only import: the UTC clock, as WASI's unsigned 64-bit
+// nanoseconds since 1970. A host clock before 1970 (or past 2554) has no
+// such value: the import fails, and the library reads no clock, rather than
+// a time 2^64 ns away.
 const imports = {
   wasi_snapshot_preview1: {
     clock_time_get(_id, _precision, out) {
-      new DataView(memory.buffer).setBigUint64(out, BigInt(Date.now()) * 1000000n, true);
+      const ns = BigInt(Date.now()) * 1000000n;
+      if (ns < 0n || ns >= 1n << 64n) return kErrnoOverflow;
+      new DataView(memory.buffer).setBigUint64(out, ns, true);
       return 0;
     },
   },

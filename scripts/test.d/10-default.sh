@@ -3,4 +3,4 @@
 # stages, on the same tree).
 source "$(dirname "$0")/common.bash"
 need_preset default
-ctest --preset default -j "$jobs" -LE 'package|python'
+ctest --preset default -j "$jobs" -LE 'package|python|dotnet'

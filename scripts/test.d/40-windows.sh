@@ -20,10 +20,9 @@ if ! setarch -R true 2>/dev/null; then
   echo "40-windows: setarch -R is refused here: the 64-bit programs start with address randomization," \
     "and about one start in 15,000 fails with status 1 and no output" >&2
 fi
-# tests/win32/wine-run.sh writes a line for each program it runs, with the
-# starts it took: a program Wine could not start is started again. Those
-# second starts are counted here, and more than one program in a hundred
-# that needed one fails the stage.
+# tests/win32/wine-run.sh starts each program once and writes a line for
+# each: the count printed below is the number of Wine starts this stage's
+# passing tests rest on.
 for preset in win32 win64; do
   rm -f "build/$preset/wine-run.starts"
 done
@@ -34,16 +33,8 @@ for preset in win32 win64; do
   need_preset $preset -DVALDRIN_LINUX_LIBRARY="$PWD/build/default/libvaldrin.so" -DVALDRIN_WEB_PAGE=
   ctest --preset $preset -j "$jobs"
 done
-status=0
 for preset in win32 win64; do
-  starts=build/$preset/wine-run.starts
-  programs=0 again=0
-  [ -f "$starts" ] && read -r programs again < <(awk '{n++} $1 > 1 {m++} END {print n + 0, m + 0}' "$starts")
-  echo "$preset: $programs programs run under Wine, $again of them started again"
-  [ "$again" -eq 0 ] || awk '$1 > 1 {print "  " $1 " starts: " $2}' "$starts" | sort | uniq -c
-  if [ $((again * 100)) -gt "$programs" ]; then
-    echo "40-windows: $preset: more than 1% of the programs needed a second start" >&2
-    status=1
-  fi
+  programs=0
+  [ -f "build/$preset/wine-run.starts" ] && programs=$(wc -l <"build/$preset/wine-run.starts")
+  echo "$preset: $programs programs started under Wine, each once"
 done
-exit $status

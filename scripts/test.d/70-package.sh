@@ -1,38 +1,31 @@
 # SPDX-License-Identifier: MIT
 # Packages: the install tree, both example hosts, add_subdirectory, the C-only
-# hosts, the RUNPATH checks and the Debian packages in a scratch root with
-# lintian (ctest -L package), with the offline page when emscripten can build
-# it; then the three packages built again, shown to lintian, and, as root in
-# CI, installed on this machine with apt-get, used and removed again.
+# hosts, the RUNPATH checks and the Debian packages (scripts/deb.sh, with the
+# offline page when emscripten can build it) in a scratch root with lintian
+# (ctest -L package), all from the default tree as a fresh configure leaves
+# it; then lintian's full report on those packages and, as root in CI, the
+# packages installed on this machine with apt-get, used and removed again.
 source "$(dirname "$0")/common.bash"
 need_preset default
-# The offline page goes in the packages by default when emscripten and Node
-# are here: the build makes it (build/default/web-page).
-page=
-if command -v emcmake >/dev/null && command -v node >/dev/null; then
-  page=$PWD/build/default/web-page/valdrin.html
-else
-  echo "70-package: no emcmake or node; the packages are checked without valdrin.html"
-fi
-# The Debian packages keep the library where the system prefix /usr has it,
-# the multiarch directory, which a tree configured for /usr installs to.
-cmake build/default -DVALDRIN_WEB_PAGE= -DVALDRIN_BUILD_WEB=ON -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
-cmake --build --preset default -j "$jobs"
-if [ -n "$page" ]; then
-  grep -qx "VALDRIN_PAGE_INSTALLED:INTERNAL=$page" build/default/CMakeCache.txt ||
-    { echo "FAIL: the default build does not install its own offline page" >&2; exit 1; }
-fi
+# Here the Debian packages are checked, not skipped.
+command -v dh >/dev/null || { echo "70-package: no debhelper; scripts/setup.sh package installs it (as root)" >&2; exit 1; }
 ctest --preset default -j "$jobs" -L package
-out=build/default/packages
-rm -rf "$out"
-(cd build/default && cpack -G DEB -B "$PWD/packages" >/dev/null)
-debs=("$out"/*.deb)
-printf 'built %s\n' "${debs[@]}"
-# The debug-symbol packages beside them.
-printf 'built %s\n' "$out"/*.ddeb
-ddebs=("$out"/*.ddeb)
-lintian --info "${debs[@]}" "${ddebs[@]}"
-echo "lintian: $(lintian "${debs[@]}" "${ddebs[@]}" 2>&1 | grep -c '^[EW]:' || true) errors and warnings in ${#debs[@]} packages and ${#ddebs[@]} debug-symbol packages"
+out=build/default/tests/package/work/deb
+all=("$out"/*.deb)
+printf 'built %s\n' "${all[@]}"
+# The three that apt-get installs below; the rest are their -dbgsym packages.
+debs=("$out"/libvaldrin1_*.deb "$out"/libvaldrin-dev_*.deb "$out"/valdrin_*.deb)
+page=
+if (dpkg-checkbuilddeps && command -v emcmake && command -v node) >/dev/null 2>&1; then
+  page=$PWD/$out/root/usr/share/valdrin/valdrin.html
+  # The default build makes the page and installs it too (build/default/web-page).
+  grep -qx "VALDRIN_PAGE_INSTALLED:INTERNAL=$PWD/build/default/web-page/valdrin.html" build/default/CMakeCache.txt ||
+    { echo "FAIL: the default build does not install its own offline page" >&2; exit 1; }
+else
+  echo "70-package: the page's build dependencies (debian/control) are missing; the packages were built without valdrin.html"
+fi
+lintian --pedantic --info --show-overrides "${all[@]}"
+echo "lintian: $(lintian --pedantic --info "${all[@]}" 2>&1 | grep -c '^[EWIPX]:' || true) tags in ${#all[@]} packages (the overridden ones shown above with O:)"
 
 if [ "$(id -u)" -ne 0 ] || [ "${CI:-}" != true ]; then
   echo "not root in CI: the packages were checked in a scratch root only"

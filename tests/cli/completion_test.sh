@@ -41,8 +41,21 @@ offers '--json --strict --now -h --help --' valdrin decrypt -
 offers 'encrypt' valdrin help en
 offers '' valdrin encrypt -- -
 offers '' valdrin decrypt abc
-offers '--raw -h --help --version' valdrin-trace ''
+offers '--raw -h --help -V --version' valdrin-trace ''
 offers '--raw' valdrin-trace --r
+# After a redirection, file names: anywhere, after -- too, and for the viewer.
+files=$(mktemp -d)
+trap 'rm -rf "$files"' EXIT
+touch "$files/three.txt" "$files/-odd"
+(
+    cd "$files"
+    offers 'three.txt' valdrin decrypt '<' thr
+    offers 'three.txt' valdrin encrypt --json -- '<' th
+    offers 'three.txt' valdrin inspect '>>' t
+    offers '-odd' valdrin decrypt '<' -
+    offers 'three.txt' valdrin-trace '>' t
+    [[ $failed == 0 ]]
+) || failed=1
 COMP_WORDS=(valdrin encrypt --at '')
 COMP_CWORD=3
 _valdrin || true

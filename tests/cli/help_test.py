@@ -5,6 +5,7 @@ that the tool prints them and that nothing of roff is left in them.
 
     help_test.py --valdrin build/default/valdrin [--prefix wine]
                  --texts build/default/tools/valdrin/help --page man/valdrin.1
+                 [--readme README.md ...]
 """
 
 import argparse
@@ -22,6 +23,8 @@ def main():
     clirun.add_arguments(parser)
     parser.add_argument("--texts", required=True, help="the folder of the derived texts")
     parser.add_argument("--page", required=True, help="the manual page they are made from")
+    parser.add_argument("--readme", action="append", default=[],
+                        help="a document whose synopsis lines must be the tool's own")
     args = parser.parse_args()
 
     def text(name):
@@ -65,6 +68,15 @@ def main():
     for option in set(re.findall(rb"\\-\\-([a-z][a-z-]*)", page)):
         if b"--" + option not in manual:
             problems.append("the manual text lacks --%s" % option.decode())
+
+    # A synopsis line of a document ("valdrin decrypt [--json] ...") is the
+    # tool's own, word for word.
+    usage_lines = {line.strip() for line in text("usage").split(b"\n")}
+    for readme in args.readme:
+        with open(readme, "rb") as f:
+            for n, line in enumerate(f.read().split(b"\n"), 1):
+                if re.match(rb"valdrin (encrypt|decrypt|inspect) \[", line) and line.strip() not in usage_lines:
+                    problems.append("%s line %d: %r is not the tool's synopsis" % (readme, n, line))
 
     for p in problems:
         print("FAIL " + p)

@@ -8,6 +8,8 @@
 set -euo pipefail
 bin=$1 src=$2 work=$3 tools=$4 case_name=$5
 prefix=$work/prefix
+# Any case may be the first to run in a fresh tree.
+mkdir -p "$work"
 here=$(cd "$(dirname "$0")" && pwd)
 # The library directory below the prefix: lib/<triplet> on Debian.
 libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:[A-Z]*=//p' "$bin/CMakeCache.txt")
@@ -16,18 +18,22 @@ libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:[A-Z]*=//p' "$bin/CMakeCache.txt")
 version=$(sed -n 's/^#define VALDRIN_VERSION_STRING "\(.*\)"$/\1/p' "$src/include/valdrin.h")
 [ -n "$version" ] || { echo "FAIL: no VALDRIN_VERSION_STRING in $src/include/valdrin.h" >&2; exit 1; }
 major=${version%%.*} minor=${version#*.} && minor=${minor%%.*}
-deb_version=$version-$(sed -n 's/^VALDRIN_DEB_RELEASE:[A-Z]*=//p' "$bin/CMakeCache.txt")
 id='PCI\VEN_8086&DEV_15B8&SUBSYS_86721043&REV_00'
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
+triplet=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -print-multiarch)
 
 # The files every install of the library holds, below PREFIX and LIBDIR.
 check_tree() {
-  local root=$1 libdir=$2
+  local root=$1 libdir=$2 packaged=${3:-}
+  # The Debian packages compress the documents and carry the licence in
+  # copyright.
+  local docs=(share/doc/valdrin/format.md share/doc/valdrin/device-id.md share/doc/valdrin/LICENSE)
+  [ -z "$packaged" ] || docs=(share/doc/valdrin/format.md.gz share/doc/valdrin/device-id.md.gz share/doc/valdrin/copyright)
   for f in include/valdrin.h "$libdir/libvaldrin.so.$version" "$libdir/libvaldrin.a" \
     "$libdir/cmake/valdrin/valdrinConfig.cmake" "$libdir/cmake/valdrin/valdrinConfigVersion.cmake" \
     "$libdir/cmake/valdrin/valdrinTargets.cmake" "$libdir/pkgconfig/valdrin.pc" \
-    share/man/man3/valdrin.3.gz share/doc/valdrin/format.md share/doc/valdrin/device-id.md share/doc/valdrin/LICENSE \
+    share/man/man3/valdrin.3.gz "${docs[@]}" \
     share/bash-completion/completions/valdrin share/bash-completion/completions/valdrin-trace \
     share/zsh/vendor-completions/_valdrin share/fish/vendor_completions.d/valdrin.fish \
     share/fish/vendor_completions.d/valdrin-trace.fish; do
@@ -51,15 +57,14 @@ check_tree() {
     fail "libvaldrin.so.$major does not link to libvaldrin.so.$version"
   readelf -d "$root/$libdir/libvaldrin.so.$version" | grep -q "SONAME.*\[libvaldrin\.so\.$major\]" ||
     fail "the library's soname is not libvaldrin.so.$major"
-  # Each manual page's .TH line names the version of the build.
-  # (A call's page name is a one-line .so of valdrin(3).)
+  # Each manual page's .TH line names the version of the build (each
+  # call's page too).
   for page in "$root"/share/man/man*/*; do
-    [ "$(zcat "$page" | head -c 4)" != '.so ' ] || continue
     zcat "$page" | grep -qE "^\.TH .* \"valdrin ${version//./\\.}\" " || fail "$page: its .TH line does not say valdrin $version"
   done
   cmp -s "$root/include/valdrin.h" "$src/include/valdrin.h" || fail "the installed header differs from include/valdrin.h"
   # The offline page, when the build installs it (VALDRIN_WEB_PAGE).
-  if [ -n "${VALDRIN_WEB_PAGE:-}" ]; then
+  if [ -z "$packaged" ] && [ -n "${VALDRIN_WEB_PAGE:-}" ]; then
     cmp -s "$root/share/valdrin/valdrin.html" "$VALDRIN_WEB_PAGE" || fail "$root/share/valdrin/valdrin.html is missing"
   fi
 }
@@ -90,6 +95,105 @@ check_host() {
   [ "$(env -u LD_LIBRARY_PATH "$tool" decrypt -- "$code")" = "$id" ] || fail "the code $host wrote does not decrypt to the ID"
 }
 
+# The five packages scripts/deb.sh made in OUT, for VERSION with the Debian
+# revision RELEASE (default 1) and MAINTAINER; WITH_PAGE non-empty: the
+# valdrin package holds the offline page. Unpacks them into OUT/root.
+check_debs() {
+  local out=$1 version=$2 maintainer=$3 with_page=$4 release=${5:-1}
+  local deb_version=$version-$release arch root=$1/root name section deb docs
+  arch=$(dpkg --print-architecture)
+  for pkg in libvaldrin1:libs libvaldrin-dev:libdevel valdrin:utils; do
+    name=${pkg%%:*} section=${pkg#*:}
+    deb=$out/${name}_${deb_version}_$arch.deb
+    [ -f "$deb" ] || fail "no $deb among: $(cd "$out" && ls ./*.deb)"
+    [ "$(dpkg-deb -f "$deb" Package)" = "$name" ] || fail "$deb is not named $name"
+    [ "$(dpkg-deb -f "$deb" Version)" = "$deb_version" ] || fail "$name: the version is not $deb_version"
+    [ "$(dpkg-deb -f "$deb" Section)" = "$section" ] || fail "$name: the section is not $section"
+    [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || fail "$name: wrong architecture"
+    [ "$(dpkg-deb -f "$deb" Maintainer)" = "$maintainer" ] || fail "$name: the maintainer is '$(dpkg-deb -f "$deb" Maintainer)', not '$maintainer'"
+    [ -n "$(dpkg-deb -f "$deb" Homepage)" ] || fail "$name has no Homepage"
+    # Multi-Arch: same where every file outside the triplet's folder is the
+    # same for each architecture.
+    multiarch=$(dpkg-deb -f "$deb" Multi-Arch)
+    case $name in
+      libvaldrin1 | libvaldrin-dev) [ "$multiarch" = same ] || fail "$name is not Multi-Arch: same" ;;
+      *) [ -z "$multiarch" ] || [ "$multiarch" = no ] || fail "$name is Multi-Arch: $multiarch" ;;
+    esac
+    control=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t)
+    grep -qE '^\./(postinst|postrm)$' <<<"$control" && fail "$name has maintainer scripts: $control"
+    dpkg-deb -x "$deb" "$root"
+    docs=$root/usr/share/doc/$name
+    head -1 "$docs/copyright" | grep -qF 'copyright-format/1.0' || fail "$name: copyright is not in the DEP-5 format"
+    grep -q '^License: MIT$' "$docs/copyright" || fail "$name: copyright does not name the MIT licence"
+    # The licence text is LICENSE's, word for word.
+    diff <(sed -n '5,$p' "$src/LICENSE" | tr -s ' \n' ' ') \
+      <(awk '/^License: MIT$/ { text = ""; next } /^ / { text = text $0 "\n" } END { printf "%s", text }' "$docs/copyright" |
+        sed 's/^ \.$//; s/^ //' | tr -s ' \n' ' ') >/dev/null ||
+      fail "$name: the licence in copyright is not LICENSE's"
+    zcat "$docs/changelog.Debian.gz" | head -1 | grep -qF "valdrin ($deb_version)" ||
+      fail "$name: changelog.Debian.gz does not start with $deb_version"
+    zcat "$docs/changelog.Debian.gz" | grep -qF -- " -- $maintainer  " || fail "$name: changelog.Debian.gz is not signed by $maintainer"
+  done
+  lib=$out/libvaldrin1_${deb_version}_$arch.deb
+  dpkg-deb --ctrl-tarfile "$lib" | tar -xO ./shlibs | grep -qx "libvaldrin 1 libvaldrin1 (>= $version)" ||
+    fail "libvaldrin1 has no shlibs line for libvaldrin.so.1"
+  dpkg-deb --ctrl-tarfile "$lib" | tar -xO ./triggers | grep -qx 'activate-noawait ldconfig' ||
+    fail "libvaldrin1 has no ldconfig trigger"
+  # The symbols file names exactly what the library exports: dpkg-gensymbols
+  # fails (-c4) on a symbol missing from it or one it has too many.
+  mkdir -p "$out/symbols/root"
+  dpkg-deb --ctrl-tarfile "$lib" | tar -xO ./symbols >"$out/symbols/symbols" || fail "libvaldrin1 has no symbols file"
+  head -2 "$out/symbols/symbols" | tr '\n' '|' | grep -qx 'libvaldrin.so.1 libvaldrin1 #MINVER#|\* Build-Depends-Package: libvaldrin-dev|' ||
+    fail "the symbols file's first lines: $(head -2 "$out/symbols/symbols")"
+  dpkg-deb -x "$lib" "$out/symbols/root"
+  (cd "$out/symbols" && dpkg-gensymbols -plibvaldrin1 -v"$deb_version" -Proot -c4 -Isymbols -Ogenerated \
+    -e"root/usr/lib/$triplet/libvaldrin.so.$version") >"$out/symbols/log" 2>&1 ||
+    { cat "$out/symbols/log" >&2; fail "libvaldrin1's symbols file does not match the library"; }
+  grep -v '^#' "$src/boundary/exports.linux.txt" | sort >"$out/symbols/listed"
+  sed -n 's/^ \([^@]*\)@Base .*/\1/p' "$out/symbols/symbols" | sort | diff - "$out/symbols/listed" >&2 ||
+    fail "the symbols file does not name the symbols of boundary/exports.linux.txt"
+  # The debug information in -dbgsym packages, found by build ID, and the
+  # packages' own programs and library stripped and hardened (full RELRO:
+  # bound at load).
+  for name in libvaldrin1 valdrin; do
+    deb=$out/${name}-dbgsym_${deb_version}_$arch.deb
+    [ -f "$deb" ] || fail "no ${name}-dbgsym package"
+    [ "$(dpkg-deb -f "$deb" Depends)" = "$name (= $deb_version)" ] || fail "${name}-dbgsym does not depend on $name"
+    dpkg-deb -x "$deb" "$out/dbgsym"
+  done
+  for elf in "usr/lib/$triplet/libvaldrin.so.$version" usr/bin/valdrin usr/bin/valdrin-trace; do
+    build_id=$(readelf -n "$root/$elf" | sed -n "s/.*Build ID: //p")
+    file -L "$root/$elf" | grep -q ', stripped' || fail "$elf is not stripped"
+    readelf -d "$root/$elf" | grep -qE 'BIND_NOW|FLAGS_1.*NOW' || fail "$elf is not linked with -z now"
+    debug=$out/dbgsym/usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug
+    if [ ! -f "$debug" ] || ! readelf -S "$debug" | grep -q '\.debug_info'; then
+      fail "$elf: no debug information for build ID $build_id"
+    fi
+  done
+  dpkg-deb -f "$lib" Depends | grep -q libstdc && fail "libvaldrin1 depends on the C++ runtime"
+  dpkg-deb -f "$out/libvaldrin-dev_${deb_version}_$arch.deb" Depends | grep -qF "libvaldrin1 (= $deb_version)" ||
+    fail "libvaldrin-dev does not depend on libvaldrin1 (= $deb_version)"
+  dpkg-deb -f "$out/valdrin_${deb_version}_$arch.deb" Depends | grep -qF "libvaldrin1 (>= $version)" ||
+    fail "valdrin does not depend on libvaldrin1 (>= $version)"
+  # The library package holds the library alone; the link name is for development.
+  if dpkg-deb -c "$lib" | grep -qE 'include/|\.so -> |\.a$|bin/'; then
+    fail "libvaldrin1 holds more than the library"
+  fi
+  if [ -n "$with_page" ]; then
+    grep -q '<html' "$root/usr/share/valdrin/valdrin.html" || fail "the valdrin package has no offline page"
+  elif [ -e "$root/usr/share/valdrin" ]; then
+    fail "the valdrin package holds the offline page, built without it"
+  fi
+  # lintian, pedantic and with its notes, says nothing the README does not
+  # explain (the overrides in debian/*.lintian-overrides).
+  if command -v lintian >/dev/null; then
+    lintian --pedantic --info --fail-on error,warning,info,pedantic "$out"/*.deb >"$out/lintian.log" 2>&1 ||
+      { cat "$out/lintian.log" >&2; fail "lintian"; }
+    grep -E '^[EWIPX]: ' "$out/lintian.log" && fail "lintian reports tags"
+  fi
+  return 0
+}
+
 # The C host through pkg-config, the C++ host through find_package.
 # PKG_CONFIG may be given: "pkg-config --define-variable=prefix=..." for a
 # tree unpacked elsewhere than its prefix.
@@ -108,6 +212,17 @@ build_examples() {
   grep -q "valdrin_DIR:PATH=$root/$libdir/cmake/valdrin" "$out/cpp/CMakeCache.txt" ||
     fail "the C++ host found another valdrin package than the one in $root"
 }
+
+# The Debian packages need debhelper; without it those cases cannot pass
+# here, and say so.
+case $case_name in
+deb | archive | version_once)
+  if ! command -v dh >/dev/null || ! command -v dpkg-buildpackage >/dev/null; then
+    echo "package $case_name: no debhelper here (scripts/setup.sh package installs it): skipped"
+    exit 77
+  fi
+  ;;
+esac
 
 case $case_name in
 install)
@@ -244,125 +359,61 @@ c_hosts)
   done
   ;;
 deb)
+  # scripts/deb.sh: dpkg-buildpackage -b with debhelper, from a copy of the
+  # source tree, whatever this build tree's prefix.
   out=$work/deb
-  rm -rf "$out" && mkdir -p "$out"
-  (cd "$bin" && cpack -G DEB -B "$out" >"$out/cpack.log") || { cat "$out/cpack.log" >&2; fail "cpack -G DEB failed"; }
-  arch=$(dpkg --print-architecture)
-  root=$out/root
-  for pkg in libvaldrin1:libs libvaldrin-dev:libdevel valdrin:utils; do
-    name=${pkg%%:*} section=${pkg#*:}
-    deb=$out/${name}_${deb_version}_$arch.deb
-    [ -f "$deb" ] || fail "no $deb among: $(cd "$out" && ls ./*.deb)"
-    [ "$(dpkg-deb -f "$deb" Package)" = "$name" ] || fail "$deb is not named $name"
-    [ "$(dpkg-deb -f "$deb" Version)" = "$deb_version" ] || fail "$name: the version is not $deb_version"
-    [ "$(dpkg-deb -f "$deb" Section)" = "$section" ] || fail "$name: the section is not $section"
-    [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || fail "$name: wrong architecture"
-    maintainer=$(dpkg-deb -f "$deb" Maintainer)
-    [ "$maintainer" = "$(sed -n 's/^VALDRIN_DEB_MAINTAINER:STRING=//p' "$bin/CMakeCache.txt")" ] ||
-      fail "$name: the maintainer '$maintainer' is not the build's VALDRIN_DEB_MAINTAINER"
-    grep -qE '@example\.(org|com)>' <<<"$maintainer" && fail "$name: a made-up maintainer address: $maintainer"
-    # Multi-Arch: same where every file outside the triplet's folder is the
-    # same for each architecture.
-    multiarch=$(dpkg-deb -f "$deb" Multi-Arch)
-    case $name in
-      libvaldrin1 | libvaldrin-dev) [ "$multiarch" = same ] || fail "$name is not Multi-Arch: same" ;;
-      *) [ -z "$multiarch" ] || [ "$multiarch" = no ] || fail "$name is Multi-Arch: $multiarch" ;;
-    esac
-    control=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t)
-    grep -qE '^\./(postinst|postrm)$' <<<"$control" && fail "$name has maintainer scripts: $control"
-    dpkg-deb -x "$deb" "$root"
-    docs=$root/usr/share/doc/$name
-    head -1 "$docs/copyright" | grep -qF 'copyright-format/1.0' || fail "$name: copyright is not in the DEP-5 format"
-    grep -q '^License: MIT$' "$docs/copyright" || fail "$name: copyright does not name the MIT licence"
-    zcat "$docs/changelog.Debian.gz" | head -1 | grep -qF "valdrin ($deb_version)" ||
-      fail "$name: changelog.Debian.gz does not start with $deb_version"
-  done
-  lib=$out/libvaldrin1_${deb_version}_$arch.deb
-  dpkg-deb --ctrl-tarfile "$lib" | tar -xO ./shlibs | grep -qx "libvaldrin 1 libvaldrin1 (>= $deb_version)" ||
-    fail "libvaldrin1 has no shlibs line for libvaldrin.so.1"
-  dpkg-deb --ctrl-tarfile "$lib" | tar -xO ./triggers | grep -qx 'activate-noawait ldconfig' ||
-    fail "libvaldrin1 has no ldconfig trigger"
-  # The symbols file names exactly what the library exports: dpkg-gensymbols
-  # fails (-c4) on a symbol missing from it or one it has too many.
-  mkdir -p "$out/symbols/root"
-  dpkg-deb --ctrl-tarfile "$lib" | tar -xO ./symbols >"$out/symbols/symbols" || fail "libvaldrin1 has no symbols file"
-  head -1 "$out/symbols/symbols" | grep -qx 'libvaldrin.so.1 libvaldrin1 #MINVER#' || fail "the symbols file's first line"
-  dpkg-deb -x "$lib" "$out/symbols/root"
-  (cd "$out/symbols" && dpkg-gensymbols -plibvaldrin1 -v"$deb_version" -Proot -c4 -Isymbols -Ogenerated \
-    -e"root/usr/$libdir/libvaldrin.so.$version") >"$out/symbols/log" 2>&1 ||
-    { cat "$out/symbols/log" >&2; fail "libvaldrin1's symbols file does not match the library"; }
-  grep -v '^#' "$src/boundary/exports.linux.txt" | sort >"$out/symbols/listed"
-  sed -n 's/^ \([^@]*\)@Base .*/\1/p' "$out/symbols/symbols" | sort | diff - "$out/symbols/listed" >&2 ||
-    fail "the symbols file does not name the symbols of boundary/exports.linux.txt"
-  # The debug information in -dbgsym packages, found by build ID, and the
-  # packages' own programs and library stripped.
-  for name in libvaldrin1 valdrin; do
-    ddeb=$out/${name}-dbgsym_${deb_version}_$arch.ddeb
-    [ -f "$ddeb" ] || fail "no ${name}-dbgsym package"
-    [ "$(dpkg-deb -f "$ddeb" Depends)" = "$name (= $deb_version)" ] || fail "${name}-dbgsym does not depend on $name"
-    dpkg-deb -x "$ddeb" "$out/dbgsym"
-  done
-  for elf in "usr/$libdir/libvaldrin.so.$version" usr/bin/valdrin usr/bin/valdrin-trace; do
-    build_id=$(readelf -n "$root/$elf" | sed -n "s/.*Build ID: //p")
-    file -L "$root/$elf" | grep -q ', stripped' || fail "$elf is not stripped"
-    debug=$out/dbgsym/usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug
-    if [ ! -f "$debug" ] || ! readelf -S "$debug" | grep -q '\.debug_info'; then
-      fail "$elf: no debug information for build ID $build_id"
-    fi
-  done
-  dpkg-deb -f "$lib" Depends | grep -q libstdc && fail "libvaldrin1 depends on the C++ runtime"
-  for pkg in libvaldrin-dev valdrin; do
-    dpkg-deb -f "$out/${pkg}_${deb_version}_$arch.deb" Depends | grep -qF "libvaldrin1 (= $deb_version)" ||
-      fail "$pkg does not depend on libvaldrin1 (= $deb_version)"
-  done
-  # The library package holds the library alone; the link name is for development.
-  if dpkg-deb -c "$lib" | grep -qE 'include/|\.so -> |\.a$|bin/'; then
-    fail "libvaldrin1 holds more than the library"
+  rm -rf "$out"
+  env -u VALDRIN_DEB_MAINTAINER -u DEBFULLNAME -u DEBEMAIL -u VALDRIN_DEB_RELEASE \
+    "$src/scripts/deb.sh" "$out" >"$work/deb.log" 2>&1 || { cat "$work/deb.log" >&2; fail "scripts/deb.sh failed"; }
+  # The page is in exactly when its build dependencies are installed.
+  with_page=
+  if (cd "$src" && dpkg-checkbuilddeps) >/dev/null 2>&1; then
+    with_page=1
   fi
-  if command -v lintian >/dev/null; then
-    lintian --fail-on error,warning "$out"/*.deb "$out"/*.ddeb >"$out/lintian.log" 2>&1 || { cat "$out/lintian.log" >&2; fail "lintian"; }
-    grep -E '^(E|W):' "$out/lintian.log" && fail "lintian reports errors or warnings"
-  fi
+  check_debs "$out" "$version" "$(sed -n 's/^Maintainer: //p' "$src/debian/control")" "$with_page"
   # Unpacked in a scratch root, the packages are a complete install under usr.
-  check_tree "$root/usr" "$libdir"
+  root=$out/root
+  check_tree "$root/usr" "lib/$triplet" packaged
   readelf -d "$root/usr/bin/valdrin" | grep -qE 'RUNPATH|RPATH' && fail "the packaged tool carries a RUNPATH"
-  [ "$(sed -n 's/^prefix=//p' "$root/usr/$libdir/pkgconfig/valdrin.pc")" = /usr ] || fail "valdrin.pc's prefix is not /usr"
+  [ "$(sed -n 's/^prefix=//p' "$root/usr/lib/$triplet/pkgconfig/valdrin.pc")" = /usr ] || fail "valdrin.pc's prefix is not /usr"
   # The tool finds the unpacked library only through LD_LIBRARY_PATH here.
-  export LD_LIBRARY_PATH=$root/usr/$libdir
+  export LD_LIBRARY_PATH=$root/usr/lib/$triplet
   "$root/usr/bin/valdrin" --version | grep -qF "$version" || fail "the packaged tool"
   code=$("$root/usr/bin/valdrin" encrypt -- "$id")
   [ "$("$root/usr/bin/valdrin" decrypt -- "$code")" = "$id" ] || fail "the packaged tool does not round-trip"
-  build_examples "$root/usr" "$libdir" "$out/examples" "pkg-config --define-variable=prefix=$root/usr"
+  build_examples "$root/usr" "lib/$triplet" "$out/examples" "pkg-config --define-variable=prefix=$root/usr"
+  # cpack in a build tree, the way these packages were once made, names the
+  # way they are made now.
+  if (cd "$bin" && cpack -G DEB) >"$out/cpack.log" 2>&1 || ! grep -q 'run scripts/deb.sh' "$out/cpack.log"; then
+    fail "cpack -G DEB in $bin does not point to scripts/deb.sh: $(cat "$out/cpack.log")"
+  fi
+  # A maintainer that is not "Name <address>" is refused before any build.
+  if VALDRIN_DEB_MAINTAINER=nobody "$src/scripts/deb.sh" "$out/refused" >"$out/refused.log" 2>&1 ||
+    ! grep -q 'must read "Name <address>"' "$out/refused.log"; then
+    fail "scripts/deb.sh took the maintainer 'nobody': $(cat "$out/refused.log")"
+  fi
   ;;
 archive)
   # The packages from the tree a release tarball has: git archive writes its
   # files with mode 0664, and this builder's umask (002) would leave its
   # directories 0775. What the packages hold must not depend on either.
+  # Built with a maintainer and revision of the builder's choosing.
   git -C "$src" rev-parse --git-dir >/dev/null 2>&1 || { echo "package archive: $src is no git checkout"; exit 77; }
   out=$work/archive
   rm -rf "$out" && mkdir -p "$out/src"
   # HEAD with the tracked files' changes not yet committed, as git archive
   # writes it (git stash create makes that commit and changes nothing).
   commit=$(git -C "$src" stash create)
+  maintainer='Archive Builder <builder@valdrin.test>'
   (
     umask 002
     git -C "$src" archive "${commit:-HEAD}" | tar -x -C "$out/src"
-    # Configured first as a fresh tree is (prefix /usr/local), then for the
-    # packages' /usr, as the package stage does.
-    cmake -S "$out/src" -B "$out/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVALDRIN_BUILD_TESTS=OFF \
-      -DVALDRIN_BUILD_BENCHMARKS=OFF -DVALDRIN_BUILD_WEB=OFF >"$out/build.log" 2>&1 &&
-      cmake "$out/build" -DCMAKE_INSTALL_PREFIX=/usr >>"$out/build.log" 2>&1 &&
-      cmake --build "$out/build" -j2 >>"$out/build.log" 2>&1 &&
-      (cd "$out/build" && cpack -G DEB -B "$out/debs" >>"$out/build.log" 2>&1)
+    VALDRIN_DEB_MAINTAINER=$maintainer VALDRIN_DEB_RELEASE=3 "$out/src/scripts/deb.sh" --no-page "$out/debs" >"$out/build.log" 2>&1
   ) || { cat "$out/build.log" >&2; fail "the packages of a git archive export did not build"; }
   [ "$(stat -c %a "$out/src/cmake/valdrin.pc.in")" = 664 ] || fail "the export's files are not mode 0664"
-  if command -v lintian >/dev/null; then
-    lintian --fail-on error,warning "$out"/debs/*.deb "$out"/debs/*.ddeb >"$out/lintian.log" 2>&1 ||
-      { cat "$out/lintian.log" >&2; fail "lintian"; }
-    grep -E '^(E|W):' "$out/lintian.log" && fail "lintian reports errors or warnings"
-  fi
+  check_debs "$out/debs" "$version" "$maintainer" "" 3
   # Whatever lintian checks: every file 0644 or 0755, every directory 0755.
-  for deb in "$out"/debs/*.deb "$out"/debs/*.ddeb; do
+  for deb in "$out"/debs/*.deb; do
     modes=$(dpkg-deb -c "$deb" | awk '$1 !~ /^(-rw-r--r--|-rwxr-xr-x|drwxr-xr-x|lrwxrwxrwx)$/')
     [ -z "$modes" ] || fail "$(basename "$deb") holds files of other modes: $modes"
   done
@@ -380,23 +431,35 @@ version_once)
   sed -i "s/^#define VALDRIN_FILE_VERSION_BUILD $build\$/#define VALDRIN_FILE_VERSION_BUILD $((build + 7))/;
     s/^#define VALDRIN_VERSION_STRING \"$version\"\$/#define VALDRIN_VERSION_STRING \"$other\"/" "$out/src/include/valdrin.h"
   grep -qF "\"$other\"" "$out/src/include/valdrin.h" || fail "could not set the version $other in the export"
-  { cmake -S "$out/src" -B "$out/build" -DCMAKE_INSTALL_PREFIX=/usr -DVALDRIN_BUILD_TESTS=OFF -DVALDRIN_BUILD_BENCHMARKS=OFF \
-    -DVALDRIN_BUILD_WEB=OFF && cmake --build "$out/build" -j2 && cmake --install "$out/build" --prefix "$out/prefix"
-  } >"$out/build.log" 2>&1 || { cat "$out/build.log" >&2; fail "the export with version $other did not build"; }
-  p=$out/prefix
-  [ -f "$p/$libdir/libvaldrin.so.$other" ] || fail "no libvaldrin.so.$other"
-  env -u LD_LIBRARY_PATH "$p/bin/valdrin" --version | grep -qF "$other" || fail "valdrin --version does not say $other"
-  [ "$(PKG_CONFIG_PATH=$p/$libdir/pkgconfig pkg-config --modversion valdrin)" = "$other" ] || fail "valdrin.pc's Version"
-  grep -qF "\"$other\"" "$p/$libdir/cmake/valdrin/valdrinConfigVersion.cmake" || fail "the CMake package's version"
+  "$out/src/scripts/deb.sh" --no-page "$out/debs" >"$out/build.log" 2>&1 ||
+    { cat "$out/build.log" >&2; fail "the export with version $other did not build"; }
+  for name in libvaldrin1 libvaldrin-dev valdrin; do
+    [ "$(dpkg-deb -f "$out/debs/${name}_$other-1_"*.deb Version)" = "$other-1" ] || fail "$name is not version $other-1"
+    dpkg-deb -x "$out/debs/${name}_$other-1_"*.deb "$out/root"
+  done
+  p=$out/root/usr
+  [ -f "$p/lib/$triplet/libvaldrin.so.$other" ] || fail "no libvaldrin.so.$other"
+  LD_LIBRARY_PATH=$p/lib/$triplet "$p/bin/valdrin" --version | grep -qF "$other" || fail "valdrin --version does not say $other"
+  [ "$(PKG_CONFIG_PATH=$p/lib/$triplet/pkgconfig pkg-config --modversion valdrin)" = "$other" ] || fail "valdrin.pc's Version"
+  grep -qF "\"$other\"" "$p/lib/$triplet/cmake/valdrin/valdrinConfigVersion.cmake" || fail "the CMake package's version"
   for page in "$p"/share/man/man*/*; do
     [ "$(zcat "$page" | head -c 4)" != '.so ' ] || continue
     zcat "$page" | grep -qE "^\.TH .* \"valdrin ${other//./\\.}\" " || fail "$page: its .TH line does not say valdrin $other"
   done
-  (cd "$out/build" && cpack -G DEB -B "$out/debs" >>"$out/build.log" 2>&1) || fail "cpack"
-  for name in libvaldrin1 libvaldrin-dev valdrin; do
-    [ "$(dpkg-deb -f "$out/debs/${name}_$other-"*.deb Version)" = "$other-${deb_version##*-}" ] ||
-      fail "$name is not version $other"
-  done
+  ;;
+reprefix)
+  # A tree configured for /usr, then for another prefix and installed
+  # without building again: the installed tool finds the library installed
+  # beside it, in that prefix's lib.
+  out=$work/reprefix
+  rm -rf "$out"
+  {
+    cmake -S "$src" -B "$out/build" -DCMAKE_INSTALL_PREFIX=/usr -DVALDRIN_BUILD_TESTS=OFF \
+      -DVALDRIN_BUILD_BENCHMARKS=OFF -DVALDRIN_BUILD_WEB=OFF &&
+      cmake --build "$out/build" -j2 &&
+      cmake "$out/build" -DCMAKE_INSTALL_PREFIX="$out/prefix" && cmake --install "$out/build"
+  } >"$out.log" 2>&1 || { cat "$out.log" >&2; fail "the tree configured again for $out/prefix did not install"; }
+  check_tool "$out/prefix" lib
   ;;
 *)
   fail "unknown case '$case_name'"

@@ -33,14 +33,15 @@ for f in bin/VALDRIN.dll bin/valdrin.exe bin/valdrin-trace.exe lib/libvaldrin.dl
   README.md LICENSE docs/format.md docs/device-id.md man/valdrin.1.txt man/valdrin.3.txt man/valdrin-trace.1.txt; do
   [ -f "$root/$f" ] || fail "the zip lacks $f"
 done
-# valdrin(3) as a page, and a page name for every exported call beside it,
-# for a man given the folder.
+# valdrin(3) as a page, and a page of its own for every exported call beside
+# it (its NAME line the call's), for a man given the folder.
 [ -f "$root/man/man3/valdrin.3" ] || fail "the zip lacks man/man3/valdrin.3"
 while IFS= read -r call; do
-  [ "$(cat "$root/man/man3/$call.3" 2>/dev/null)" = ".so man3/valdrin.3" ] || fail "the zip lacks the page name $call"
+  name=$(sed -n '/^\.SH NAME$/{n;p;q}' "$root/man/man3/$call.3" 2>/dev/null)
+  [[ $name == "$call \\- "* ]] || fail "the zip lacks the page of $call"
 done < <(grep -E '^(valdrin|cl)_[a-z0-9_]+$' "$src/boundary/exports.linux.txt")
 if command -v man >/dev/null; then
-  [ "$(MANPATH=$root/man man -w valdrin_check 2>/dev/null)" = "$root/man/man3/valdrin.3" ] ||
+  [ "$(MANPATH=$root/man man -w valdrin_check 2>/dev/null)" = "$root/man/man3/valdrin_check.3" ] ||
     fail "man -M the zip's man folder does not find valdrin_check"
 fi
 for f in include/valdrin.h README.md docs/format.md LICENSE; do
@@ -107,10 +108,12 @@ code=$(sed -n 's/^code: //p' <<<"$out_host")
 echo "pkg-config --cflags --libs valdrin, from the unpacked zip: ${pc_flags[*]//$root/<zip>}"
 
 # The C++ example host through the CMake package, by the MinGW compiler: it
-# is given libvaldrin.dll.a. A cross toolchain looks for packages only below
-# its own root, so the package is named by its folder.
+# is given libvaldrin.dll.a. The project's toolchain file finds the package
+# below the prefix the README names, the folder the zip was unpacked in.
 cmake -S "$src/examples/cpp" -B "$out/cpp" --toolchain "$toolchain" -DCMAKE_BUILD_TYPE=Release \
-  -Dvaldrin_DIR="$root/lib/cmake/valdrin" >"$out/cpp.log" 2>&1 || { cat "$out/cpp.log" >&2; fail "configuring the C++ host"; }
+  -DCMAKE_PREFIX_PATH="$root" >"$out/cpp.log" 2>&1 || { cat "$out/cpp.log" >&2; fail "configuring the C++ host"; }
+grep -qx "valdrin_DIR:PATH=$root/lib/cmake/valdrin" "$out/cpp/CMakeCache.txt" ||
+  fail "the MinGW host did not find the zip's package through CMAKE_PREFIX_PATH"
 cmake --build "$out/cpp" >>"$out/cpp.log" 2>&1 || { cat "$out/cpp.log" >&2; fail "building the C++ host"; }
 grep -q 'libvaldrin\.dll\.a' "$out/cpp/CMakeFiles/host.dir/linkLibs.rsp" "$out/cpp/CMakeFiles/host.dir/link.txt" \
   2>/dev/null || fail "the MinGW host was not linked against libvaldrin.dll.a"

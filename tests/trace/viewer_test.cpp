@@ -184,6 +184,7 @@ TEST_F(TraceViewer, AnswersHelpVersionAndUsageErrors)
         {{"--help"}, 0, "usage: valdrin-trace [--raw]\n", ""},
         {{"-h"}, 0, "usage: valdrin-trace [--raw]\n", ""},
         {{"--raw", "--version"}, 0, "valdrin-trace " VALDRIN_TEST_VERSION "\n", ""},
+        {{"-V"}, 0, "valdrin-trace " VALDRIN_TEST_VERSION "\n", ""},
         {{"--bogus"},
          2,
          "",
@@ -202,7 +203,7 @@ TEST_F(TraceViewer, AnswersHelpVersionAndUsageErrors)
         // Windows text output ends its lines with CR LF.
         const std::string out = lf_lines(c.out()), err = lf_lines(c.err());
         EXPECT_EQ(out.substr(0, u.out_starts.size()), u.out_starts);
-        if (u.code == 0 && u.args.back() == "--version") {
+        if (u.code == 0 && (u.args.back() == "--version" || u.args.back() == "-V")) {
             EXPECT_EQ(out, u.out_starts);
         }
         EXPECT_EQ(err, u.err);

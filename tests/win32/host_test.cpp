@@ -110,8 +110,11 @@ constexpr export_row kExports[] = {
     {16, "valdrin_explain"},
     {17, "valdrin_time_from_text"},
     {18, "valdrin_time_to_text"},
+    {40, "valdrin_time_explain"},
+    {41, "valdrin_explain_length"},
+    {42, "valdrin_now"},
 };
-constexpr WORD kLastOrdinal = 18;
+constexpr WORD kLastOrdinal = 42;
 
 TEST_F(Dll, EveryOrdinalAndItsNameGiveTheSameAddress)
 {
@@ -189,6 +192,10 @@ TEST_F(Dll, TrustCallsByOrdinal)
     ASSERT_GT(as<explain_fn>(by_ordinal(16))(typo.data(), typo.size(), &d, sentence, sizeof sentence), 0);
     EXPECT_STREQ(sentence, "'#' is not a code symbol (position 17, in the header's multiplier field)");
     EXPECT_EQ(d.status, VALDRIN_E_SYMBOL);
+    using length_fn = int (*)(size_t, valdrin_diagnosis *, char *, size_t);
+    ASSERT_GT(as<length_fn>(by_ordinal(41))(300000, &d, sentence, sizeof sentence), 0);
+    EXPECT_STREQ(sentence, "the code has 300000 symbols, too many: the longest, for a text of 73 bytes, has 258");
+    EXPECT_EQ(d.status, VALDRIN_E_CODE_LENGTH);
     valdrin_suggestion s[4];
     ASSERT_GE(as<suggest_fn>(by_ordinal(14))(typo.c_str(), s, 4), 1);
     EXPECT_STREQ(s[0].code, code);
@@ -224,6 +231,15 @@ TEST_F(Dll, TimeTextCallsByOrdinal)
     EXPECT_EQ(as<to_text_fn>(by_ordinal(18))(&t, text, 25), VALDRIN_E_BUFFER);
     EXPECT_EQ(as<to_text_fn>(by_ordinal(18))(&t, text, sizeof text), 25);
     EXPECT_STREQ(text, "30828-01-01T00:00:00.000Z");
+    using explain_fn = int (*)(const char *, char *, size_t);
+    char sentence[VALDRIN_SENTENCE_SIZE];
+    EXPECT_GT(as<explain_fn>(by_ordinal(40))("2024-02-30T00:00:00Z", sentence, sizeof sentence), 0);
+    EXPECT_STREQ(sentence, "February 2024 has no day 30 (character 9)");
+    using now_fn = int (*)(valdrin_time *);
+    valdrin_time now{};
+    ASSERT_EQ(as<now_fn>(by_ordinal(42))(&now), VALDRIN_OK);
+    EXPECT_GE(now.year, 2024);
+    EXPECT_EQ(as<now_fn>(by_ordinal(42))(nullptr), VALDRIN_E_NULL);
 }
 
 TEST_F(Dll, LoadsAgainAfterItIsReleased)

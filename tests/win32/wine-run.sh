@@ -40,9 +40,9 @@ fi
 # VALDRIN_WINEDEBUG gives Wine's debug channels, for looking into a failure
 # (on standard error, with the program's own).
 export WINEPREFIX="$dir/wine-prefix" WINEARCH=$arch WINEDEBUG=${VALDRIN_WINEDEBUG:--all}
-# The server of the prefix's own width: Debian's wineserver picks the 64-bit
-# one whenever wine64 is installed, and that one, serving a 32-bit prefix,
-# ends its programs now and then as they start.
+# Each cause below, and how it was found, is in tests/win32/README.md.
+# The server of the prefix's own width (Debian's wineserver is the 64-bit
+# one, which ends a 32-bit prefix's programs now and then as they start).
 for server in "/usr/lib/wine/wineserver${arch#win}" "$(command -v wineserver)"; do
   if [ -x "$server" ]; then
     export WINESERVER=$server
@@ -50,28 +50,17 @@ for server in "/usr/lib/wine/wineserver${arch#win}" "$(command -v wineserver)"; 
   fi
 done
 wineserver() { "$WINESERVER" "$@"; }
-# The loader of the program's own width. Debian's wine command is the 32-bit
-# loader, which cannot map an x86-64 program as its main image: it falls back
-# to running start.exe /exec PROGRAM, whose ShellExecuteEx then starts the
-# program in a 64-bit process. Now and then, on a loaded machine, that second
-# start failed ("Application could not be started ... ShellExecuteEx failed:
-# Internal error") and the program never ran. Started by wine64 itself, a
-# 64-bit program is the main image at once, with no start.exe in between.
+# The loader of the program's own width: Debian's wine, the 32-bit loader,
+# hands an x86-64 program to start.exe, whose second start failed now and
+# then on a loaded machine; wine64 maps it as its main image at once.
 wine_loader=$(command -v wine)
 if [ $arch = win64 ] && [ -x /usr/lib/wine/wine64 ]; then
   wine_loader=/usr/lib/wine/wine64
 fi
-# A 64-bit program without address randomization. As it starts, Wine maps
-# the shared user data at the fixed address 0x7ffe0000 and ends the start
-# with status 1 when something lies there already, saying why only on its
-# err channel ("failed to map the shared user data: c0000018"). Wine's
-# preloader would keep that range free; Debian's loaders come without one.
-# The kernel puts the brk heap of a 64-bit process anywhere in the 1 GB after
-# its image, and the 64-bit loader's image lies at 0x7d000000, so now and
-# then (about one start in 15,000 here) the heap covered the address:
-# a test with no output and status 1. A 32-bit heap moves within 32 MB of
-# the same image and never reaches it. Without randomization the heap
-# follows the image at once; the processes the program starts inherit that.
+# A 64-bit program without address randomization, so that its heap follows
+# the loader's image at once and never covers the shared user data Wine
+# maps at 0x7ffe0000 (about one start in 15,000 ended with status 1 and no
+# output); the processes it starts inherit that.
 no_randomization=()
 if [ $arch = win64 ] && setarch -R true 2>/dev/null; then
   no_randomization=(setarch -R)
@@ -118,12 +107,11 @@ fi
 # the authority file, or none) is ended first.
 #
 # The server does not end by a short timeout of its own: a server whose time
-# is up ends every program that arrives while it shuts down, which a program
-# started a moment too late met now and then. A keeper started with the
-# session ends it instead, once no program has run for a while; each
-# program holds wine-prefix.active shared while it runs, and the keeper ends
-# the server only while it holds that lock alone and the setup lock too, so
-# no program runs or starts meanwhile.
+# is up ends every program that arrives while it shuts down. A keeper started
+# with the session ends it instead, once no program has run for 20 seconds;
+# each program holds wine-prefix.active shared while it runs, and the keeper
+# ends the server only while it holds that lock alone and the setup lock too,
+# so no program runs or starts meanwhile.
 active="$dir/wine-prefix.active"
 stamp="$dir/wine-prefix.used"
 exec 8>"$active"
@@ -156,59 +144,17 @@ flock -s 8
 touch "$stamp"
 exec 9>&-
 
-# A program Wine could not start, which a loaded machine meets now and then,
-# is started again, at most twice: launched.py tells it by Wine's words on
-# standard output before any output of the program. Only where standard
-# output is a pipe (ctest, the test scripts), so that a program writing to a
-# file, a device or a closed descriptor meets it as it is.
-launched="$(dirname "${BASH_SOURCE[0]}")/launched.py"
-# With VALDRIN_WINEDEBUG_DIR set as well, each start's standard error (Wine's
-# debug lines with the program's own) is kept there as PID-ATTEMPT.log when
-# Wine could not start the program; otherwise the program's own lines are
-# passed on and the log removed.
-debug_dir=${VALDRIN_WINEDEBUG_DIR:-}
-[ -z "$debug_dir" ] || mkdir -p "$debug_dir"
-wine_start() {
-  if [ -z "$debug_dir" ]; then
-    wine "$@" 8>&-
-  else
-    wine "$@" 8>&- 2>>"$debug_dir/$$-$attempt.log"
-  fi
-}
+# One start per program, never a second: each run appends a line naming the
+# program to BUILD_DIR/wine-run.starts, which the Windows stage counts
+# beside its failures. Short lines appended at once do not interleave.
+echo "$1" >>"$dir/wine-run.starts"
 set +e
-pipe=0
-[ -p /dev/stdout ] && pipe=1
-for attempt in 1 2 3; do
-  # The last attempt passes everything through, Wine's words too.
-  check=("$launched")
-  [ $pipe = 1 ] && [ $attempt -lt 3 ] || check+=(--pass)
-  # launched.py adds the words it holds back to the log.
-  [ -z "$debug_dir" ] || export VALDRIN_WINE_NOT_STARTED="$debug_dir/$$-$attempt.log"
-  if [ $pipe = 0 ] && [ $text = 0 ]; then
-    wine_start "$@"
-    statuses=($? 0)
-  elif [ $text = 1 ]; then
-    wine_start "$@" | python3 "${check[@]}" | sed -u 's/\r$//'
-    statuses=("${PIPESTATUS[@]}")
-  else
-    wine_start "$@" | python3 "${check[@]}"
-    statuses=("${PIPESTATUS[@]}")
-  fi
-  status=${statuses[0]}
-  if [ -n "$debug_dir" ]; then
-    if [ "${statuses[1]}" = 99 ]; then
-      echo "wine-run.sh: Wine's account of the start: $debug_dir/$$-$attempt.log" >&2
-    else
-      grep -avE '^[0-9a-f]{4}:(trace|warn|err|fixme):' "$debug_dir/$$-$attempt.log" >&2
-      rm -f "$debug_dir/$$-$attempt.log"
-    fi
-  fi
-  [ "${statuses[1]}" = 99 ] || break
-  echo "wine-run.sh: Wine could not start $1 (attempt $attempt)" >&2
-done
+if [ $text = 1 ]; then
+  wine "$@" 8>&- | sed -u 's/\r$//'
+  status=${PIPESTATUS[0]}
+else
+  wine "$@" 8>&-
+  status=$?
+fi
 touch "$stamp"
-# One line per program for the Windows stage's count of second starts:
-# the attempts it took and the program. Short lines appended at once do not
-# interleave.
-echo "$attempt $1" >>"$dir/wine-run.starts"
 exit "$status"

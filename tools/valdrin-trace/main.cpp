@@ -15,7 +15,7 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: valdrin-trace [--raw]\n"
-    "       valdrin-trace --help | --version\n"
+    "       valdrin-trace -h | --help | -V | --version\n"
     "\n"
     "Shows the trace channel's messages: each text the library sends becomes\n"
     "one line on standard output, written at once. Line feeds, carriage\n"
@@ -34,10 +34,10 @@ constexpr char kUsage[] =
 #endif
     "\n"
     "options:\n"
-    "  --raw      print each message as the number of bytes it holds and all\n"
-    "             of them in hexadecimal, instead of its text\n"
-    "  --help     show this help and exit\n"
-    "  --version  show the version and exit\n"
+    "  --raw          print each message as the number of bytes it holds and\n"
+    "                 all of them in hexadecimal, instead of its text\n"
+    "  -h, --help     show this help and exit\n"
+    "  -V, --version  show the version and exit\n"
     "\n"
     "exit status: 0 when stopped, 1 when another viewer runs or the channel\n"
     "cannot be opened, 2 for a usage error.\n";
@@ -113,7 +113,7 @@ int main(int argc, char **argv)
             std::fputs(kUsage, stdout);
             return std::fflush(stdout) == 0 ? 0 : 1;
         }
-        if (std::strcmp(arg, "--version") == 0) {
+        if (std::strcmp(arg, "--version") == 0 || std::strcmp(arg, "-V") == 0) {
             std::printf("valdrin-trace %d.%d.%d.%d\n", VALDRIN_FILE_VERSION_MAJOR, VALDRIN_FILE_VERSION_MINOR,
                         VALDRIN_FILE_VERSION_PATCH, VALDRIN_FILE_VERSION_BUILD);
             return std::fflush(stdout) == 0 ? 0 : 1;

@@ -131,7 +131,11 @@ int items::read_stdin()
     }
     out_.flush();
     if (in.failed()) {
-        complain(cat("cannot read standard input after line ", num(number), ": ", std::strerror(in.error())));
+        // A line the error cut short is not read; the message names it.
+        complain(in.cut()
+                     ? cat("cannot read standard input in line ", num(number + 1),
+                           ", which is cut short: ", std::strerror(in.error()))
+                     : cat("cannot read standard input after line ", num(number), ": ", std::strerror(in.error())));
         return 1;
     }
     return 0;
@@ -148,7 +152,7 @@ constexpr size_t kTextObjectMax = literal("{\"\":") + kNumberMax + literal(",\"o
                                   2 * VALDRIN_TEXT_MAX + literal("\"}\n");
 // The longest "likely" member: a reading and its aliases, each of at most
 // kTimeMax characters (a five-digit year) in quotes.
-constexpr size_t kTimeMax = literal("30827-12-31T23:59:59.999Z");
+constexpr size_t kTimeMax = VALDRIN_TIME_TEXT_SIZE - 1;
 constexpr size_t kLikelyMemberMax = literal(",\"likely\":{\"reading\":\"\",\"alternatives\":[]}") + kTimeMax +
                                     (VALDRIN_LIKELY_MAX - 1) * (kTimeMax + literal(",\"\""));
 static_assert(kTextObjectMax + kLikelyMemberMax <= output::kCapacity / 2, "room for the object and the kind of item");
@@ -386,7 +390,8 @@ bool items::encrypt(const line &item)
         valdrin_time now;
         n = utc_now(&now) ? valdrin_encrypt_from(text, &now, &made, code, sizeof code) : VALDRIN_E_CLOCK;
         if (n == VALDRIN_E_CLOCK)
-            return reject(n, "the system clock gives no UTC time from 1601 to 30827");
+            return reject(n, cat("the system clock gives no UTC time from ", num(VALDRIN_YEAR_MIN), " to ",
+                                 num(VALDRIN_YEAR_MAX)));
         if (n == VALDRIN_E_NOT_CARRIED)
             return reject(n, cat("no reading within a minute of ", format_utc(now), " carries the text"));
     }
@@ -417,8 +422,12 @@ bool items::encrypt(const line &item)
 char *items::take_code(const line &item, size_t *size)
 {
     if (item.length != item.size) { // longer than a line is kept
-        reject(VALDRIN_E_CODE_LENGTH, cat("the line has ", num(item.length), " bytes, more than any code string (",
-                                          num(VALDRIN_CODE_MAX), " symbols at most)"));
+        // Its length is all that is left of it: the library's words for a
+        // code of that many symbols (the white space around it counted).
+        char words[VALDRIN_SENTENCE_SIZE];
+        const int n = valdrin_explain_length(item.length, &diagnosis_, words, sizeof words);
+        suggested_ = true; // none: no slip makes a code that long
+        reject(VALDRIN_E_CODE_LENGTH, n > 0 ? std::string(words, static_cast<size_t>(n)) : std::string());
         return nullptr;
     }
     char *c = item.data;

@@ -18,10 +18,7 @@
 #endif
 
 namespace valdrin_cli {
-namespace {
 
-// One read of at most size bytes: the count read, 0 at end of input, -1 on
-// error. A pipe or terminal returns what it has, without waiting for more.
 long read_some(int fd, char *data, size_t size)
 {
     for (;;) {
@@ -36,8 +33,6 @@ long read_some(int fd, char *data, size_t size)
             return -1;
     }
 }
-
-} // namespace
 
 void set_binary_mode()
 {
@@ -126,7 +121,7 @@ bool line_reader::fill()
     }
     if (flush_first_ != nullptr)
         flush_first_->flush();
-    const long n = read_some(fd_, buf_.get() + end_, kMaxLine - end_);
+    const long n = read_(fd_, buf_.get() + end_, kMaxLine - end_);
     if (n <= 0) {
         if (n < 0)
             error_ = errno;
@@ -161,7 +156,9 @@ bool line_reader::next(line &out)
         if (scanned == kMaxLine)
             break; // a line longer than the buffer
         if (!fill()) {
-            if (scanned == 0)
+            // A read error leaves the line unfinished: it is no item.
+            cut_ = failed_ && scanned > 0;
+            if (scanned == 0 || failed_)
                 return false;
             take(out, scanned, 0);
             return true;
@@ -174,8 +171,13 @@ bool line_reader::next(line &out)
     bool ended = false;
     begin_ = end_ = 0;
     for (;;) {
-        if (!fill())
+        if (!fill()) {
+            if (failed_) {
+                cut_ = true;
+                return false;
+            }
             break;
+        }
         const char *nl = static_cast<const char *>(std::memchr(buf_.get(), '\n', end_));
         if (nl != nullptr) {
             const size_t k = static_cast<size_t>(nl - buf_.get());

@@ -24,6 +24,12 @@ bool output_is_terminal();
 // Whether path names an existing regular file.
 bool names_a_file(const char *path);
 
+// One read of at most size bytes from a file descriptor: the count read, 0
+// at the end of the input, -1 with errno set on an error. A pipe or terminal
+// gives what it has, without waiting for more.
+long read_some(int fd, char *data, size_t size);
+using read_function = long (*)(int fd, char *data, size_t size);
+
 // Writes all of data to a file descriptor; false on a write error.
 bool write_all(int fd, const char *data, size_t size);
 
@@ -80,17 +86,25 @@ struct line {
 
 class line_reader {
 public:
-    // flush_first, when not null, is flushed before every read.
-    line_reader(int fd, output *flush_first) : fd_(fd), flush_first_(flush_first), buf_(new char[kMaxLine + 1]) { }
+    // flush_first, when not null, is flushed before every read; read reads
+    // from fd (the tests give one that fails part-way).
+    line_reader(int fd, output *flush_first, read_function read = read_some)
+        : fd_(fd), flush_first_(flush_first), read_(read), buf_(new char[kMaxLine + 1])
+    { }
     line_reader(const line_reader &) = delete;
     line_reader &operator=(const line_reader &) = delete;
 
     // The next line; false at the end of the input or after a read error.
     // A last line without LF counts; an input that ends with LF has no empty
-    // line after it. The view stays valid until the next call.
+    // line after it. A line that a read error cut short is never handed
+    // out: only the end of the input ends a line without LF. The view stays
+    // valid until the next call.
     bool next(line &out);
     bool failed() const { return failed_; }
     int error() const { return error_; } // the errno of the failed read
+    // After a read error: whether it cut a line short (some of its bytes
+    // were read, not its LF), so that line is lost rather than the next.
+    bool cut() const { return cut_; }
 
     // Longest line kept whole.
     static constexpr size_t kMaxLine = 128 * 1024;
@@ -101,8 +115,9 @@ private:
 
     int fd_;
     output *flush_first_;
+    read_function read_;
     size_t begin_ = 0, end_ = 0;
-    bool eof_ = false, failed_ = false;
+    bool eof_ = false, failed_ = false, cut_ = false;
     int error_ = 0;
     std::unique_ptr<char[]> buf_; // kMaxLine and a byte for a terminating zero
 };

@@ -83,20 +83,20 @@ bool time_option(std::string_view option, int argc, char **argv, int *i, valdrin
         value = a.substr(option.size() + 1);
     }
     // A time of the form that lies past what the calendar holds is out of
-    // range, as one before 1601 or after 30827 is.
-    const utc_text parsed = parse_utc(value, t);
+    // range, as one before the first reading or after the last is.
+    std::string why;
+    const utc_text parsed = parse_utc(value, t, &why);
     if (parsed == utc_text::no_time) {
-        *error = cat(option,
-                     " takes an ISO 8601 time YYYY-MM-DDTHH:MM:SS with 0 to 3 fractional digits and Z or an "
-                     "offset +HH:MM or -HH:MM, such as 2024-05-17T13:45:30.123Z; '",
-                     value, "' is not one");
+        // The library's words for the fault: where the form breaks, or the
+        // field no calendar has.
+        *error = cat(option, " takes an ISO 8601 time such as 2024-05-17T13:45:30.123Z; in '", value, "', ", why);
         return false;
     }
     if (parsed == utc_text::outside) {
         // An offset's UTC time is named too, when the library gives one.
         const std::string utc = value.ends_with('Z') ? std::string() : format_utc(*t);
-        *error = cat(option, " takes a time from 1601-01-01T00:00:00.000Z to 30827-12-31T23:59:59.999Z; ", value,
-                     utc.empty() ? "" : cat(" (", utc, ")"), " is outside");
+        *error = cat(option, " takes a time from ", format_utc(first_reading()), " to ", format_utc(last_reading()),
+                     "; ", value, utc.empty() ? "" : cat(" (", utc, ")"), " is outside");
         return false;
     }
     return true;
@@ -117,12 +117,13 @@ int run_command(const char *name, command cmd, int argc, char **argv)
             return print_usage(command_usage(cmd), name);
     }
 
-    // A null operand stands for the lines of standard input ("-").
+    // A null operand stands for the lines of standard input ("-"), after
+    // "--" too: "--" ends the options, and "-" is no option.
     std::vector<char *> operands;
     bool options_done = false, have_now = false;
     for (int i = 0; i < argc; ++i) {
         const std::string_view a = argv[i];
-        if (!options_done && a == "-") {
+        if (a == "-") {
             operands.push_back(nullptr);
             continue;
         }
@@ -161,7 +162,7 @@ int run_command(const char *name, command cmd, int argc, char **argv)
     // run, unless --now names a time; a clock that gives none leaves every
     // reading before it.
     if (!have_now && !utc_now(&s.now))
-        s.now = {30827, 12, 31, 23, 59, 59, 999};
+        s.now = last_reading();
     items work(s);
     if (operands.empty())
         return work.run_stdin();

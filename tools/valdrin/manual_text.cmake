@@ -28,18 +28,15 @@ endif()
 
 set(_width 78)
 # Characters that CMake's lists would take apart stand in as control bytes
-# until the text is written.
-string(ASCII 1 _semi)
-string(ASCII 2 _open)
-string(ASCII 3 _close)
+# until the text is written (TextFields.cmake), and two more of the page's
+# own.
+set(_semi "${VALDRIN_TEXT_SEMI}")
+set(_open "${VALDRIN_TEXT_OPEN}")
+set(_close "${VALDRIN_TEXT_CLOSE}")
 string(ASCII 4 _nbsp)
 string(ASCII 5 _glue)
 
-file(READ "${MANUAL}" _page)
-string(REPLACE ";" "${_semi}" _page "${_page}")
-string(REPLACE "[" "${_open}" _page "${_page}")
-string(REPLACE "]" "${_close}" _page "${_page}")
-string(REPLACE "\n" ";" _lines "${_page}")
+valdrin_file_lines("${MANUAL}" _lines)
 
 # The text of a roff line with its escapes resolved. A \c at the end glues
 # the next text to this one.
@@ -378,9 +375,7 @@ function(manual_slice lines_var first_regex end_regex out)
 endfunction()
 
 function(manual_restore text out)
-  string(REPLACE "${_semi}" ";" t "${text}")
-  string(REPLACE "${_open}" "[" t "${t}")
-  string(REPLACE "${_close}" "]" t "${t}")
+  valdrin_text_restore("${text}" t)
   string(REPLACE "${_glue}" "" t "${t}")
   set(${out} "${t}" PARENT_SCOPE)
 endfunction()

@@ -168,6 +168,44 @@ test('at laid out once for repeated attempts, and again for any other time', () 
   assert.equal(encrypt(id, { at }), expected[0]);
 });
 
+test('the module\'s clock import: WASI nanoseconds since 1970, none before 1970', () => {
+  // A fresh copy of the package, whose instance's imports are caught on the way.
+  const Instance = WebAssembly.Instance;
+  let imports, exports;
+  WebAssembly.Instance = function (module, given) {
+    imports = given;
+    const instance = new Instance(module, given);
+    exports = instance.exports;
+    return instance;
+  };
+  const path = require.resolve('../index.cjs');
+  const cached = require.cache[path];
+  delete require.cache[path];
+  const now = Date.now;
+  try {
+    require(path);
+    const clock = imports.wasi_snapshot_preview1.clock_time_get;
+    const out = exports.__heap_base.value;
+    const read = () => new DataView(exports.memory.buffer).getBigUint64(out, true);
+    for (const [ms, ns] of [[0, 0n], [1715953530123, 1715953530123000000n], [18446744073709, 18446744073709000000n]]) {
+      Date.now = () => ms;
+      assert.equal(clock(0, 1000000, out), 0, String(ms));
+      assert.equal(read(), ns);
+    }
+    new DataView(exports.memory.buffer).setBigUint64(out, 7n, true);
+    for (const ms of [-1, -315619200000, 18446744073710]) { // before 1970 (1960 too), past 2554
+      Date.now = () => ms;
+      assert.notEqual(clock(0, 1000000, out), 0, String(ms));
+      assert.equal(read(), 7n, 'nothing is written');
+    }
+  } finally {
+    Date.now = now;
+    WebAssembly.Instance = Instance;
+    if (cached) require.cache[path] = cached;
+    else delete require.cache[path];
+  }
+});
+
 test('encrypt without at: made now', () => {
   const before = Date.now();
   const made = encrypt(id);

@@ -3,7 +3,8 @@
 // targets and tools/find_master: the enciphering direction of the stream
 // cipher and the writer's codec routines, which the writer in write.cpp
 // replaces with one pass from text bytes to symbols. They are built into the
-// static library valdrin_test_support, never into the shipped libraries.
+// static library valdrin_test_support (tests/oracle/), never into the
+// shipped libraries.
 // The routines follow the contract of codec.h.
 #pragma once
 
