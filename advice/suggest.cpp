@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "suggest.h"
 
-#include "one_pass.h"
+#include "one_pass/one_pass.h"
 
 namespace valdrin {
 

@@ -22,7 +22,7 @@
 #include "code.h"
 #include "codec.h"
 #include "device_id.h"
-#include "one_pass.h"
+#include "one_pass/one_pass.h"
 
 namespace valdrin {
 

@@ -29,6 +29,7 @@
 #include "encrypt.h"
 #include "likely.h"
 #include "likely_reference.h"
+#include "one_pass/one_pass.h"
 #include "port.h"
 #include "valdrin.h"
 #ifdef VALDRIN_BENCH_AES
@@ -292,6 +293,57 @@ void register_side_by_side()
     benchmark::RegisterBenchmark("pair/attempt_vs_port", [&](benchmark::State &s) {
         side_by_side(s, in.ids, lib_attempt, in.ids, port_attempt, 200, 4);
     });
+}
+
+// The library's decrypt and one attempt at a level of the one-pass reader
+// picked by hand: the routines the exported calls run (check_code,
+// attempt_code), from the cipher linked into this program, whose level can be
+// picked, unlike the shared library's.
+void level_decrypt(const std::string &code)
+{
+    char text[VALDRIN_TEXT_MAX + 1];
+    benchmark::DoNotOptimize(
+        valdrin::check_code({code.c_str(), strnlen(code.c_str(), valdrin::kMaxCode + 1)}, text, nullptr));
+    benchmark::ClobberMemory();
+}
+
+void level_attempt(const std::string &id)
+{
+    constexpr valdrin::utc_reading at{kFixed.year,   kFixed.month,  kFixed.day,        kFixed.hour,
+                                      kFixed.minute, kFixed.second, kFixed.millisecond};
+    char code[VALDRIN_CODE_MAX + 1];
+    benchmark::DoNotOptimize(valdrin::attempt_code(id, valdrin::code_params(at), code));
+    benchmark::ClobberMemory();
+}
+
+// Each level this machine runs, side by side with the references as the
+// library is; each case picks its level as it starts.
+void register_levels()
+{
+    const inputs &in = make_inputs();
+    double rank = 0; // the row of the table, fastest first: the report's order
+    for (const valdrin::reader_level &level : valdrin::reader_levels()) {
+        rank += 1;
+        if (!level.runs())
+            continue;
+        const std::string name = level.name;
+        const auto *picked = &level;
+#ifdef VALDRIN_BENCH_AES
+        benchmark::RegisterBenchmark(
+            ("level/" + name + "/decrypt_vs_aes_ecb").c_str(), [&in, picked, rank](benchmark::State &s) {
+                valdrin::use_reader_level(*picked);
+                bench::aes_ecb_ctr aes;
+                side_by_side(s, in.codes, level_decrypt, in.aes_codes, aes_decrypt(aes), 400, 400);
+                s.counters["rank"] = rank;
+            });
+#endif
+        benchmark::RegisterBenchmark(("level/" + name + "/attempt_vs_port").c_str(),
+                                     [&in, picked, rank](benchmark::State &s) {
+                                         valdrin::use_reader_level(*picked);
+                                         side_by_side(s, in.ids, level_attempt, in.ids, port_attempt, 200, 4);
+                                         s.counters["rank"] = rank;
+                                     });
+    }
 }
 
 void register_decrypt()
@@ -787,6 +839,7 @@ int main(int argc, char **argv)
         }
     }
     register_side_by_side();
+    register_levels();
     register_decrypt();
     register_read_line();
     register_attempt();

@@ -73,6 +73,27 @@ def main():
     row("one verified attempt: port / library", ratio("pair/attempt_vs_port"), "{:.1f}x", ">= 60x",
         lambda v: v >= 60)
 
+    # Each level of the one-pass reader the machine runs, picked by hand,
+    # slowest first (the bench's rank is the row of the table of levels,
+    # fastest first); the fastest is held to the targets, and each level
+    # against the one below it.
+    ranks = {n.split("/")[1]: r["rank"] for n in runs if n.startswith("level/") for r in runs[n].values()}
+    levels = sorted(ranks, key=lambda name: -ranks[name])
+    lib = lambda name: medians(runs, lambda r: r["lib_ns"], name)
+    for i, name in enumerate(levels):
+        top = i == len(levels) - 1
+        dec, att = f"level/{name}/decrypt_vs_aes_ecb", f"level/{name}/attempt_vs_port"
+        row(f"level {name}: decrypt / AES-128-CTR (ECB blocks)", inverse(ratio(dec)), "{:.2f}",
+            "<= 1.0" if top else None, (lambda v: v <= 1.0) if top else None)
+        row(f"level {name}: one verified attempt, port / library", ratio(att), "{:.1f}x",
+            ">= 60x" if top else None, (lambda v: v >= 60) if top else None)
+        if i > 0:
+            below = levels[i - 1]
+            for kind, case in (("decrypt", dec), ("attempt", att)):
+                mine, theirs = lib(case), lib(case.replace(f"/{name}/", f"/{below}/"))
+                value = None if mine is None or theirs is None else mine / theirs
+                row(f"level {name}: {kind} time / level {below}'s", value, "{:.2f}", "<= 1.0", lambda v: v <= 1.0)
+
     lat = "encrypt_latency/iterations:1"
     c = lambda key: medians(runs, lambda r: r[key], lat)
     row("cl_encrypt p50", c("lib_p50_ns"), "{:.0f} ns", "<= 1000 ns", lambda v: v <= 1000)

@@ -54,7 +54,10 @@ def main():
             sys.exit(f"stack_report: recursion through {labels.get(f, f)}")
         best, chain = 0, ()
         for g in calls.get(f, ()):
-            targets = indirect if g == "__indirect_call" else {g}
+            # An indirect call is taken to reach every named target but the
+            # function that makes it: the reader that picks a level reads at
+            # the level it picked, never through itself.
+            targets = indirect - {f} if g == "__indirect_call" else {g}
             if g == "__indirect_call" and not targets:
                 sys.exit(f"stack_report: {labels.get(f, f)} makes an indirect call; name its targets with --indirect")
             for t in targets:

@@ -17,6 +17,8 @@
 //                  the library finds and cuts out
 //   js/readLines   the package's readLines over a text of kLinesPerText codes,
 //                  one a line, records included; the figure is per line
+//   js/decrypt_many_N  the package's decryptMany over batches of N codes
+//                  (1,000 and 10,000): the time a code
 //   js/copies      what js/decrypt does beside the module's call: the code
 //                  copied in with TextEncoder.encodeInto, the text read out
 //                  with Node's Latin-1 read of the memory; no target, it
@@ -84,12 +86,24 @@ const kLinesPerText = 100;
 const texts = Array.from({ length: Math.ceil(codes.length / kLinesPerText) },
                          (_, j) => codes.slice(j * kLinesPerText, (j + 1) * kLinesPerText).join('\n'));
 const textLines = texts.map((t) => t.split('\n').length);
+// Batches of the inputs for decryptMany, as many as make up all inputs.
+const batchSizes = [1000, 10000];
+const batches = Object.fromEntries(batchSizes.map((size) => [size, Array.from(
+  { length: Math.max(1, Math.floor(codes.length / size)) },
+  (_, k) => Array.from({ length: size }, (_, j) => codes[(k * size + j) % codes.length]))]));
+for (const size of batchSizes) {
+  const texts = valdrin.decryptMany(batches[size][0]);
+  texts.forEach((t, j) => { if (t !== ids[j % ids.length]) throw new Error(`decryptMany gives ${t} for ${codes[j]}`); });
+}
 
 let sink = 0;
 const cases = {
   'wasm/decrypt': (i) => { sink += lib.valdrin_decrypt(codeAt[i], out, 74); },
   'wasm/attempt': (i) => { sink += lib.valdrin_encrypt_at(idAt[i], time, out, 259); },
   'js/decrypt': (i) => { sink += valdrin.decrypt(codes[i]).length; },
+  ...Object.fromEntries(batchSizes.map((size) => [`js/decrypt_many_${size}`, (i) => {
+    sink += valdrin.decryptMany(batches[size][i % batches[size].length]).length;
+  }])),
   'js/copies': (i) => {
     sink += encoder.encodeInto(codes[i], scratch).written + memoryBytes.latin1Slice(idAt[i], idAt[i] + ids[i].length).length;
   },
@@ -126,7 +140,8 @@ for (const [name, f] of Object.entries(cases)) {
   // came out at 210 ns rather than 130, as V8 with --no-liftoff showed.
   for (const end = process.hrtime.bigint() + BigInt(Math.round(5 * target)); process.hrtime.bigint() < end;) block(f, n);
   const runs = Array.from({ length: Number(reps) }, () => block(f, n)).sort((a, b) => a - b);
-  result[name] = { ns: runs[runs.length >> 1], calls: n, repetitions: runs.length };
+  const perCode = name.startsWith('js/decrypt_many_') ? Number(name.split('_').pop()) : 1;
+  result[name] = { ns: runs[runs.length >> 1] / perCode, calls: n, repetitions: runs.length };
 }
 // js/readLines per line.
 result['js/readLines'].ns /= textLines.reduce((a, b) => a + b, 0) / textLines.length;

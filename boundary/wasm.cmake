@@ -1,10 +1,10 @@
 # SPDX-License-Identifier: MIT
 # valdrin.wasm and valdrin-simd.wasm: the exported interface as standalone
 # WebAssembly modules, with no JavaScript glue. Each exports the C functions
-# of exports.linux.txt and strnlen, its memory and __heap_base (the caller's
-# scratch space starts there: the library allocates nothing), and imports
-# only the clock, wasi_snapshot_preview1.clock_time_get, which the host
-# supplies.
+# of exports.linux.txt, strnlen and decrypt_many, its memory and __heap_base
+# (the caller's scratch space starts there: the library allocates nothing),
+# and imports only the clock, wasi_snapshot_preview1.clock_time_get, which
+# the host supplies.
 # valdrin-simd.wasm is the same sources built with WebAssembly SIMD (128-bit),
 # the cipher room included, so that its SIMD reader level is compiled in;
 # valdrin.wasm is the portable build, for engines without SIMD. The npm
@@ -21,8 +21,9 @@ set(VALDRIN_WASM_SIMD_OPTIONS -msimd128 -mbulk-memory -flto)
 file(STRINGS ${CMAKE_CURRENT_SOURCE_DIR}/exports.linux.txt _symbols REGEX "^[a-z_]+$")
 # Beside them, the C library's strnlen, for the package to check that a text
 # or a code it copied in holds no zero byte, which the zero-terminated calls
-# would stop at (the SIMD build's own, below).
-list(APPEND _symbols strnlen)
+# would stop at (the SIMD build's own, below); and decrypt_many, many codes
+# a call (decrypt_many.cpp).
+list(APPEND _symbols strnlen decrypt_many)
 list(TRANSFORM _symbols PREPEND _)
 list(JOIN _symbols "," _exported)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS exports.linux.txt)
@@ -63,7 +64,7 @@ valdrin_simd_copy(valdrin_advice valdrin_advice_simd valdrin_cipher ${_cipher_si
 # smallest stack emscripten lays out by default pages. The memory grows only
 # when the host asks for scratch space past its end (many readings at once).
 function(valdrin_wasm_module target name libraries)
-  add_executable(${target} api.cpp clock.cpp)
+  add_executable(${target} api.cpp clock.cpp decrypt_many.cpp)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/include)
   target_compile_definitions(${target} PRIVATE VALDRIN_BUILDING)
   target_link_libraries(${target} PRIVATE ${libraries})

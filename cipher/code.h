@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The code string: its layout, the master parameters, reading and writing.
 // The writer is in write.cpp, the general reader and the legacy reading in
-// read_general.cpp, the one-pass reader in one_pass*.cpp, the diagnosis and
+// read_general.cpp, the one-pass reader in one_pass/, the diagnosis and
 // the checked reading in diagnose.cpp.
 //
 // Digit layout, with no separators: key field (9 digits), multiplier field
@@ -16,7 +16,6 @@
 #include <cstdint>
 #include <string_view>
 
-#include "one_pass.h"
 #include "reading.h"
 #include "stream.h"
 #include "valdrin_config.h"

@@ -4,7 +4,7 @@
 // reader rejects.
 #include "code.h"
 #include "codec.h"
-#include "one_pass.h"
+#include "one_pass/one_pass.h"
 
 namespace valdrin {
 namespace {

@@ -3,7 +3,7 @@
 // validates nothing, and the legacy reading that falls back on it.
 #include "code.h"
 #include "codec.h"
-#include "one_pass.h"
+#include "one_pass/one_pass.h"
 
 namespace valdrin {
 namespace {

@@ -54,7 +54,11 @@ size_t encipher_to_symbols(std::string_view in, cipher_params p, char *out)
         const uint32_t c = static_cast<uint8_t>(ch) ^ keystream_byte(r);
         std::memcpy(out + j, &kSymbolTriplets[4 * c], 4);
         j += c != 0 ? 3 : 0;
-        r = step.finish(ahead, c);
+        // finish without its reduction to 16 bits: the bits above them never
+        // reach the low 16 (the steps are products and sums modulo 2^32),
+        // and keystream_byte reads bits 8 to 15 alone, so the chain from byte
+        // to byte is one operation shorter.
+        r = ahead + c * step.m;
     }
     return j;
 }

@@ -13,7 +13,7 @@
 #include "check.h"
 #include "code.h"
 #include "codec.h"
-#include "one_pass.h"
+#include "one_pass/one_pass.h"
 #include "reference.h"
 #include "stream.h"
 #include "test_support.h"
@@ -235,12 +235,12 @@ void readers(std::string_view in)
     code_fault fault;
     const ptrdiff_t c = diagnose_code(code, stepwise.data(), &stepwise_header, &fault);
     const size_t g = read_general(code, general.data());
-    for (const reader_level level : kReaderLevels) {
-        if (!reader_level_runs(level))
+    for (const reader_level &level : reader_levels()) {
+        if (!level.runs())
             continue;
         exact_buffer one_pass(kMaxText + 1);
         cipher_params header{-1, -1, -1};
-        const ptrdiff_t n = read_one_pass(code, one_pass.data(), &header, level);
+        const ptrdiff_t n = read_at_level(code, one_pass.data(), &header, level);
         if (n < 0) {
             FUZZ_CHECK(c < 0);
             continue;

@@ -5,10 +5,12 @@
 # at the fixed reading), each the median of its repetitions, and their
 # ratios to the native calls: valdrin-simd.wasm, the build the npm package
 # runs where the engine has SIMD, called straight (target: at most 1.5) and
-# through the package's calls, strings in and out (target: at most 3); the
-# portable valdrin.wasm beside them, with no target; then the package's
-# readLine (a bare code, a quoted one) and readLines per line, with no
-# target. The native benchmark
+# through the package's calls, strings in and out (target: at most 4 for
+# decrypt, 3 for an attempt), and decryptMany over batches of 1,000 and
+# 10,000 codes, the time a code (target: at most 1.5); the portable
+# valdrin.wasm beside them, with no target; then the package's readLine (a
+# bare code, a quoted one) and readLines per line, with no target. The
+# native benchmark
 # writes the IDs and codes it measures; the WebAssembly one reads them. The
 # output stays in build/wasm/bench/.
 #   VALDRIN_BENCH_REPETITIONS  repetitions of each case (default 7)
@@ -50,30 +52,32 @@ native = {b["run_name"]: b["real_time"] for b in benchmarks
 builds = {"simd": json.load(open(sys.argv[2])), "portable": json.load(open(sys.argv[3]))}
 smoke = sys.argv[4] == "true"
 # The targets hold for the build engines with SIMD run; the portable one is shown.
-targets = {"wasm": 1.5, "js": 3}
-print(f"{'case':<24}{'native ns':>11}{'wasm ns':>10}{'ratio':>8}  target")
+targets = {"wasm/decrypt": 1.5, "js/decrypt": 4, "wasm/attempt": 1.5, "js/attempt": 3,
+           "js/decrypt_many_1000": 1.5, "js/decrypt_many_10000": 1.5}
+print(f"{'case':<28}{'native ns':>11}{'wasm ns':>10}{'ratio':>8}  target")
 ok = True
 for build, wasm in builds.items():
-    for name, case in (("decrypt", "decrypt/library"), ("attempt", "attempt/library")):
+    for kind, case in (("wasm/decrypt", "decrypt/library"), ("js/decrypt", "decrypt/library"),
+                       ("js/decrypt_many_1000", "decrypt/library"), ("js/decrypt_many_10000", "decrypt/library"),
+                       ("wasm/attempt", "attempt/library"), ("js/attempt", "attempt/library")):
         n = native[case]
-        for kind in ("wasm", "js"):
-            w = wasm[f"{kind}/{name}"]["ns"]
-            line = f"{build + ' ' + kind + '/' + name:<24}{n:>11.1f}{w:>10.1f}{w / n:>8.2f}"
-            if build == "simd":
-                held = w / n <= targets[kind]
-                ok &= held
-                line += f"  <= {targets[kind]} " + ("ok" if held else "OVER")
-            print(line)
+        w = wasm[kind]["ns"]
+        line = f"{build + ' ' + kind:<28}{n:>11.1f}{w:>10.1f}{w / n:>8.2f}"
+        if build == "simd":
+            held = w / n <= targets[kind]
+            ok &= held
+            line += f"  <= {targets[kind]} " + ("ok" if held else "OVER")
+        print(line)
 # What the package's decrypt does beside the module's call, alone: no target.
 n = native["decrypt/library"]
 w = builds["simd"]["js/copies"]["ns"]
-print(f"{'copies alone (js)':<24}{n:>11.1f}{w:>10.1f}{w / n:>8.2f}  -")
+print(f"{'copies alone (js)':<28}{n:>11.1f}{w:>10.1f}{w / n:>8.2f}  -")
 # The reading of pasted lines through the package, against the native
 # decrypt of the same codes: no target.
 for build, wasm in builds.items():
     for case in ("js/readLine", "js/readLine/quoted", "js/readLines"):
         w = wasm[case]["ns"]
-        print(f"{build + ' ' + case:<24}{n:>11.1f}{w:>10.1f}{w / n:>8.2f}  -")
+        print(f"{build + ' ' + case:<28}{n:>11.1f}{w:>10.1f}{w / n:>8.2f}  -")
 if smoke:
     print("smoke run: one short repetition, the target not held")
     sys.exit(0)

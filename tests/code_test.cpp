@@ -7,13 +7,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "code.h"
 #include "encrypt.h"
 #include "codec.h"
-#include "one_pass.h"
+#include "one_pass/one_pass.h"
 #include "support.h"
 #include "test_support.h"
 
@@ -637,12 +638,13 @@ std::string generated_code(std::mt19937_64 &rng, made kind)
 // accepts, with the same text and header.
 TEST(Readers, OnePassAgreesWithGeneral)
 {
-    std::string run;
-    for (const reader_level level : kReaderLevels) {
-        if (!reader_level_runs(level))
+    std::string run, not_run;
+    for (const reader_level &level : reader_levels()) {
+        std::string &list = level.runs() ? run : not_run;
+        list += std::string(list.empty() ? "" : ", ") + level.name;
+        if (!level.runs())
             continue;
-        run += std::string(run.empty() ? "" : ", ") + reader_level_name(level);
-        SCOPED_TRACE(reader_level_name(level));
+        SCOPED_TRACE(level.name);
         VALDRIN_SEEDED_RNG(rng);
         int accepted[static_cast<int>(made::kinds)] = {};
         int refused[static_cast<int>(made::kinds)] = {};
@@ -651,7 +653,7 @@ TEST(Readers, OnePassAgreesWithGeneral)
             const std::string code = generated_code(rng, kind);
             char one_pass[kMaxText + 1], general[kMaxText + 1], stepwise[kMaxText + 1];
             cipher_params header{-1, -1, -1}, stepwise_header{-2, -2, -2};
-            const ptrdiff_t n = read_one_pass(code, one_pass, &header, level);
+            const ptrdiff_t n = read_at_level(code, one_pass, &header, level);
             code_fault fault;
             const ptrdiff_t c = diagnose_code(code, stepwise, &stepwise_header, &fault);
             if (n < 0) {
@@ -675,6 +677,8 @@ TEST(Readers, OnePassAgreesWithGeneral)
             EXPECT_GT(refused[k], 500) << "kind " << k;
     }
     std::printf("reader levels held against the general reader: %s\n", run.c_str());
+    if (!not_run.empty())
+        std::printf("reader levels this machine does not run, not tested here: %s\n", not_run.c_str());
 }
 
 // Every level writes a writer's text of every length, 0 to 73 bytes, and
@@ -684,10 +688,10 @@ TEST(Readers, EveryLevelWritesEveryLengthAndNothingAfter)
 {
     VALDRIN_SEEDED_RNG(rng);
     const cipher_params p = code_params(reading(2024, 5, 17, 13, 45, 30, 123));
-    for (const reader_level level : kReaderLevels) {
-        if (!reader_level_runs(level))
+    for (const reader_level &level : reader_levels()) {
+        if (!level.runs())
             continue;
-        SCOPED_TRACE(reader_level_name(level));
+        SCOPED_TRACE(level.name);
         for (size_t n = 0; n <= kMaxText; ++n) {
             int read = 0;
             for (int round = 0; round < 40 && read < 8; ++round) {
@@ -698,7 +702,7 @@ TEST(Readers, EveryLevelWritesEveryLengthAndNothingAfter)
                     continue;
                 guarded out(kMaxText + 1);
                 cipher_params header{};
-                ASSERT_EQ(read_one_pass(code, out.data(), &header, level), static_cast<ptrdiff_t>(n)) << code;
+                ASSERT_EQ(read_at_level(code, out.data(), &header, level), static_cast<ptrdiff_t>(n)) << code;
                 ASSERT_EQ(std::string(out.data(), n), text) << code;
                 ASSERT_EQ(out.bytes[n], '\0') << code;
                 ASSERT_TRUE(out.untouched_from(n + 1)) << n << " bytes: " << code;
@@ -709,32 +713,39 @@ TEST(Readers, EveryLevelWritesEveryLengthAndNothingAfter)
     }
 }
 
-// The level picked by hand is the one every reading uses, and the CPU's
-// pick is a level that runs; a level that does not run cannot be picked
-// and reads nothing.
+// The table of levels: fastest first, names unique and found by name, the
+// portable level last and running everywhere, and the CPU's pick the first
+// row that runs. The level picked by hand is the one every reading uses; a
+// level that does not run cannot be picked and reads nothing.
 TEST(Readers, LevelByHand)
 {
     const cipher_params p = code_params(reading(2024, 5, 17, 13, 45, 30, 123));
     char code[kMaxCode + 1];
     ASSERT_EQ(build_code("ABC", p, code, sizeof code), 48);
-    EXPECT_TRUE(reader_level_runs(fastest_reader_level()));
-    EXPECT_TRUE(reader_level_runs(reader_level::portable));
-    for (const reader_level level : kReaderLevels) {
-        SCOPED_TRACE(reader_level_name(level));
-        const one_pass_reader read = one_pass_reader_at(level);
-        EXPECT_EQ(read != nullptr, reader_level_runs(level));
-        EXPECT_EQ(use_reader_level(level), read != nullptr);
+    const std::span<const reader_level> levels = reader_levels();
+    ASSERT_FALSE(levels.empty());
+    EXPECT_STREQ(levels.back().name, "portable");
+    EXPECT_TRUE(levels.back().runs());
+    EXPECT_EQ(find_reader_level("no such level"), nullptr);
+    const reader_level *first_running = nullptr;
+    for (const reader_level &level : levels) {
+        SCOPED_TRACE(level.name);
+        EXPECT_EQ(find_reader_level(level.name), &level);
+        if (first_running == nullptr && level.runs())
+            first_running = &level;
+        EXPECT_EQ(use_reader_level(level), level.runs());
         char text[kMaxText + 1] = "unwritten";
         cipher_params header{};
-        if (read != nullptr) {
-            EXPECT_EQ(g_one_pass_reader.load(), read);
+        if (level.runs()) {
+            EXPECT_EQ(g_one_pass_reader.load(), level.read);
             EXPECT_EQ(read_one_pass(code, text, &header), 3);
             EXPECT_STREQ(text, "ABC");
         } else {
-            EXPECT_EQ(read_one_pass(code, text, &header, level), -1);
+            EXPECT_EQ(read_at_level(code, text, &header, level), -1);
             EXPECT_STREQ(text, "unwritten");
         }
     }
+    EXPECT_EQ(&fastest_reader_level(), first_running);
     ASSERT_TRUE(use_reader_level(fastest_reader_level()));
 }
 

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#if defined(VALDRIN_TEST_READER_LEVELS)
+#  include "one_pass/one_pass.h"
+#endif
 #include "support.h"
 #include "valdrin.h"
 #include "vectors.h"
@@ -16,10 +19,26 @@ using valdrin_test::guarded;
 
 namespace {
 
-class Vectors : public testing::Test {
+#if defined(VALDRIN_TEST_READER_LEVELS)
+// Built against the static library, the Vectors tests run once at every
+// level of the one-pass reader's table, each picked by hand, and are skipped,
+// saying so, at a level this machine does not run.
+using vectors_base = testing::TestWithParam<const valdrin::reader_level *>;
+#  define VECTORS_TEST(name) TEST_P(Vectors, name)
+#else
+using vectors_base = testing::Test;
+#  define VECTORS_TEST(name) TEST_F(Vectors, name)
+#endif
+
+class Vectors : public vectors_base {
 protected:
     void SetUp() override
     {
+#if defined(VALDRIN_TEST_READER_LEVELS)
+        if (!valdrin::use_reader_level(*GetParam()))
+            GTEST_SKIP() << "this machine does not run the reader level " << GetParam()->name << " (it needs "
+                         << GetParam()->needs << ")";
+#endif
         bool this_build = false;
         ASSERT_TRUE(valdrin_test::read_table("VALDRIN_VECTORS_FILE", VALDRIN_VECTORS_FILE, &rows_, &this_build));
         if (!this_build)
@@ -38,7 +57,21 @@ protected:
     std::vector<row> rows_;
 };
 
-TEST_F(Vectors, EveryRowIsWellFormed)
+#if defined(VALDRIN_TEST_READER_LEVELS)
+std::vector<const valdrin::reader_level *> every_level()
+{
+    std::vector<const valdrin::reader_level *> out;
+    for (const valdrin::reader_level &level : valdrin::reader_levels())
+        out.push_back(&level);
+    return out;
+}
+INSTANTIATE_TEST_SUITE_P(Level, Vectors, testing::ValuesIn(every_level()),
+                         [](const testing::TestParamInfo<const valdrin::reader_level *> &param) {
+                             return std::string(param.param->name);
+                         });
+#endif
+
+VECTORS_TEST(EveryRowIsWellFormed)
 {
     for (const row &r : rows_) {
         const std::string &kind = r.fields[0];
@@ -48,7 +81,7 @@ TEST_F(Vectors, EveryRowIsWellFormed)
     }
 }
 
-TEST_F(Vectors, Encrypt)
+VECTORS_TEST(Encrypt)
 {
     const std::vector<row> rows = of_kind("encrypt");
     bool empty = false, longest = false, high = false, low_addend = false, carried_modulo = false;
@@ -85,7 +118,7 @@ TEST_F(Vectors, Encrypt)
     EXPECT_TRUE(carried_modulo);
 }
 
-TEST_F(Vectors, Refuse)
+VECTORS_TEST(Refuse)
 {
     const std::vector<row> rows = of_kind("refuse");
     EXPECT_FALSE(rows.empty());
@@ -103,7 +136,7 @@ TEST_F(Vectors, Refuse)
     }
 }
 
-TEST_F(Vectors, Decrypt)
+VECTORS_TEST(Decrypt)
 {
     const std::vector<row> rows = of_kind("decrypt");
     EXPECT_FALSE(rows.empty());

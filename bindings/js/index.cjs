@@ -345,7 +345,23 @@ function encrypt(text, { at, exact = false } = {}) {
   return latin1(kOut, n);
 }
 
+// decrypt's one code for the module's decrypt_many: its length goes in the
+// place of valdrin_params, which decrypt does not use, and comes back as the
+// text's. The zero check and the reading are then one call into the module,
+// rather than a call of strnlen and one of valdrin_decrypt.
+const kLength = kParams;
+
 function decryptInto(code) {
+  if (typeof code === 'string' && code.length < kInputSize) {
+    // The usual code is ASCII symbols: copied natively.
+    const { read, written } = encoder.encodeInto(code, input);
+    if (read === code.length && written === read) {
+      u8[kInput + written] = 0;
+      i32[kLength >> 2] = written;
+      if (lib.decrypt_many(kInput, kInputSize, kLength, 1, kOut, kOutSize) === 1) return i32[kLength >> 2];
+      throw codeError(written);
+    }
+  }
   const n = putWholeCode(code);
   const result = lib.valdrin_decrypt(kInput, kOut, kOutSize);
   if (result < 0) throw codeError(n);
@@ -362,6 +378,92 @@ function decryptBytes(code) {
 function decrypt(code) {
   const n = decryptInto(code);
   return latin1(kOut, n);
+}
+
+// decryptMany's batches: up to kBatch codes a call of the module's
+// decrypt_many, laid out from kResults (the space of variable results,
+// which no other call uses meanwhile): the codes' lengths, which become the
+// texts' lengths, then the codes, each in a slot of its own, with its zero,
+// then the texts. Each slot has a view of its own, kept with the others, so
+// that a code is copied into it natively with no view made per code. A code
+// past the longest the library takes is never laid out: the single call
+// names what is wrong with it.
+const kBatch = 1024;
+const kMaxCode = 258;
+const kMaxText = 73;
+const kSlot = kMaxCode + 2;
+const kBatchLengths = kResults;
+const kBatchCodes = kBatchLengths + 4 * kBatch;
+const kBatchTexts = kBatchCodes + kSlot * kBatch;
+const kBatchTextsSize = kMaxText * kBatch + 1;
+let slots = null; // the slots' views, made at the first batch and when the memory grows
+
+// The error decrypt gives for the code at index, with the index.
+function failedAt(codes, index) {
+  try {
+    decrypt(codes[index]);
+  } catch (e) {
+    e.index = index;
+    throw e;
+  }
+  throw new Error(`decryptMany: code ${index} reads alone but not in its batch`);
+}
+
+// Lays codes[start, end) out, each in its slot with its zero, and their
+// lengths, up to the first that cannot be (not a string, too long); returns
+// where it stopped.
+function putBatch(codes, start, end) {
+  const lengths = kBatchLengths >> 2;
+  for (let i = start; i < end; ++i) {
+    const c = codes[i];
+    if (typeof c !== 'string' || c.length > kMaxCode) return i;
+    const slot = i - start;
+    const at = kBatchCodes + kSlot * slot;
+    // The usual code is ASCII symbols: copied natively. A unit that is no
+    // byte is 0x00, which no alphabet holds, as putCode lays it out.
+    const { read, written } = encoder.encodeInto(c, slots[slot]);
+    if (read !== c.length || written !== read) {
+      for (let k = 0; k < c.length; ++k) {
+        const unit = c.charCodeAt(k);
+        u8[at + k] = unit <= 0xff ? unit : 0;
+      }
+    }
+    u8[at + c.length] = 0;
+    i32[lengths + slot] = c.length;
+  }
+  return end;
+}
+
+/**
+ * The texts of many code strings, in one call of the module for every
+ * kBatch of them; the error decrypt gives for the first code rejected, with
+ * its `index`.
+ */
+function decryptMany(codes) {
+  if (!Array.isArray(codes)) throw new TypeError('decryptMany takes an array of code strings');
+  reserve(kBatchTexts + kBatchTextsSize);
+  if (slots === null || slots[0].buffer !== memory.buffer)
+    slots = Array.from({ length: kBatch }, (_, k) => u8.subarray(kBatchCodes + kSlot * k, kBatchCodes + kSlot * (k + 1)));
+  const texts = new Array(codes.length);
+  const u32 = kBatchLengths >> 2;
+  for (let start = 0; start < codes.length; start += kBatch) {
+    const end = Math.min(codes.length, start + kBatch);
+    const stop = putBatch(codes, start, end);
+    const count = stop - start;
+    const done = count === 0 ? 0
+      : lib.decrypt_many(kBatchCodes, kSlot, kBatchLengths, count, kBatchTexts, kBatchTextsSize);
+    if (done < count || stop < end) failedAt(codes, start + done);
+    // The texts read out at once, and each a part of that string.
+    let total = 0;
+    for (let i = 0; i < count; ++i) total += i32[u32 + i];
+    const all = latin1(kBatchTexts, total);
+    for (let i = 0, at = 0; i < count; ++i) {
+      const n = i32[u32 + i];
+      texts[start + i] = all.substring(at, at + n);
+      at += n;
+    }
+  }
+  return texts;
 }
 
 // The readings of the parameters at kParams.
@@ -845,6 +947,7 @@ module.exports = {
   strerror,
   encrypt,
   decrypt,
+  decryptMany,
   decryptBytes,
   inspect,
   readings,

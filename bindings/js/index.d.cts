@@ -41,6 +41,8 @@ export declare class ValdrinError extends Error {
   readonly position?: number;
   /** For a code string: how many symbols from `position` on are at fault, 0 when none. */
   readonly length?: number;
+  /** From decryptMany: the index of the code rejected. */
+  readonly index?: number;
 }
 
 /**
@@ -65,6 +67,13 @@ export declare function encrypt(text: Text, options?: EncryptOptions): string;
 
 /** The text a code string carries, byte b as the character U+00bb. */
 export declare function decrypt(code: string): string;
+
+/**
+ * The texts of many code strings, in order, crossing into the module once
+ * for every 1024 of them: for many codes, faster than decrypt on each.
+ * Throws what decrypt throws for the first code rejected, with its `index`.
+ */
+export declare function decryptMany(codes: readonly string[]): string[];
 
 /** The text bytes a code string carries. */
 export declare function decryptBytes(code: string): Uint8Array;

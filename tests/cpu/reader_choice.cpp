@@ -1,23 +1,101 @@
 // SPDX-License-Identifier: MIT
-// reader_choice [LEVEL]: prints the one-pass reader level this CPU gets,
-// reads every decrypt and encrypt row of the vector file through the
-// exported calls (so through that level), and exits 1 when a row reads
-// otherwise, or, given LEVEL, when the level picked is another.
+// reader_choice: prints the one-pass reader level this CPU gets, checks it
+// against the CPU's own feature bits (read here with CPUID, apart from the
+// library's detection): the level picked is the first row of the table of
+// levels whose needs the CPU has; then reads every decrypt and encrypt row of
+// the vector file through the exported calls (so through that level), and
+// exits 1 when anything is otherwise.
+#include <cpuid.h>
+
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include "one_pass.h"
+#include "one_pass/one_pass.h"
 #include "valdrin.h"
 #include "vectors.h"
 
-int main(int argc, char **argv)
+namespace {
+
+struct feature {
+    const char *name;
+    unsigned leaf, reg, bit; // reg: 0 ebx, 1 ecx
+    uint64_t state;          // the XCR0 bits the OS must save for it
+};
+
+// The features the table's rows name; a name missing here fails the test.
+constexpr uint64_t kYmm = 0x6, kZmm = 0xe6;
+constexpr feature kFeatures[] = {
+    {"ssse3", 1, 1, 9, 0},        {"avx2", 7, 0, 5, kYmm},      {"avx512f", 7, 0, 16, kZmm},
+    {"avx512bw", 7, 0, 30, kZmm}, {"avx512vl", 7, 0, 31, kZmm}, {"avx512vbmi", 7, 1, 1, kZmm},
+};
+
+uint64_t saved_state()
 {
-    const char *picked = valdrin::reader_level_name(valdrin::fastest_reader_level());
+    unsigned a, b, c, d;
+    if (!__get_cpuid(1, &a, &b, &c, &d) || (c & bit_OSXSAVE) == 0)
+        return 0;
+    unsigned lo, hi;
+    __asm__("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
+    return uint64_t{hi} << 32 | lo;
+}
+
+// 1 when the CPU has the feature, 0 when not, -1 for a name not known here.
+int has(const std::string &name)
+{
+    for (const feature &f : kFeatures) {
+        if (name != f.name)
+            continue;
+        unsigned a = 0, b = 0, c = 0, d = 0;
+        if (__get_cpuid_max(0, nullptr) < f.leaf)
+            return 0;
+        __cpuid_count(f.leaf, 0, a, b, c, d);
+        const unsigned reg = f.reg == 0 ? b : c;
+        return (reg >> f.bit & 1) != 0 && (saved_state() & f.state) == f.state;
+    }
+    return -1;
+}
+
+// Whether the CPU has everything the level needs; false, saying so, for a
+// feature this program does not know.
+bool has_needs(const valdrin::reader_level &level, bool *known)
+{
+    std::istringstream needs(level.needs);
+    bool all = true;
+    for (std::string name; needs >> name;) {
+        const int h = has(name);
+        if (h < 0) {
+            std::fprintf(stderr, "reader_choice: the level %s needs %s, which this test cannot read\n", level.name,
+                         name.c_str());
+            *known = false;
+        }
+        all &= h > 0;
+    }
+    return all;
+}
+
+} // namespace
+
+int main()
+{
+    const char *picked = valdrin::fastest_reader_level().name;
     std::printf("%s\n", picked);
-    if (argc > 1 && std::strcmp(argv[1], picked) != 0) {
-        std::fprintf(stderr, "reader_choice: this CPU should get the level %s, not %s\n", argv[1], picked);
+    const valdrin::reader_level *expected = nullptr;
+    bool known = true;
+    for (const valdrin::reader_level &level : valdrin::reader_levels()) {
+        if (has_needs(level, &known)) {
+            expected = &level;
+            break;
+        }
+    }
+    if (!known)
+        return 1;
+    if (expected == nullptr || std::strcmp(expected->name, picked) != 0) {
+        std::fprintf(stderr, "reader_choice: this CPU has what the level %s needs, but got the level %s\n",
+                     expected != nullptr ? expected->name : "(none)", picked);
         return 1;
     }
     std::vector<valdrin_vectors::row> file;

@@ -2,8 +2,8 @@
 // One TypeScript program, compiled in each module system (pack_test.sh):
 // the declarations type-check it and the output runs.
 import {
-  Status, ValdrinError, check, decode, decrypt, encrypt, explain, formatTime, inspect, likely, parseTime, readLine,
-  readLines, readings, record, suggest, suspect, version, wasmBuild,
+  Status, ValdrinError, check, decode, decrypt, decryptMany, encrypt, explain, formatTime, inspect, likely, parseTime,
+  readLine, readLines, readings, record, suggest, suspect, version, wasmBuild,
 } from 'valdrin';
 import type {
   ChangeKind, Decoded, Diagnosis, Edit, ErrorStatus, Field, LineItem, Likely, StatusValue, Suggestion, Verdict,
@@ -44,6 +44,14 @@ const id = 'ACPI\\PNP0A08\\0';
 const at = new Date('2024-05-17T13:45:31.000Z');
 const code: string = encrypt(id, { at });
 expect(decrypt(code) === id, 'round trip');
+const many: string[] = decryptMany([code, code]);
+expect(many.length === 2 && many.every((t) => t === id), 'decryptMany');
+try {
+  decryptMany([code, 'nonsense']);
+  expect(false, 'no error from decryptMany');
+} catch (e) {
+  expect(e instanceof ValdrinError && (e as ValdrinError).index === 1, 'decryptMany names the code');
+}
 const d: Diagnosis = check(code.slice(0, 40));
 const field: Field | null = d.field;
 expect(statusName(d.status) === 'E_CODE_LENGTH' && field === 'body', `check gave ${statusName(d.status)}`);

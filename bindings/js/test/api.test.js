@@ -12,8 +12,8 @@ import { Worker } from 'node:worker_threads';
 
 import * as valdrin from '../index.js';
 import {
-  Status, ValdrinError, check, decode, decrypt, decryptBytes, encrypt, explain, inspect, likely, readings, suggest,
-  suspect,
+  Status, ValdrinError, check, decode, decrypt, decryptBytes, decryptMany, encrypt, explain, inspect, likely, readings,
+  suggest, suspect,
 } from '../index.js';
 import { settings, vectors } from './vectors.js';
 
@@ -233,6 +233,60 @@ test('codes: only strings; a unit that is no byte is a character outside the alp
   }
   // A surrogate pair is two units, each its own foreign symbol.
   assert.equal(check(code.slice(0, 39) + '\u{1f600}' + code.slice(41)).position, 40);
+});
+
+// A generator for the batch tests, from VALDRIN_SEED (printed) as the
+// native tests take it, so that a failing run can be repeated.
+const seed = Number(process.env.VALDRIN_SEED || 20240517);
+console.log(`VALDRIN_SEED=${seed}`);
+function rng(state = seed) {
+  return () => { // mulberry32
+    state = (state + 0x6d2b79f5) | 0;
+    let t = Math.imul(state ^ (state >>> 15), 1 | state);
+    t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+}
+
+test('decryptMany: what decrypt gives each code, across batches, for texts of every byte and length', () => {
+  const random = rng();
+  const texts = Array.from({ length: 2600 }, () => {
+    const n = Math.floor(random() * 74);
+    return Array.from({ length: n }, () => String.fromCharCode(1 + Math.floor(random() * 255))).join('');
+  });
+  const codes = texts.map((t, i) => encrypt(t, { at: at.getTime() + i }));
+  assert.deepEqual(decryptMany(codes), codes.map(decrypt));
+  assert.deepEqual(decryptMany(codes), texts);
+  assert.deepEqual(decryptMany([]), []);
+  assert.deepEqual(decryptMany([code]), [id]);
+  assert.deepEqual(decryptMany([code, code, code]), [id, id, id]);
+});
+
+test('decryptMany: the error decrypt gives for the first code rejected, with its index', () => {
+  const random = rng(seed + 1);
+  const good = Array.from({ length: 3000 }, (_, i) => encrypt(`ID_${i}`, { at }));
+  const bad = [code.slice(0, 40), retyped(code, 3), `${code.slice(0, 50)}\u0000${code.slice(51)}`,
+               `${code.slice(0, 50)}\u20ac${code.slice(51)}`, `${code.slice(0, 50)}\u00e9${code.slice(51)}`,
+               code + '_'.repeat(300), '', 'x'.repeat(70000)];
+  for (const b of bad) {
+    // Before the first batch's end, at its end, and in a later batch.
+    for (const index of [0, Math.floor(random() * 1023), 1023, 1024, 2500]) {
+      const codes = good.slice();
+      codes[index] = b;
+      codes[index + 7] = code.slice(0, 41); // a later fault is not the one named
+      assert.throws(() => decryptMany(codes), (e) => {
+        let single;
+        try { decrypt(b); } catch (err) { single = err; }
+        return e instanceof ValdrinError && e.index === index && e.status === single.status &&
+          e.message === single.message && e.position === single.position;
+      }, `${JSON.stringify(b.slice(0, 60))} at ${index}`);
+    }
+  }
+  for (const notCode of [undefined, 42, Uint8Array.of(95)]) {
+    assert.throws(() => decryptMany([code, notCode]), (e) => e instanceof TypeError && e.index === 1);
+  }
+  for (const notArray of [code, undefined, { length: 1, 0: code }])
+    assert.throws(() => decryptMany(notArray), TypeError);
 });
 
 test('errors: the library\'s sentence as the message, the diagnosis beside it', () => {

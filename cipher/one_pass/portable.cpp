@@ -2,7 +2,7 @@
 // The portable level of the one-pass reader, the reference the other levels
 // are held against: every group by table look-ups, the key a byte (for the
 // body two bytes) a step. It runs on every machine.
-#include "one_pass_parts.h"
+#include "parts.h"
 
 namespace valdrin::portable {
 

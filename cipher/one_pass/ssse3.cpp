@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The SSSE3 level of the one-pass reader: four groups a load, by byte
 // shuffles; the key in the lanes.
-#include "one_pass_lanes.h"
+#include "lanes.h"
 
 #if VALDRIN_LEVELS_X86
 #  include <immintrin.h>

@@ -2,7 +2,7 @@
 // The WebAssembly SIMD level of the one-pass reader (a build with
 // -msimd128): the SSSE3 level's groups with the 128-bit swizzle, four groups
 // a load, from the same loads and into the same stores; the key in the lanes.
-#include "one_pass_lanes.h"
+#include "lanes.h"
 
 #if VALDRIN_LEVEL_WASM
 #  include <wasm_simd128.h>
@@ -115,9 +115,9 @@ bool read_groups(std::string_view code, uint8_t *c, uint8_t *head) { return grou
 // field_value the same way.
 template <size_t Width> [[gnu::always_inline]] inline int32_t field_value_in_wide_lanes(const uint8_t *c, bool *bad)
 {
-    static_assert(Width <= kBlock);
-    auto r = static_cast<uint16_t>(first_key(kMaster));
-    const lanes digits = kMasterBlock.decipher_lanes(reinterpret_cast<lanes>(wasm_u16x8_load8x8(c)), &r) - '0';
+    static_assert(Width <= kMaxFieldWidth);
+    const auto cipher = reinterpret_cast<lanes>(wasm_u16x8_load8x8(c));
+    const lanes digits = (cipher ^ (master_keys(cipher) >> 8)) - '0';
     const lanes lane{0, 1, 2, 3, 4, 5, 6, 7};
     const lanes off = reinterpret_cast<lanes>(digits > 9) & reinterpret_cast<lanes>(lane < uint16_t{Width});
     *bad |= wasm_v128_any_true(off);

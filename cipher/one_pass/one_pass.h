@@ -1,22 +1,25 @@
 // SPDX-License-Identifier: MIT
 // The one-pass reader: what a writer makes, read straight from symbols to
 // text, at one of several levels. Every level this build holds is compiled
-// in; the first reading picks the fastest the CPU runs, and a test or a fuzz
-// target may pick any level that runs by hand. Every level gives the same
-// result for every code; the portable level is the readable reference and
-// runs everywhere.
+// in and is one row of one table (levels.cpp), fastest first: the first
+// reading takes the first row whose CPU needs this CPU has, and a test or a
+// fuzz target may take any row that runs by hand. Every level gives the same
+// result for every code; the portable level, the last row, is the readable
+// reference and runs everywhere. A new level is a file in this folder, its
+// namespace below and one row.
 #pragma once
 
 #include <atomic>
 #include <cstddef>
+#include <span>
 #include <string_view>
 
 #include "stream.h"
 
-// x86-64 with GCC or clang holds the SSSE3 and AVX2 levels, looked for at run
-// time; a WebAssembly build with -msimd128 holds the 128-bit SIMD level, which
-// every engine that loads the module runs. -DVALDRIN_SIMD=0 builds the
-// portable level alone.
+// x86-64 with GCC or clang holds the SSSE3, AVX2 and AVX-512 levels, looked
+// for at run time; a WebAssembly build with -msimd128 holds the 128-bit SIMD
+// level, which every engine that loads the module runs. -DVALDRIN_SIMD=0
+// builds the portable level alone.
 #if !defined(VALDRIN_SIMD)
 #  define VALDRIN_SIMD 1
 #endif
@@ -33,24 +36,6 @@
 
 namespace valdrin {
 
-enum class reader_level : int { portable, ssse3, avx2, wasm_simd128 };
-inline constexpr reader_level kReaderLevels[] = {reader_level::portable, reader_level::ssse3, reader_level::avx2,
-                                                 reader_level::wasm_simd128};
-
-// "portable", "ssse3", "avx2", "wasm_simd128".
-const char *reader_level_name(reader_level level);
-
-// Whether this build holds the level and this CPU runs it.
-bool reader_level_runs(reader_level level);
-
-// The level the first reading picks: the fastest that runs.
-reader_level fastest_reader_level();
-
-// The level every later reading uses. Picking one that does not run changes
-// nothing and gives false. Meant for tests and fuzz targets; a level set
-// while another thread reads takes effect from that thread's next reading.
-bool use_reader_level(reader_level level);
-
 // One level's reader. Each reads a code a writer makes: 39 + 3n symbols with
 // n <= 73, every group a triplet 001..255, every header text its width of
 // decimal digits with its value in range, no zero text byte; and returns -1
@@ -58,6 +43,28 @@ bool use_reader_level(reader_level level);
 // text and its terminator and nothing after, only when a length is
 // returned; header then receives the code parameters.
 using one_pass_reader = ptrdiff_t (*)(std::string_view code, char *text, cipher_params *header);
+
+// A row of the table of levels.
+struct reader_level {
+    const char *name;  // "avx512", "avx2", "ssse3", "wasm_simd128", "portable"
+    const char *needs; // what the CPU must have, in the CPU's feature names ("" for nothing)
+    bool (*runs)();    // whether this CPU has it (and the alphabet suits the level)
+    one_pass_reader read;
+};
+
+// Every level this build holds, fastest first; the last is the portable one.
+std::span<const reader_level> reader_levels();
+
+// The row of that name, or null where this build holds no such level.
+const reader_level *find_reader_level(std::string_view name);
+
+// The level the first reading picks: the first row that runs.
+const reader_level &fastest_reader_level();
+
+// The level every later reading uses. Picking one that does not run changes
+// nothing and gives false. Meant for tests and fuzz targets; a level set
+// while another thread reads takes effect from that thread's next reading.
+bool use_reader_level(const reader_level &level);
 
 // Each level's file: its reader, and whether this CPU runs it.
 namespace portable {
@@ -72,6 +79,10 @@ namespace avx2 {
 bool runs();
 ptrdiff_t read_one_pass(std::string_view code, char *text, cipher_params *header);
 } // namespace avx2
+namespace avx512 {
+bool runs();
+ptrdiff_t read_one_pass(std::string_view code, char *text, cipher_params *header);
+} // namespace avx512
 #endif
 #if VALDRIN_LEVEL_WASM
 namespace wasm_simd128 {
@@ -79,9 +90,6 @@ bool runs();
 ptrdiff_t read_one_pass(std::string_view code, char *text, cipher_params *header);
 } // namespace wasm_simd128
 #endif
-
-// The reader of a level that runs, or null.
-one_pass_reader one_pass_reader_at(reader_level level);
 
 // The reader of the level in use; until the first reading, one that picks
 // the fastest level and then reads.
@@ -95,6 +103,6 @@ inline ptrdiff_t read_one_pass(std::string_view code, char *text, cipher_params 
 
 // The one-pass reading at a given level; -1, and nothing written, at a level
 // that does not run.
-ptrdiff_t read_one_pass(std::string_view code, char *text, cipher_params *header, reader_level level);
+ptrdiff_t read_at_level(std::string_view code, char *text, cipher_params *header, const reader_level &level);
 
 } // namespace valdrin

@@ -2,7 +2,7 @@
 // The AVX2 level of the one-pass reader: the SSSE3 level's shuffles in both
 // halves of a register, eight groups a step, and the whole pass compiled for
 // AVX2, where the compiler's code for the key stream is shorter.
-#include "one_pass_lanes.h"
+#include "lanes.h"
 
 #if VALDRIN_LEVELS_X86
 #  include <immintrin.h>
@@ -62,7 +62,7 @@ template <int SkipLow, int SkipHigh>
         _mm_cvtsi128_si64(_mm_unpacklo_epi32(_mm256_castsi256_si128(packed), _mm256_extracti128_si256(packed, 1))));
 }
 
-// read_groups as groups_by_four (one_pass_lanes.h) does it, eight groups a
+// read_groups as groups_by_four (lanes.h) does it, eight groups a
 // step, from the same loads and into the same stores.
 [[gnu::target("avx2")]] bool groups_by_eight(std::string_view code, uint8_t *c, uint8_t *head)
 {

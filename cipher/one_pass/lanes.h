@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The parts of the one-pass reader's SIMD levels (SSSE3, AVX2, WebAssembly
-// SIMD), beside those of one_pass_parts.h: the table slots of the 16-entry
+// SIMD), beside those of parts.h: the table slots of the 16-entry
 // byte shuffles that read the groups, and the running key eight bytes at a
 // time in the lanes of a vector. Internal linkage, as there.
 #pragma once
 
-#include "one_pass_parts.h"
+#include "parts.h"
 
 #if defined(__wasm_simd128__)
 #  include <wasm_simd128.h>
@@ -148,6 +148,8 @@ template <int K> inline lanes lanes_up(lanes x) // lane j takes lane j - K, the 
         return __builtin_shufflevector(x, zero, 8, 0, 1, 2, 3, 4, 5, 6);
     else if constexpr (K == 2)
         return __builtin_shufflevector(x, zero, 8, 8, 0, 1, 2, 3, 4, 5);
+    else if constexpr (K == 3)
+        return __builtin_shufflevector(x, zero, 8, 8, 8, 0, 1, 2, 3, 4);
     else
         return __builtin_shufflevector(x, zero, 8, 8, 8, 8, 0, 1, 2, 3);
 #  endif
@@ -187,11 +189,52 @@ struct key_block {
     }
 };
 
+// The master key stream over a header field. Under the master parameters
+// the key before byte j of a field is
+//   r[j] = K[j] + c[0] * m^j + c[1] * m^(j-1) + ... + c[j-1] * m,
+// with K[j] the key before byte j of a field of zero bytes: constants, so
+// that the keys are four products of the cipher bytes shifted up by 1 to 4
+// places, summed side by side, rather than a chain of steps (a field has
+// at most 5 bytes).
+constexpr size_t kMaxFieldWidth = 5;
+static_assert(kFields[0].width <= kMaxFieldWidth && kFields[1].width <= kMaxFieldWidth &&
+              kFields[2].width <= kMaxFieldWidth);
+struct master_constants {
+    uint16_t keys[kBlock]{};               // K[j]
+    uint16_t powers[kMaxFieldWidth - 1]{}; // m^1 .. m^4
+};
+constexpr master_constants make_master_constants()
+{
+    master_constants t;
+    const key_step step(kMaster);
+    uint32_t r = first_key(kMaster), power = 1;
+    for (auto &k : t.keys) {
+        k = static_cast<uint16_t>(r);
+        r = step(r, 0);
+    }
+    for (auto &p : t.powers) {
+        power = power * step.m & 0xffff;
+        p = static_cast<uint16_t>(power);
+    }
+    return t;
+}
+constexpr master_constants kMasterConstants = make_master_constants();
+
+// The keys before the first kMaxFieldWidth bytes of a field (cipher, a byte
+// a lane); the lanes after them are unspecified.
+[[gnu::always_inline]] inline lanes master_keys(lanes cipher)
+{
+    constexpr const master_constants &t = kMasterConstants;
+    const lanes keys{t.keys[0], t.keys[1], t.keys[2], t.keys[3], t.keys[4], t.keys[5], t.keys[6], t.keys[7]};
+    return (keys + lanes_up<1>(cipher) * t.powers[0]) +
+           (lanes_up<2>(cipher) * t.powers[1] +
+            (lanes_up<3>(cipher) * t.powers[2] + lanes_up<4>(cipher) * t.powers[3]));
+}
+
 // header_value in the lanes: a field's Width cipher bytes at c (8 are read)
-// deciphered as one block from the master key, the digits checked at once,
-// and read as a number eight bytes at a time: each step joins neighbours,
+// deciphered at once from the master key, the digits checked at once, and
+// read as a number eight bytes at a time: each step joins neighbours,
 // 10 * d + d', then 100 * dd + dd', then 10000 * dddd + dddd'.
-const key_block kMasterBlock{key_step(kMaster)};
 
 // The number of the first Width digits, a byte each from the lowest, of x.
 template <size_t Width> [[gnu::always_inline]] inline int32_t digits_value(uint64_t x)
@@ -204,14 +247,13 @@ template <size_t Width> [[gnu::always_inline]] inline int32_t digits_value(uint6
     return static_cast<int32_t>(x);
 }
 
-template <size_t Width>
-[[gnu::always_inline]] inline int32_t field_value(const key_block &master, const uint8_t *c, bool *bad)
+template <size_t Width> [[gnu::always_inline]] inline int32_t field_value(const uint8_t *c, bool *bad)
 {
-    static_assert(Width <= kBlock);
+    static_assert(Width <= kMaxFieldWidth);
     lane_bytes bytes;
     std::memcpy(&bytes, c, kBlock);
-    auto r = static_cast<uint16_t>(first_key(kMaster));
-    const lane_bytes digits = master.decipher(bytes, &r) - '0';
+    const lanes cipher = __builtin_convertvector(bytes, lanes);
+    const lane_bytes digits = __builtin_convertvector(cipher ^ (master_keys(cipher) >> 8), lane_bytes) - '0';
     const lane_bytes lane{0, 1, 2, 3, 4, 5, 6, 7};
     const lane_bytes off = reinterpret_cast<lane_bytes>(digits > 9) &
                            reinterpret_cast<lane_bytes>(lane < static_cast<uint8_t>(Width));
@@ -285,7 +327,7 @@ template <size_t Width>
 struct lane_key {
     template <size_t Width> [[gnu::always_inline]] static int32_t field(const uint8_t *bytes, bool *bad)
     {
-        return field_value<Width>(kMasterBlock, bytes, bad);
+        return field_value<Width>(bytes, bad);
     }
     [[gnu::always_inline]] static bool body(uint8_t *c, size_t n, cipher_params p, char *text)
     {

@@ -7,7 +7,7 @@
 // Reading a writer's code fast, in three parts: every group to its cipher
 // byte (a level's groups function, read_groups here), the header from those
 // bytes (header_value), and the body's key stream (decipher_body), or the
-// same eight bytes at a time in one_pass_lanes.h. one_pass joins them.
+// same eight bytes at a time in lanes.h. one_pass joins them.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +16,7 @@
 
 #include "code.h"
 #include "codec.h"
-#include "one_pass.h"
+#include "one_pass/one_pass.h"
 
 namespace valdrin {
 namespace {
@@ -48,9 +48,10 @@ constexpr symbol_tables make_symbol_tables()
 constexpr symbol_tables kSymbols = make_symbol_tables();
 
 // A cipher byte for each group, and room for the eight-byte blocks of
-// decipher_body to run past the last one.
+// decipher_body to run past the last one, and for the AVX-512 level's
+// 16-byte stores to run past the end of that block.
 constexpr size_t kBlock = 8;
-using cipher_bytes = uint8_t[kMaxCode / 3 + kBlock];
+using cipher_bytes = uint8_t[kMaxCode / 3 + 2 * kBlock];
 // The header's cipher bytes, rounded up to one 16-byte store.
 constexpr size_t kHeaderBlock = 16;
 static_assert(kHeaderDigits / 3 <= kHeaderBlock && kHeaderBlock <= kHeaderDigits / 3 + kBlock);
@@ -158,6 +159,20 @@ template <class Key, size_t F> [[gnu::always_inline]] inline int32_t field_of(co
     return Key::template field<f.width>(head + f.start / 3, bad);
 }
 
+// The three header fields' values from the header's cipher bytes: each
+// with the Key's field, or all at once where the Key reads the whole header
+// (its header function; the values are then unspecified when bad is set).
+template <class Key> [[gnu::always_inline]] inline void header_values(const uint8_t *head, int32_t *values, bool *bad)
+{
+    if constexpr (requires { Key::header(head, values, bad); }) {
+        Key::header(head, values, bad);
+    } else {
+        values[0] = field_of<Key, 0>(head, bad);
+        values[1] = field_of<Key, 1>(head, bad);
+        values[2] = field_of<Key, 2>(head, bad);
+    }
+}
+
 // The one-pass reading with a level's Groups and Key; each level builds it
 // once, inlined into its read_one_pass.
 template <bool (*Groups)(std::string_view, uint8_t *, uint8_t *), class Key>
@@ -170,8 +185,8 @@ template <bool (*Groups)(std::string_view, uint8_t *, uint8_t *), class Key>
     bool bad = !Groups(code, c, head);
     // Each header field starts afresh from the master key; the three running
     // keys are independent, so their chains overlap.
-    const int32_t values[3] = {field_of<Key, 0>(head, &bad), field_of<Key, 1>(head, &bad),
-                               field_of<Key, 2>(head, &bad)};
+    int32_t values[3];
+    header_values<Key>(head, values, &bad);
     for (int f = 0; f < 3; ++f)
         bad |= values[f] < kFields[f].min || values[f] > kFields[f].max;
     if (bad)
