@@ -84,14 +84,42 @@ before(async () => {
   context.on('request', (r) => requests.push(r.url()));
   // What the page did with each download click, for the message when no
   // download comes: whether the button took the click and whether the page
-  // then asked the browser for a file (the link it clicks).
+  // then asked the browser for a file (the link it clicks). With
+  // window.takeExports set, the link's file is kept in window.exported
+  // instead of going to the browser's downloads (see download below).
   await context.addInitScript(() => {
     window.downloadSteps = [];
+    window.takeExports = false;
+    window.exported = [];
     document.addEventListener('click', (e) => {
       const t = e.target;
       if (t.id?.startsWith('download-')) window.downloadSteps.push(`${t.id} clicked`);
       else if (t instanceof HTMLAnchorElement && t.download) window.downloadSteps.push(`link to ${t.download} clicked`);
     }, true);
+    // The Blob behind each object URL the page makes (offline, a fetch of a
+    // blob: URL fails).
+    const blobs = new Map();
+    const createObjectURL = URL.createObjectURL;
+    URL.createObjectURL = (o) => {
+      const url = createObjectURL(o);
+      blobs.set(url, o);
+      return url;
+    };
+    const revokeObjectURL = URL.revokeObjectURL;
+    URL.revokeObjectURL = (url) => {
+      blobs.delete(url);
+      revokeObjectURL(url);
+    };
+    const click = HTMLAnchorElement.prototype.click;
+    HTMLAnchorElement.prototype.click = function () {
+      if (!window.takeExports || !this.download) return click.call(this);
+      window.downloadSteps.push(`link to ${this.download} taken`);
+      const name = this.download, blob = blobs.get(this.href);
+      blobs.delete(this.href);
+      (blob ? blob.arrayBuffer() : Promise.reject(new Error(`no Blob made for ${this.href}`)))
+        .then((b) => window.exported.push({ name, text: new TextDecoder('utf-8', { fatal: true }).decode(b) }))
+        .catch((e) => window.exported.push({ name, error: String(e) }));
+    };
   });
   page = context.pages()[0] ?? await context.newPage();
   const errors = [];
@@ -106,16 +134,27 @@ after(async () => {
   if (profile) rmSync(profile, { recursive: true, force: true });
 });
 
-// A download's bytes, through the DevTools protocol's download behaviour.
-async function download(button) {
-  await page.evaluate(() => { window.downloadSteps = []; });
-  const [file] = await Promise.all([
-    page.waitForEvent('download').catch(async (e) => {
-      const steps = await page.evaluate(() => window.downloadSteps.join(', ') || 'nothing');
-      throw new Error(`no download came after clicking ${button} (the page saw: ${steps}; ` +
-                      `summary: ${await page.textContent('#summary')})`, { cause: e });
-    }),
-    page.click(button)]);
+// A download's bytes. Through the browser (the DevTools protocol's download
+// behaviour), or, by default, as the page hands them to the browser: the
+// file of the link it clicks, taken before the browser's download manager.
+// Chromium drops a download that comes in a quick burst of others (seen: the
+// eleventh of downloads 50 ms apart, none at 150 ms apart), and the runs
+// below download faster than any person clicks; one test takes the files
+// through the browser's downloads, as a user gets them.
+async function download(button, { browser = false } = {}) {
+  await page.evaluate((take) => { window.downloadSteps = []; window.exported = []; window.takeExports = take; }, !browser);
+  const lost = async (e) => {
+    const steps = await page.evaluate(() => window.downloadSteps.join(', ') || 'nothing');
+    throw new Error(`no download came after clicking ${button} (the page saw: ${steps}; ` +
+                    `summary: ${await page.textContent('#summary')})`, { cause: e });
+  };
+  if (!browser) {
+    await page.click(button);
+    const file = await page.waitForFunction(() => window.exported[0]).catch(lost).then((h) => h.jsonValue());
+    if (file.error) throw new Error(`the file of ${button} (${file.name}) could not be read: ${file.error}`);
+    return Buffer.from(file.text, 'utf8');
+  }
+  const [file] = await Promise.all([page.waitForEvent('download').catch(lost), page.click(button)]);
   return readFileSync(await file.path());
 }
 // RFC 4180: fields split at commas, records at CRLF, quoted fields with "".
@@ -147,11 +186,11 @@ const utf8 = (bytes) => new TextDecoder('utf-8', { fatal: true }).decode(bytes);
 
 // Both downloads of the run shown: the JSON Lines records, each checked
 // against its CSV row.
-async function downloads() {
-  const jsonl = utf8(await download('#download-jsonl'));
+async function downloads(how) {
+  const jsonl = utf8(await download('#download-jsonl', how));
   assert.ok(jsonl === '' || jsonl.endsWith('\n'));
   const records = jsonl === '' ? [] : jsonl.slice(0, -1).split('\n').map((l) => JSON.parse(l));
-  const [header, ...rows] = parseCsv(utf8(await download('#download-csv')));
+  const [header, ...rows] = parseCsv(utf8(await download('#download-csv', how)));
   assert.equal(rows.length, records.length);
   rows.forEach((row, i) => {
     assert.equal(row.length, header.length, `CSV row ${i + 1}`);
@@ -171,14 +210,14 @@ async function downloads() {
   return records;
 }
 
-async function runPage(mode, lines, at = '') {
+async function runPage(mode, lines, at = '', how = undefined) {
   await page.fill('#input', lines.join('\n'));
   await page.fill('#at', at);
   await page.$eval('#summary', (s) => { s.dataset.state = ''; });
   await page.click(`#${mode}`);
   await page.waitForFunction((m) => document.getElementById('summary').dataset.state === 'done' &&
     document.getElementById('results').dataset.mode === m, mode, { polling: 50 });
-  return downloads();
+  return downloads(how);
 }
 
 // Every row of the view, by scrolling the list from top to bottom: the
@@ -408,7 +447,7 @@ test('downloads: a mixed paste as CSV and JSON Lines, member by member as the co
     return;
   }
   const lines = mixedPaste();
-  const records = await runPage('decode', lines);
+  const records = await runPage('decode', lines, '', { browser: true });
   // The likely readings judged from the same time as the page's run.
   const now = await page.$eval('#summary', (s) => s.dataset.now);
   assert.match(now, /^\d{4,5}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/);
