@@ -20,6 +20,26 @@ const trimCode = (line) => line.replace(/^[ \t-\r]+|[ \t-\r]+$/g, '');
 const iso = (d) => valdrin.formatTime(d);
 
 const hex2 = (c) => c.toString(16).toUpperCase().padStart(2, '0');
+
+// Characters that would not show as themselves where a pasted line is shown:
+// controls, the bidirectional controls and the other format characters (an
+// override reorders the text around it, a zero-width space hides), line and
+// paragraph separators, spaces other than U+0020, combining marks (they draw
+// over their neighbours), fillers that draw nothing, private-use characters
+// and lone surrogates.
+const kHidden = /[\p{Cc}\p{Cf}\p{Co}\p{Cs}\p{M}\p{Zl}\p{Zp}\u00a0\u1680\u2000-\u200a\u202f\u205f\u3000\u115f\u1160\u3164\uffa0\u2800]/gu;
+// The escape a hidden character is shown as: \xHH up to U+00FF, as a byte
+// of a text is, \uHHHH and \u{HHHHH} beyond.
+function escapeOf(ch) {
+  const c = ch.codePointAt(0);
+  if (c < 0x100) return `\\x${hex2(c)}`;
+  const h = c.toString(16).toUpperCase();
+  return c < 0x10000 ? `\\u${h.padStart(4, '0')}` : `\\u{${h}}`;
+}
+// A pasted line as plain text with its hidden characters escaped.
+const plainLine = (line) => line.replace(kHidden, escapeOf);
+// A decoded text as plain text: each byte outside printable ASCII as \xHH.
+const plainText = (text) => text.replace(/[^\x20-\x7e]/g, (c) => `\\x${hex2(c.charCodeAt(0))}`);
 const textHex = (text) => {
   let s = '';
   for (let i = 0; i < text.length; ++i) s += text.charCodeAt(i).toString(16).padStart(2, '0');
@@ -183,8 +203,10 @@ function worker() {
              'length', 'suspect_position', 'suspect_byte', 'warning', 'suggestions'],
     encode: ['line', 'ok', 'status', 'code', 'made', 'error'],
   };
-  // RFC 4180, with a leading ' for a cell that a spreadsheet would run as a
-  // formula.
+  // RFC 4180, with a leading ' for a text cell that a spreadsheet would run
+  // as a formula: one starting with =, +, -, @, or a tab or carriage return
+  // (which a spreadsheet drops before reading the rest as a formula).
+  const kFormulaStart = /^[=+\-@\t\r]/;
   // The CSV's flat cells: the likely reading and its alternatives, one a
   // line in their cell, the suspect byte's two members, and the
   // suggestions' codes, one a line in their cell.
@@ -192,16 +214,17 @@ function worker() {
                               likely_alternatives: record.likely?.alternatives.join('\n'),
                               suspect_position: record.suspect?.position, suspect_byte: record.suspect?.byte,
                               suggestions: record.suggestions?.map((g) => g.code).join('\n') });
+  // Only a text cell is guarded: numbers (a status of -4) stay numbers.
   const csvCell = (v) => {
     if (v === undefined || v === null) return '';
     let s = String(v);
-    if (/^[=+\-@]/.test(s)) s = `'${s}`;
+    if (typeof v === 'string' && kFormulaStart.test(s)) s = `'${s}`;
     return /[",\r\n]/.test(s) ? `"${s.replace(/"/g, '""')}"` : s;
   };
   // Characters U+0080..U+00FF stand for the bytes of a text; as UTF-8 they
   // read back as the same characters, as in the command-line tool's JSON.
-  function exportFile(format) {
-    const r = run;
+  // The record of line i of the run, as the downloads hold it.
+  function recordsOf(r) {
     // Judged from the run's time, as its rows are. A batch's codes share
     // few readings: each one's ISO form is made once (it costs more than
     // finding the readings).
@@ -216,20 +239,24 @@ function worker() {
       return s;
     };
     const likelyOf = (line) => likelyMember(trimCode(line), r.now, isoOf);
+    return (i) => {
+      const n = i + 1;
+      if (r.mode !== 'decode') return encodeRecord(r.lines[i], n, r.from, r.status[i] === 0 ? r.texts[i] : null);
+      return r.status[i] === 0 && r.suspect[i] === 0
+        ? { line: n, ok: true, text: r.texts[i], text_hex: textHex(r.texts[i]), likely: likelyOf(r.lines[i]) }
+        : decodeRecord(r.lines[i], n, r.now);
+    };
+  }
+
+  function exportFile(format) {
+    const r = run;
+    const recordAt = recordsOf(r);
     const parts = [];
     const columns = kCsvColumns[r.mode];
     if (format === 'csv') parts.push(columns.join(',') + '\r\n');
     let chunk = '';
     for (let i = 0; i < r.done; ++i) {
-      const n = i + 1;
-      let record;
-      if (r.mode === 'decode') {
-        record = r.status[i] === 0 && r.suspect[i] === 0
-          ? { line: n, ok: true, text: r.texts[i], text_hex: textHex(r.texts[i]), likely: likelyOf(r.lines[i]) }
-          : decodeRecord(r.lines[i], n, r.now);
-      } else {
-        record = encodeRecord(r.lines[i], n, r.from, r.status[i] === 0 ? r.texts[i] : null);
-      }
+      const record = recordAt(i);
       if (format === 'csv') {
         const cells = flat(record);
         chunk += columns.map((c) => csvCell(cells[c])).join(',') + '\r\n';
@@ -241,9 +268,46 @@ function worker() {
         chunk = '';
       }
     }
+    // A stopped run's file says so in its last record, which holds no line.
+    if (r.done < r.count) {
+      const record = { partial: true, done: r.done, lines: r.count,
+                       error: `partial: the run was stopped after ${r.done} of ${r.count} lines; this file holds those` };
+      chunk += format === 'csv' ? columns.map((c) => csvCell(record[c])).join(',') + '\r\n' : JSON.stringify(record) + '\n';
+    }
     parts.push(chunk);
     const type = format === 'csv' ? 'text/csv;charset=utf-8' : 'application/jsonl;charset=utf-8';
     return new Blob(parts, { type });
+  }
+
+  // The rows the filter and find let through as a table for a ticket:
+  // Markdown, and HTML for a rich paste. Texts and lines show their hidden
+  // characters as escapes, as the page does.
+  function tableOf(r) {
+    const recordAt = recordsOf(r);
+    const head = ['Line', r.mode === 'decode' ? 'Device ID' : 'Code', 'Made at (UTC)',
+                  r.mode === 'decode' ? 'Error or warning' : 'Error'];
+    const mdCell = (s) => s.replace(/[\\`*_[\]<>|]/g, '\\$&');
+    const mdCode = (s) => (s === '' ? '' : s.includes('`') ? `\`\` ${s.replace(/\|/g, '\\|')} \`\`` : `\`${s.replace(/\|/g, '\\|')}\``);
+    const kEntities = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;' };
+    const htmlCell = (s) => s.replace(/[&<>"]/g, (c) => kEntities[c]);
+    const md = [`| ${head.join(' | ')} |`, `|${head.map((_, k) => (k === 0 ? ' ---: ' : ' --- ')).join('|')}|`];
+    const html = [`<table><thead><tr>${head.map((h) => `<th>${htmlCell(h)}</th>`).join('')}</tr></thead><tbody>`];
+    let rows = 0;
+    for (let i = 0; i < r.done; ++i) {
+      if (!passes(i)) continue;
+      const record = recordAt(i);
+      const value = record.ok ? plainText(record.text ?? record.code) : '';
+      const made = record.likely ? record.likely.reading + (record.likely.alternatives.length
+        ? ` (or ${record.likely.alternatives.length} other ${record.likely.alternatives.length === 1 ? 'time' : 'times'})` : '')
+        : record.made ?? '';
+      const note = plainLine(record.ok ? record.warning ?? '' : record.error);
+      md.push(`| ${record.line} | ${mdCode(value)} | ${made} | ${mdCell(note)} |`);
+      html.push(`<tr><td>${record.line}</td><td>${value === '' ? '' : `<code>${htmlCell(value)}</code>`}</td>` +
+                `<td>${htmlCell(made)}</td><td>${htmlCell(note)}</td></tr>`);
+      ++rows;
+    }
+    html.push('</tbody></table>');
+    return { text: md.join('\n') + '\n', html: html.join('\n'), rows };
   }
 
   self.onmessage = ({ data }) => {
@@ -259,7 +323,13 @@ function worker() {
       pieces = null;
       break;
     case 'stop':
-      if (run) run.stopped = true;
+      // Between two batches: the lines done now are the run's last.
+      if (run) {
+        run.stopped = true;
+        self.postMessage({ op: 'stopped', id: run.id, done: run.done, counts: run.counts });
+      } else if (pieces) {
+        self.postMessage({ op: 'stopped', id: pieces.id, done: 0, counts: { good: 0, errors: 0, suspect: 0 } });
+      }
       break;
     case 'view':
       view = { id: data.view, filter: data.filter, find: data.find.toLowerCase() };
@@ -272,11 +342,20 @@ function worker() {
       self.postMessage({ op: 'file', id: data.id, request: data.request, blob: exportFile(data.format) });
       break;
     case 'copy': {
+      // One line for each line of the run: a text that would not show on
+      // one line as itself (a byte outside printable ASCII) as hex:, then
+      // its bytes in hex.
       const out = [];
-      for (let i = 0; i < run.done; ++i) out.push(run.status[i] === 0 ? run.texts[i] : '');
+      for (let i = 0; i < run.done; ++i) {
+        const text = run.status[i] === 0 ? run.texts[i] : '';
+        out.push(/^[\x20-\x7e]*$/.test(text) ? text : `hex:${textHex(text)}`);
+      }
       self.postMessage({ op: 'copied', id: data.id, request: data.request, text: out.join('\n') });
       break;
     }
+    case 'table':
+      self.postMessage({ op: 'copied', id: data.id, request: data.request, ...tableOf(run) });
+      break;
     }
   };
   self.postMessage({ op: 'ready' });
@@ -298,14 +377,28 @@ function page() {
   const summary = $('summary');
   const atField = $('at');
   const stopButton = $('stop');
+  const progressText = $('progress-text');
   const filter = $('filter');
   const findField = $('find');
-  const takeButtons = ['download-csv', 'download-jsonl', 'copy-all'].map($);
+  const takeButtons = ['download-csv', 'download-jsonl', 'copy-all', 'copy-table'].map($);
   $('version').textContent = valdrin.version;
 
   const kEntities = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' };
   const esc = (s) => s.replace(/[&<>"']/g, (c) => kEntities[c]);
   const fmt = (n) => n.toLocaleString('en');
+  const lineCount = (n) => `${fmt(n)} ${n === 1 ? 'line' : 'lines'}`;
+
+  // A pasted line as HTML, its hidden characters shown as escapes.
+  const shownLine = (line) => {
+    let out = '', at = 0;
+    for (const m of line.matchAll(kHidden)) {
+      const c = m[0].codePointAt(0);
+      out += esc(line.slice(at, m.index)) + `<span class="byte" title="U+${c.toString(16).toUpperCase().padStart(4, '0')}, ` +
+        `a character that does not show as itself">${escapeOf(m[0])}</span>`;
+      at = m.index + m[0].length;
+    }
+    return out + esc(line.slice(at));
+  };
 
   // A text as HTML, every byte outside printable ASCII shown as its value.
   function visible(text) {
@@ -326,8 +419,9 @@ function page() {
   // A line with the symbols from position (1-based) for length marked; long
   // stretches around the mark are shortened.
   function marked(line, position, length) {
-    const cut = (s, keepEnd) => s.length <= 120 ? esc(s)
-      : keepEnd ? `…(${s.length - 100} more) ${esc(s.slice(-100))}` : `${esc(s.slice(0, 100))} …(${s.length - 100} more)`;
+    const cut = (s, keepEnd) => s.length <= 120 ? shownLine(s)
+      : keepEnd ? `…(${s.length - 100} more) ${shownLine(s.slice(-100))}`
+        : `${shownLine(s.slice(0, 100))} …(${s.length - 100} more)`;
     if (position < 1) return `<code class="line">${cut(line, false)}</code>`;
     const a = position - 1, b = a + length;
     return `<code class="line">${cut(line.slice(0, a), true)}<mark>${cut(line.slice(a, b), false)}</mark>` +
@@ -380,7 +474,7 @@ function page() {
         const d = valdrin.check(code);
         copies.set(n, {});
         return `<tr ${attributes}>${lineCell}<td role="cell" class="text"></td><td role="cell" class="made"></td>` +
-          `<td role="cell" class="error"><span class="message">${esc(valdrin.explain(code))}</span>` +
+          `<td role="cell" class="error"><span class="message">${shownLine(valdrin.explain(code))}</span>` +
           `${marked(code, d.position, d.length)}${suggestionButtons(code, n)}</td></tr>`;
       }
       const { text, suspect } = valdrin.decode(code);
@@ -400,7 +494,7 @@ function page() {
       const mark = r.status === null && bad >= 0 ? marked(line, bad + 1, line.codePointAt(bad) > 0xffff ? 2 : 1)
         : marked(line, 0, 0);
       return `<tr ${attributes}>${lineCell}<td role="cell" class="text"></td><td role="cell" class="made"></td>` +
-        `<td role="cell" class="error"><span class="message">${esc(r.error)}</span>${mark}</td></tr>`;
+        `<td role="cell" class="error"><span class="message">${shownLine(r.error)}</span>${mark}</td></tr>`;
     }
     // The reading it was made at, with the others of that moment.
     const reading = madeFrom(r.code, run.from);
@@ -477,6 +571,9 @@ function page() {
     viewport.scrollTop = 0;
     focusPos = -1;
     table.setAttribute('aria-rowcount', String(n + 1));
+    // The line column as wide as the run's largest line number, which then
+    // never wraps.
+    table.style.setProperty('--n-width', `calc(${Math.max(String(cap).length, 4)}ch + 1.6rem)`);
     results.replaceChildren();
     copies.clear();
     schedule();
@@ -680,6 +777,12 @@ function page() {
     summary.textContent = text;
     summary.dataset.state = state;
   }
+  // How many rows Find lets through, beside the field.
+  function showFound() {
+    const found = $('find-count');
+    found.textContent = !run || findField.value === '' ? ''
+      : `${fmt(list.n)} ${list.n === 1 ? 'row matches' : 'rows match'}`;
+  }
   function showCounts() {
     const c = run.counts, total = run.done;
     const labels = { all: `All rows (${fmt(total)})`, errors: `Rows with an error (${fmt(c.errors)})`,
@@ -690,7 +793,7 @@ function page() {
     const c = run.counts;
     const verb = run.mode === 'decode' ? 'decoded' : 'encoded';
     const words = run.count === 0 ? `No lines to ${run.mode}.`
-      : `${fmt(run.count)} lines: ${fmt(c.good)} ${verb}, ${fmt(c.errors)} with an error` +
+      : `${lineCount(run.count)}: ${fmt(c.good)} ${verb}, ${fmt(c.errors)} with an error` +
         (run.mode === 'decode' ? `, ${fmt(c.suspect)} suspect.` : '.');
     return run.stopped ? `${fmt(run.done)} of ${words} Stopped.` : words;
   }
@@ -701,6 +804,29 @@ function page() {
     const find = findField.value;
     work.postMessage({ op: 'view', view: id, filter: filter.value, find });
     if (filter.value === 'all' && find === '') resetList(run.done, null, run.count);
+    showFound();
+  }
+
+  // Clear: the lines, the run and its worker go; the page is as opened.
+  function clear() {
+    work?.terminate();
+    work = null;
+    run = null;
+    dropLoaded();
+    input.value = '';
+    findField.value = '';
+    resetList(0, null, 0);
+    for (const b of takeButtons) b.disabled = true;
+    for (const option of filter.options) option.textContent = option.textContent.replace(/\([\d,]+\)$/, '(0)');
+    progress.hidden = true;
+    progressText.textContent = '';
+    stopButton.hidden = true;
+    stopButton.disabled = false;
+    delete results.dataset.state;
+    delete results.dataset.mode;
+    showFound();
+    setSummary('No lines yet.', 'idle');
+    input.focus();
   }
 
   function onMessage({ data }) {
@@ -728,15 +854,25 @@ function page() {
         if (data.done > list.n) appendList(null, data.done - list.n);
       } else if (data.view === run.view && data.added) {
         appendList(data.added, 0);
+        showFound();
       }
       progress.value = data.done;
       showCounts();
-      // A batch the worker had done before it saw the stop: its rows count.
-      if (run.stopped) setSummary(doneSummary(), 'done');
-      else setSummary(`${fmt(data.done)} of ${fmt(run.count)} lines…`, 'working');
+      // The progress beside the bar; the summary, which a screen reader
+      // announces, changes at the start and the end of a run only.
+      progressText.textContent = `${fmt(data.done)} of ${lineCount(run.count)}…`;
+      break;
+    case 'stopped':
+      run.done = data.done;
+      run.counts = data.counts;
+      if (results.dataset.state === 'running') {
+        finish();
+        results.dataset.state = 'stopped';
+      }
       break;
     case 'view':
       if (data.view === run.view && data.lines) resetList(data.lines.length, data.lines, run.count);
+      showFound();
       break;
     case 'done':
       run.counts = data.counts;
@@ -752,7 +888,9 @@ function page() {
     showCounts();
     setSummary(doneSummary(), 'done');
     progress.hidden = true;
+    progressText.textContent = '';
     stopButton.hidden = true;
+    stopButton.disabled = false;
     results.dataset.state = 'done';
     for (const b of takeButtons) b.disabled = run.count === 0;
     // After a suggestion was taken: back to its line.
@@ -822,7 +960,7 @@ function page() {
     // The time the run judges the likely readings from, for whoever compares
     // its downloads with the command-line tool's (decrypt --json --now).
     summary.dataset.now = iso(new Date(now));
-    const text = input.value;
+    const text = sourceText();
     run = { id: ++runs, mode, source: text, count: 0, done: 0, now, from: at ?? now, stopped: false, focusLine,
             counts: { good: 0, errors: 0, suspect: 0 }, status: new Int8Array(0), suspect: new Uint8Array(0) };
     results.dataset.mode = mode;
@@ -842,12 +980,13 @@ function page() {
     work.postMessage({ op: 'view', view: run.view, filter: filter.value, find: findField.value });
   }
 
+  // The worker stops between two batches and says how far it got: the
+  // summary then names the rows the list and the downloads hold.
   function stop() {
-    if (!run || results.dataset.state !== 'running') return;
+    if (!run || results.dataset.state !== 'running' || run.stopped) return;
     work.postMessage({ op: 'stop' });
     run.stopped = true;
-    finish();
-    results.dataset.state = 'stopped';
+    stopButton.disabled = true;
   }
 
   function request(message) {
@@ -865,16 +1004,23 @@ function page() {
     const { blob } = await request({ op: 'export', format });
     const a = document.createElement('a');
     a.href = URL.createObjectURL(blob);
-    a.download = `valdrin-${run.mode}.${format}`;
+    // A stopped run's file is named as partial, as its last record says.
+    a.download = `valdrin-${run.mode}${run.done < run.count ? '-partial' : ''}.${format}`;
     document.body.append(a);
     a.click();
     a.remove();
     setTimeout(() => URL.revokeObjectURL(a.href), 60000);
   }
 
-  async function copy(value, button) {
+  // The value to the clipboard, with its HTML for a rich paste when given.
+  async function copy(value, button, html = null) {
     try {
-      await navigator.clipboard.writeText(value);
+      if (html === null) {
+        await navigator.clipboard.writeText(value);
+      } else {
+        await navigator.clipboard.write([new ClipboardItem({
+          'text/plain': new Blob([value], { type: 'text/plain' }), 'text/html': new Blob([html], { type: 'text/html' }) })]);
+      }
     } catch {
       const area = document.createElement('textarea');
       area.value = value;
@@ -891,6 +1037,7 @@ function page() {
   $('decode').addEventListener('click', () => startRun('decode'));
   $('encode').addEventListener('click', () => startRun('encode'));
   stopButton.addEventListener('click', stop);
+  $('clear').addEventListener('click', clear);
   $('download-csv').addEventListener('click', () => download('csv'));
   $('download-jsonl').addEventListener('click', () => download('jsonl'));
   $('copy-all').addEventListener('click', async (e) => {
@@ -898,20 +1045,18 @@ function page() {
     const { text } = await request({ op: 'copy' });
     copy(text, e.currentTarget ?? $('copy-all'));
   });
+  $('copy-table').addEventListener('click', async (e) => {
+    if (!run) return;
+    const button = e.currentTarget ?? $('copy-table');
+    const { text, html } = await request({ op: 'table' });
+    copy(text, button, html);
+  });
   filter.addEventListener('change', () => run && askView());
   let findTimer = 0;
   findField.addEventListener('input', () => {
     clearTimeout(findTimer);
     findTimer = setTimeout(() => run && askView(), 150);
   });
-  // A large paste gets the list's full height at once, while the textarea is
-  // painted anew anyway: the page growing later, when the first rows come,
-  // would have the browser paint the textarea's 10^6 lines again then.
-  const kLargeInput = 1 << 20;
-  const roomForLarge = () => {
-    if (input.value.length > kLargeInput) viewport.style.minHeight = '75vh';
-  };
-  input.addEventListener('input', roomForLarge);
   input.addEventListener('keydown', (e) => {
     if (e.key === 'Enter' && (e.ctrlKey || e.metaKey)) {
       e.preventDefault();
@@ -937,14 +1082,82 @@ function page() {
     copy(copies.get(n)?.[button.dataset.copy] ?? '', button);
   });
 
-  const splitCount = (text) => (text === '' ? 0 : text.split('\n').length - (text.endsWith('\n') ? 1 : 0));
+  // A large paste, file or drop is loaded, not put in the box: a textarea of
+  // 10^6 lines is millions of layout objects, and every change to it or
+  // near it takes seconds. The box then stays empty; typing or pasting there
+  // replaces the loaded lines, and "Edit them in the box" puts them there.
+  const kLargeInput = 1 << 18;
+  const loadedBar = $('loaded');
+  let loaded = null;
+  const lineBreaks = (text) => {
+    let n = 0;
+    for (let at = text.indexOf('\n'); at >= 0; at = text.indexOf('\n', at + 1)) ++n;
+    return n;
+  };
+  const splitCount = (text) => (text === '' ? 0 : lineBreaks(text) + (text.endsWith('\n') ? 0 : 1));
+  function setLoaded(text, origin) {
+    const count = splitCount(text);
+    loaded = { text, count };
+    const size = text.length >= 1 << 20 ? `${(text.length / (1 << 20)).toFixed(1)} MB` : `${fmt(Math.ceil(text.length / 1024))} kB`;
+    $('loaded-text').textContent = `${lineCount(count)} loaded (${origin}, ${size}). Decode or encode them.`;
+    loadedBar.hidden = false;
+    $('loaded-edit').hidden = false;
+    input.placeholder = `The ${lineCount(count)} loaded above are used; typing or pasting here replaces them.`;
+  }
+  function dropLoaded() {
+    loaded = null;
+    loadedBar.hidden = true;
+    input.placeholder = '';
+  }
+  // The lines a run takes: the box's, or the loaded ones when it is empty.
+  function sourceText() {
+    if (input.value.length > kLargeInput) {
+      setLoaded(input.value, 'from the box');
+      input.value = '';
+    }
+    return input.value === '' && loaded ? loaded.text : input.value;
+  }
+  input.addEventListener('paste', (e) => {
+    const pasted = e.clipboardData?.getData('text/plain') ?? '';
+    const kept = input.value.length - (input.selectionEnd - input.selectionStart);
+    if (pasted.length + kept <= kLargeInput) return;
+    e.preventDefault();
+    const text = input.value.slice(0, input.selectionStart) + pasted + input.value.slice(input.selectionEnd);
+    input.value = '';
+    setLoaded(text.includes('\r') ? text.replace(/\r\n?/g, '\n') : text, 'pasted');
+  });
+  input.addEventListener('input', () => {
+    if (input.value.length > kLargeInput) {
+      setLoaded(input.value, 'pasted');
+      input.value = '';
+    } else if (input.value !== '' || !loaded) {
+      dropLoaded();
+    }
+  });
+  $('loaded-edit').addEventListener('click', () => {
+    if (!loaded) return;
+    input.value = loaded.text;
+    dropLoaded();
+    input.focus();
+  });
+
   async function load(files) {
     const texts = await Promise.all([...files].map((f) => f.text()));
-    const joined = texts.join('\n').replace(/\r\n?/g, '\n');
-    input.value = input.value === '' ? joined : `${input.value.replace(/\n?$/, '\n')}${joined}`;
-    roomForLarge();
-    setSummary(`Loaded ${[...files].map((f) => f.name).join(', ')}: ` +
-      `${fmt(splitCount(input.value))} lines. Decode or encode them.`, 'idle');
+    let joined = texts.join('\n');
+    if (joined.includes('\r')) joined = joined.replace(/\r\n?/g, '\n');
+    const before = input.value !== '' ? input.value : loaded?.text ?? '';
+    const text = before === '' ? joined : `${before.replace(/\n?$/, '\n')}${joined}`;
+    const names = [...files].map((f) => plainLine(f.name)).join(', ');
+    if (text.length > kLargeInput) {
+      input.value = '';
+      setLoaded(text, `from ${names}`);
+    } else {
+      dropLoaded();
+      input.value = text;
+      $('loaded-text').textContent = `Loaded ${names}: ${lineCount(splitCount(text))}, in the box.`;
+      $('loaded-edit').hidden = true;
+      loadedBar.hidden = false;
+    }
   }
   $('file').addEventListener('change', (e) => load(e.target.files));
   document.addEventListener('dragover', (e) => {

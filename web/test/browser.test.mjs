@@ -141,6 +141,8 @@ after(async () => {
 // eleventh of downloads 50 ms apart, none at 150 ms apart), and the runs
 // below download faster than any person clicks; one test takes the files
 // through the browser's downloads, as a user gets them.
+// The names the page gave the files, in order.
+const downloadNames = [];
 async function download(button, { browser = false } = {}) {
   await page.evaluate((take) => { window.downloadSteps = []; window.exported = []; window.takeExports = take; }, !browser);
   const lost = async (e) => {
@@ -152,9 +154,11 @@ async function download(button, { browser = false } = {}) {
     await page.click(button);
     const file = await page.waitForFunction(() => window.exported[0]).catch(lost).then((h) => h.jsonValue());
     if (file.error) throw new Error(`the file of ${button} (${file.name}) could not be read: ${file.error}`);
+    downloadNames.push(file.name);
     return Buffer.from(file.text, 'utf8');
   }
   const [file] = await Promise.all([page.waitForEvent('download').catch(lost), page.click(button)]);
+  downloadNames.push(file.suggestedFilename());
   return readFileSync(await file.path());
 }
 // RFC 4180: fields split at commas, records at CRLF, quoted fields with "".
@@ -203,11 +207,21 @@ async function downloads(how) {
     header.forEach((column, k) => {
       const v = cells[column];
       const want = v === undefined || v === null ? '' : String(v);
-      // A cell that a spreadsheet would run as a formula carries a leading '.
-      assert.equal(row[k], /^[=+\-@]/.test(want) ? `'${want}` : want, `CSV row ${i + 1}, ${column}`);
+      // A text cell that a spreadsheet would run as a formula carries a
+      // leading '; a number never does.
+      assert.equal(row[k], typeof v === 'string' && /^[=+\-@\t\r]/.test(v) ? `'${want}` : want, `CSV row ${i + 1}, ${column}`);
     });
   });
   return records;
+}
+
+// A run of the lines loaded, and its downloads.
+async function runLoaded(mode) {
+  await page.$eval('#summary', (s) => { s.dataset.state = ''; });
+  await page.click(`#${mode}`);
+  await page.waitForFunction((m) => document.getElementById('summary').dataset.state === 'done' &&
+    document.getElementById('results').dataset.mode === m, mode, { polling: 50 });
+  return downloads();
 }
 
 async function runPage(mode, lines, at = '', how = undefined) {
@@ -507,7 +521,92 @@ test('Copy all: every decoded ID, one a line', async () => {
   });
   await page.click('#copy-all');
   await page.waitForFunction(() => window.copied !== null);
-  assert.equal(await page.evaluate(() => window.copied), records.map((r) => (r.ok ? r.text : '')).join('\n'));
+  // A text that does not print as itself as hex:, then its bytes.
+  const line = (r) => (!r.ok ? '' : /^[\x20-\x7e]*$/.test(r.text) ? r.text : `hex:${r.text_hex}`);
+  assert.equal(await page.evaluate(() => window.copied), records.map(line).join('\n'));
+});
+
+test('CSV: only text cells are guarded against formulas, a leading tab or carriage return included', async () => {
+  const at = Date.UTC(2024, 4, 17, 13, 45, 30, 123);
+  const texts = ['=1+1', '\t=1+1', '\r=2', '+SUM(A1)', '-4', '@A1', 'PCI\\VEN_8086'];
+  const lines = [...texts.map((t) => valdrin.encrypt(t, { at })), 'bad#', 'no code'];
+  const records = await runPage('decode', lines);
+  const [header, ...rows] = parseCsv(utf8(await download('#download-csv')));
+  const cell = (i, column) => rows[i][header.indexOf(column)];
+  texts.forEach((t, i) => {
+    assert.equal(records[i].text, t);
+    assert.equal(cell(i, 'text'), /^[=+\-@\t\r]/.test(t) ? `'${t}` : t, JSON.stringify(t));
+    assert.equal(cell(i, 'line'), String(i + 1));
+  });
+  // A rejected line's numbers stay numbers.
+  for (const i of [texts.length, texts.length + 1]) {
+    assert.equal(records[i].ok, false);
+    assert.equal(cell(i, 'status'), String(records[i].status));
+    assert.ok(records[i].status < 0);
+    assert.equal(cell(i, 'ok'), 'false');
+    if (records[i].position !== undefined) assert.equal(cell(i, 'position'), String(records[i].position));
+  }
+});
+
+test('Copy all: one line for each line, a text that does not print as its hex; Copy as table: the rows shown', async () => {
+  const at = Date.UTC(2024, 4, 17, 13, 45, 30, 123);
+  const texts = ['PCI\\VEN_8086', 'two\nlines', 'a\rb', 'tab\there', '\u00e9t\u00e9', 'x|y*z_'];
+  const lines = [...texts.map((t) => valdrin.encrypt(t, { at })), 'bad#'];
+  await runPage('decode', lines);
+  await page.evaluate(() => {
+    window.copied = null;
+    navigator.clipboard.writeText = async (text) => { window.copied = text; };
+    navigator.clipboard.write = async (items) => {
+      const item = items[0];
+      window.copied = Object.fromEntries(await Promise.all(item.types.map(async (t) => [t, await (await item.getType(t)).text()])));
+    };
+  });
+  await page.click('#copy-all');
+  await page.waitForFunction(() => window.copied !== null);
+  const copied = await page.evaluate(() => window.copied);
+  const hex = (t) => Buffer.from(t, 'latin1').toString('hex');
+  assert.deepEqual(copied.split('\n'), ['PCI\\VEN_8086', `hex:${hex('two\nlines')}`, `hex:${hex('a\rb')}`,
+                                        `hex:${hex('tab\there')}`, `hex:${hex('\u00e9t\u00e9')}`, 'x|y*z_', '']);
+  // As a table: the rows of the filter, Markdown as the text, HTML beside it.
+  await page.selectOption('#filter', 'errors');
+  await page.waitForFunction(() => document.getElementById('table').getAttribute('aria-rowcount') === '2');
+  await page.evaluate(() => { window.copied = null; });
+  await page.click('#copy-table');
+  await page.waitForFunction(() => window.copied !== null);
+  const table = await page.evaluate(() => window.copied);
+  const md = table['text/plain'].trimEnd().split('\n');
+  assert.equal(md.length, 3);
+  assert.match(md[0], /^\| Line \| Device ID \| Made at \(UTC\) \| Error or warning \|$/);
+  assert.ok(md[2].startsWith(`| ${lines.length} |  |  | `), md[2]);
+  assert.match(table['text/html'], /^<table><thead>/);
+  await page.selectOption('#filter', 'all');
+  await page.waitForFunction((n) => document.getElementById('table').getAttribute('aria-rowcount') === String(n + 1), lines.length);
+  await page.evaluate(() => { window.copied = null; });
+  await page.click('#copy-table');
+  await page.waitForFunction(() => window.copied !== null);
+  const all = (await page.evaluate(() => window.copied))['text/plain'].trimEnd().split('\n');
+  assert.equal(all.length, lines.length + 2);
+  // Texts as the page shows them, in code spans; a | escaped.
+  assert.match(all[3], /^\| 2 \| `two\\x0Alines` \| \d{4,5}-\d\d-\d\dT[\d:.]+Z /);
+  assert.ok(all[7].startsWith('| 6 | `x\\|y*z_` | '), all[7]);
+  assert.ok((await page.evaluate(() => window.copied))['text/html'].includes('<td><code>x|y*z_</code></td>'));
+});
+
+test('hostile text: bidirectional controls and invisible characters in a pasted line are shown as escapes', async () => {
+  const good = vectors.encrypt[0][2];
+  const lines = [`\u202Egnp.exe\u202C${good.slice(1)}`, `${good.slice(0, 20)}\u200B\u2066${good.slice(20)}`,
+                 `${good}\u00a0x`, `${good.slice(0, 5)}e\u0301\u{E0041}${good.slice(5)}`];
+  await runPage('decode', lines);
+  const rows = await rowsOfView();
+  assert.equal(rows.length, lines.length);
+  // No row holds a hidden character; each shows its escape instead.
+  const hidden = /[\p{Cf}\p{M}\u00a0]/u;
+  for (const r of rows) assert.ok(!hidden.test(r.error), JSON.stringify(r.error));
+  assert.ok(rows[0].error.includes('\\u202Egnp.exe\\u202C'), rows[0].error);
+  assert.ok(rows[1].error.includes('\\u200B\\u2066'), rows[1].error);
+  assert.ok(rows[2].error.includes('\\xA0x'), rows[2].error);
+  assert.ok(rows[3].error.includes('e\\u0301\\u{E0041}'), rows[3].error);
+  await shot('hostile');
 });
 
 test('any width, light and dark: rows become blocks on narrow windows, nothing scrolls sideways', async () => {
@@ -584,12 +683,69 @@ test('10^5 lines: worked off the main thread, only the rows in view in the docum
                    [100000, false, valdrin.Status.E_CODE_LENGTH, valdrin.explain(lines[99999])]);
   assert.equal(records[99998].text, valdrin.decrypt(lines[99998]));
   await shot('100k-done');
-  // Clearing: the next run starts with nothing of this one.
-  await page.fill('#input', '');
+  // The lines were taken out of the box and loaded.
+  assert.equal(await page.inputValue('#input'), '');
+  assert.match(await page.textContent('#loaded-text'), /^100,000 lines loaded/);
+  // Clear: nothing of this run stays, and the next run has no lines.
+  await page.click('#clear');
+  assert.equal(await page.$$eval('#results tr', (t) => t.length), 0);
+  assert.equal(await page.textContent('#summary'), 'No lines yet.');
+  assert.equal(await page.isHidden('#loaded'), true);
+  assert.equal(await page.isDisabled('#download-csv'), true);
   await page.click('#decode');
   await page.waitForSelector('#summary[data-state="done"]');
   assert.equal(await page.$$eval('#results tr', (t) => t.length), 0);
   assert.equal(await page.textContent('#summary'), 'No lines to decode.');
+});
+
+test('a large paste, a value set with an input event, a dropped file: loaded, not kept in the box', async () => {
+  const code = vectors.encrypt.map(([, , c]) => c).reduce((a, b) => (b.length > a.length ? b : a));
+  const text = new Array(5000).fill(code).join('\n');
+  const loadedText = () => page.textContent('#loaded-text');
+  // A real paste.
+  await page.click('#clear');
+  await page.focus('#input');
+  await page.evaluate((t) => {
+    const data = new DataTransfer();
+    data.setData('text/plain', t);
+    document.getElementById('input').dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+  }, text);
+  assert.equal(await page.inputValue('#input'), '');
+  assert.match(await loadedText(), /^5,000 lines loaded \(pasted, /);
+  await page.click('#decode');
+  await page.waitForSelector('#summary[data-state="done"]');
+  assert.match(await page.textContent('#summary'), /^5,000 lines: 5,000 decoded/);
+  // Edit them in the box: the lines go there, as they were.
+  await page.click('#loaded-edit');
+  assert.equal(await page.inputValue('#input'), text);
+  assert.equal(await page.isHidden('#loaded'), true);
+  // A value set by a script, with the input event a paste sends.
+  await page.evaluate((t) => {
+    const input = document.getElementById('input');
+    input.value = `${t}\n${t}`;
+    input.dispatchEvent(new Event('input', { bubbles: true }));
+  }, text);
+  assert.equal(await page.inputValue('#input'), '');
+  assert.match(await loadedText(), /^10,000 lines loaded/);
+  // Typing in the box replaces them.
+  await page.fill('#input', code);
+  assert.equal(await page.isHidden('#loaded'), true);
+  // A dropped file, with CRLF line ends, after the line in the box.
+  await page.evaluate((t) => {
+    const data = new DataTransfer();
+    data.items.add(new File([t.replace(/\n/g, '\r\n')], 'codes.txt', { type: 'text/plain' }));
+    document.dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
+  }, text);
+  await page.waitForFunction(() => /loaded/.test(document.getElementById('loaded-text').textContent));
+  assert.match(await loadedText(), /^5,001 lines loaded \(from codes\.txt, /);
+  assert.equal(await page.inputValue('#input'), '');
+  const records = await runLoaded('decode');
+  assert.equal(records.length, 5001);
+  assert.ok(records.every((r) => r.ok));
+  // One line: "1 line".
+  await page.click('#clear');
+  await runPage('decode', [code]);
+  assert.match(await page.textContent('#summary'), /^1 line: 1 decoded/);
 });
 
 test('Stop: the rows done so far stay, and are what the downloads hold', async () => {
@@ -599,15 +755,15 @@ test('Stop: the rows done so far stay, and are what the downloads hold', async (
   // click sent from here can arrive after a busy machine has ended the run.
   await page.evaluate(() => {
     window.stopPressed = new Promise((resolve) => {
-      const summary = document.getElementById('summary');
+      const progressText = document.getElementById('progress-text');
       const watch = new MutationObserver(() => {
-        if (!/^[\d,]+ of 300,000 lines/.test(summary.textContent)) return;
+        if (!/^[\d,]+ of 300,000 lines/.test(progressText.textContent)) return;
         watch.disconnect();
         const stop = document.getElementById('stop');
         resolve(!stop.hidden);
         stop.click();
       });
-      watch.observe(summary, { childList: true, characterData: true, subtree: true });
+      watch.observe(progressText, { childList: true, characterData: true, subtree: true });
     });
   });
   await page.click('#decode');
@@ -618,8 +774,15 @@ test('Stop: the rows done so far stay, and are what the downloads hold', async (
   const done = Number(/^([\d,]+) of /.exec(summary)[1].replace(/,/g, ''));
   assert.match(summary, /Stopped\.$/);
   assert.ok(done > 0 && done < 300000, summary);
+  downloadNames.length = 0;
   const records = await downloads();
-  assert.ok(records.length >= done && records.length < 300000, `${records.length} records, ${done} done`);
+  const names = downloadNames.slice();
+  // The last record says the file is partial, and the names say so too.
+  const last = records.pop();
+  assert.deepEqual([last.partial, last.done, last.lines], [true, records.length, 300000]);
+  assert.match(last.error, /^partial: the run was stopped after \d+ of 300000 lines/);
+  assert.deepEqual(names.sort(), ['valdrin-decode-partial.csv', 'valdrin-decode-partial.jsonl']);
+  assert.equal(records.length, done, `${records.length} records, ${done} done`);
   assert.ok(records.every((r, i) => r.line === i + 1 && r.ok));
   assert.equal(await page.isHidden('#stop'), true);
 });
