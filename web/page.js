@@ -448,7 +448,7 @@ function page() {
   function suggestionButtons(code, n) {
     return valdrin.suggest(code, { max: kShown }).map((g) =>
       `<button type="button" class="suggestion" data-code="${esc(g.code)}" ` +
-      `aria-label="Put the code for ${esc(g.text)} into line ${n}">Did you mean <code>${visible(g.text)}</code>?</button>`).join('');
+      `aria-label="Did you mean ${esc(plainText(g.text))}? Put its code into line ${n}">Did you mean <code>${visible(g.text)}</code>?</button>`).join('');
   }
 
   // The state of the run shown.

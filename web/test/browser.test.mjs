@@ -17,7 +17,7 @@ import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:f
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { after, before, test } from 'node:test';
-import { pathToFileURL } from 'node:url';
+import { fileURLToPath, pathToFileURL } from 'node:url';
 
 import { chromium } from 'playwright-core';
 
@@ -609,6 +609,33 @@ test('hostile text: bidirectional controls and invisible characters in a pasted 
   await shot('hostile');
 });
 
+test('accessibility: axe-core finds no critical or serious fault, light and dark, at 360 and 1280 px', async () => {
+  const good = vectors.encrypt.map(([, , code]) => code).reduce((a, b) => (b.length > a.length ? b : a));
+  const id = 'PCI\\VEN_8086&DEV_15B8';
+  const code = valdrin.encrypt(id, { at: Date.UTC(2024, 4, 17, 19, 35, 0, 123) });
+  await runPage('decode', [...mixedPaste().slice(0, 12), code.slice(0, 50) + '#' + code.slice(51), good + '~']);
+  await page.evaluate(readFileSync(join(dirname(fileURLToPath(import.meta.resolve('axe-core'))), 'axe.min.js'), 'utf8'));
+  const found = [];
+  for (const scheme of ['light', 'dark']) {
+    await page.emulateMedia({ colorScheme: scheme });
+    for (const width of [360, 1280]) {
+      await page.setViewportSize({ width, height: 900 });
+      await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+      const violations = await page.evaluate(async () => (await window.axe.run(document, {
+        resultTypes: ['violations'],
+        // An experimental rule, off by default: a button's name holds the words it shows.
+        rules: { 'label-content-name-mismatch': { enabled: true } } }))
+        .violations.map((v) => ({ id: v.id, impact: v.impact, targets: v.nodes.slice(0, 3).map((n) => n.target.join(' ')) })));
+      for (const v of violations) {
+        if (v.impact === 'critical' || v.impact === 'serious') found.push(`${scheme} ${width} px: ${v.id} (${v.impact}) at ${v.targets.join(', ')}`);
+      }
+    }
+  }
+  await page.emulateMedia({ colorScheme: 'light' });
+  await page.setViewportSize({ width: 1400, height: 900 });
+  assert.deepEqual(found, []);
+});
+
 test('any width, light and dark: rows become blocks on narrow windows, nothing scrolls sideways', async () => {
   const good = vectors.encrypt.map(([, , code]) => code).reduce((a, b) => (b.length > a.length ? b : a));
   await runPage('decode', [...vectors.encrypt.slice(0, 4).map(([, , code]) => code), good, good.slice(0, 12) + '#' + good.slice(13),
@@ -656,6 +683,14 @@ test('10^5 lines: worked off the main thread, only the rows in view in the docum
     return i % 10 === 9 ? code.slice(1) : code;
   });
   await page.evaluate((text) => { document.getElementById('input').value = text; }, lines.join('\n'));
+  // What #summary, a live region, says in the run: a screen reader reads
+  // each change out.
+  await page.evaluate(() => {
+    window.announced = [];
+    const summary = document.getElementById('summary');
+    new MutationObserver(() => window.announced.push(summary.textContent))
+      .observe(summary, { childList: true, characterData: true, subtree: true });
+  });
   await page.click('#decode');
   await page.waitForSelector('#summary[data-state="working"]');
   // While it runs, the page answers within a frame or two.
@@ -671,6 +706,9 @@ test('10^5 lines: worked off the main thread, only the rows in view in the docum
   const inDocument = await page.$$eval('#results tr', (t) => t.length);
   assert.ok(inDocument > 0 && inDocument < 100, `${inDocument} rows in the document`);
   assert.match(await page.textContent('#summary'), /100,000 lines: 90,000 decoded, 10,000 with an error, 0 suspect/);
+  // Said at the start and at the end of the run only.
+  const announced = await page.evaluate(() => window.announced);
+  assert.deepEqual(announced, ['Reading the lines…', await page.textContent('#summary')]);
   console.log(`# ${polls} polls, the slowest frame ${slowest} ms`);
   assert.ok(slowest < 1000, `the page did not answer for ${slowest} ms`);
   // The last row, straight from the keyboard.
