@@ -129,6 +129,7 @@ function worker() {
   const passes = (i) => {
     if (view.filter === 'errors' && run.status[i] === 0) return false;
     if (view.filter === 'suspect' && run.suspect[i] === 0) return false;
+    if (view.filter === 'mended' && !run.mends.has(i)) return false;
     if (view.find === '') return true;
     return run.lines[i].toLowerCase().includes(view.find) || (run.texts[i] ?? '').toLowerCase().includes(view.find);
   };
@@ -152,7 +153,7 @@ function worker() {
     }
     run = { id, mode, lines, count, from, now, done: 0, stopped: false,
             status: new Int8Array(count), suspect: new Uint8Array(count), texts: new Array(count),
-            counts: { good: 0, errors: 0, suspect: 0 } };
+            counts: { good: 0, errors: 0, suspect: 0 }, mends: new Map() };
     self.postMessage({ op: 'start', id, count, starts, lengths }, [starts.buffer, lengths.buffer]);
     const r = run;
     while (r.done < count) {
@@ -197,10 +198,37 @@ function worker() {
     self.postMessage({ op: 'done', id, counts: r.counts });
   }
 
+  // A suggestion taken for line i (or undone, back to the line as it came):
+  // the line decoded anew, and the counts with it.
+  function mend(i, code, mended) {
+    const r = run;
+    if (r.status[i] === 0) --r.counts.good; else --r.counts.errors;
+    if (r.suspect[i]) --r.counts.suspect;
+    r.lines[i] = code;
+    r.status[i] = 0;
+    r.suspect[i] = 0;
+    try {
+      const { text, suspect } = valdrin.decode(trimCode(code));
+      r.texts[i] = text;
+      ++r.counts.good;
+      if (suspect) {
+        r.suspect[i] = 1;
+        ++r.counts.suspect;
+      }
+    } catch (e) {
+      if (!(e instanceof valdrin.ValdrinError)) throw e;
+      r.status[i] = e.status;
+      r.texts[i] = undefined;
+      ++r.counts.errors;
+    }
+    if (mended) r.mends.set(i, mended); else r.mends.delete(i);
+  }
+
   // The downloads: one record per line, in order, as a Blob.
   const kCsvColumns = {
     decode: ['line', 'ok', 'status', 'text', 'text_hex', 'likely', 'likely_alternatives', 'error', 'field', 'position',
-             'length', 'suspect_position', 'suspect_byte', 'warning', 'suggestions'],
+             'length', 'suspect_position', 'suspect_byte', 'warning', 'suggestions', 'mended_from', 'mended_edit',
+             'mended_position'],
     encode: ['line', 'ok', 'status', 'code', 'made', 'error'],
   };
   // RFC 4180, with a leading ' for a text cell that a spreadsheet would run
@@ -213,7 +241,9 @@ function worker() {
   const flat = (record) => ({ ...record, likely: record.likely?.reading,
                               likely_alternatives: record.likely?.alternatives.join('\n'),
                               suspect_position: record.suspect?.position, suspect_byte: record.suspect?.byte,
-                              suggestions: record.suggestions?.map((g) => g.code).join('\n') });
+                              suggestions: record.suggestions?.map((g) => g.code).join('\n'),
+                              mended_from: record.mended?.from, mended_edit: record.mended?.edit,
+                              mended_position: record.mended?.position });
   // Only a text cell is guarded: numbers (a status of -4) stay numbers.
   const csvCell = (v) => {
     if (v === undefined || v === null) return '';
@@ -242,9 +272,13 @@ function worker() {
     return (i) => {
       const n = i + 1;
       if (r.mode !== 'decode') return encodeRecord(r.lines[i], n, r.from, r.status[i] === 0 ? r.texts[i] : null);
-      return r.status[i] === 0 && r.suspect[i] === 0
+      const record = r.status[i] === 0 && r.suspect[i] === 0
         ? { line: n, ok: true, text: r.texts[i], text_hex: textHex(r.texts[i]), likely: likelyOf(r.lines[i]) }
         : decodeRecord(r.lines[i], n, r.now);
+      // A mended line's record is its mended code's, with the code it came as.
+      const mended = r.mends.get(i);
+      if (mended) record.mended = { from: mended.from, edit: mended.edit, position: mended.position };
+      return record;
     };
   }
 
@@ -353,6 +387,10 @@ function worker() {
       self.postMessage({ op: 'copied', id: data.id, request: data.request, text: out.join('\n') });
       break;
     }
+    case 'mend':
+      mend(data.line, data.code, data.mended);
+      self.postMessage({ op: 'counts', id: run.id, counts: run.counts });
+      break;
     case 'table':
       self.postMessage({ op: 'copied', id: data.id, request: data.request, ...tableOf(run) });
       break;
@@ -445,17 +483,52 @@ function page() {
   // A rejected or suspect code's suggestions, as buttons that put the code
   // into the line (the best three, as the command-line tool names).
   const kShown = 3;
-  function suggestionButtons(code, n) {
-    return valdrin.suggest(code, { max: kShown }).map((g) =>
-      `<button type="button" class="suggestion" data-code="${esc(g.code)}" ` +
-      `aria-label="Did you mean ${esc(plainText(g.text))}? Put its code into line ${n}">Did you mean <code>${visible(g.text)}</code>?</button>`).join('');
+  // Each says the edit it makes, and where the suggestions give different
+  // texts, the part of each text where they differ is marked.
+  function suggestionButtons(code) {
+    const list = valdrin.suggest(code, { max: kShown });
+    const texts = list.map((g) => g.text);
+    let head = 0, tail = 0;
+    if (new Set(texts).size > 1) {
+      const shortest = Math.min(...texts.map((t) => t.length));
+      while (head < shortest && texts.every((t) => t[head] === texts[0][head])) ++head;
+      while (tail < shortest - head && texts.every((t) => t[t.length - 1 - tail] === texts[0][texts[0].length - 1 - tail])) ++tail;
+    }
+    return list.map((g) => {
+      const t = g.text;
+      const shown = head + tail === 0 || head + tail >= t.length && new Set(texts).size === 1 ? visible(t)
+        : `${visible(t.slice(0, head))}<mark class="differs">${visible(t.slice(head, t.length - tail))}</mark>` +
+          visible(t.slice(t.length - tail));
+      return `<button type="button" class="suggestion" data-code="${esc(g.code)}" data-edit="${g.edit}" ` +
+        `data-position="${g.position}">Did you mean <code>${shown}</code>? ` +
+        `<span class="edit">(${esc(editWords(code, g))})</span></button>`;
+    }).join('');
+  }
+  // The edit a suggestion makes, in words.
+  function editWords(code, g) {
+    const p = g.position;
+    switch (g.edit) {
+    case 'replace': return `symbol ${p}: ${plainLine(code[p - 1] ?? '')} becomes ${g.code[p - 1]}`;
+    case 'swap': return `symbols ${p} and ${p + 1} swapped`;
+    case 'drop': return `symbol ${p} (${plainLine(code[p - 1] ?? '')}) dropped`;
+    default: return `${g.code[p - 1]} added as symbol ${p}`;
+    }
+  }
+  // A mended row: the edit, the code the line came as with the symbols the
+  // edit touched marked, and Undo.
+  function mendNote(mended) {
+    const { from, code, edit, position } = mended;
+    const before = edit === 'swap' ? 2 : edit === 'add' ? 0 : 1, after = edit === 'swap' ? 2 : edit === 'drop' ? 0 : 1;
+    return `<span class="mended">Mended: ${esc(editWords(from, mended))}. It came as ` +
+      `${marked(from, before ? position : 0, before)}and is now ${marked(code, after ? position : 0, after)}` +
+      `<button type="button" class="undo">Undo the mend</button></span>`;
   }
 
   // The state of the run shown.
   let run = null;
   let runs = 0;
   let work = null;
-  const lineOf = (i) => run.source.substr(run.starts[i], run.lengths[i]);
+  const lineOf = (i) => run.mends.get(i)?.code ?? run.source.substr(run.starts[i], run.lengths[i]);
 
   // Copy values of the rows drawn, by line number.
   const copies = new Map();
@@ -475,15 +548,17 @@ function page() {
         copies.set(n, {});
         return `<tr ${attributes}>${lineCell}<td role="cell" class="text"></td><td role="cell" class="made"></td>` +
           `<td role="cell" class="error"><span class="message">${shownLine(valdrin.explain(code))}</span>` +
-          `${marked(code, d.position, d.length)}${suggestionButtons(code, n)}</td></tr>`;
+          `${marked(code, d.position, d.length)}${suggestionButtons(code)}</td></tr>`;
       }
       const { text, suspect } = valdrin.decode(code);
       const made = madeAt(code, run.now);
       copies.set(n, { text, made: made ? iso(made.reading) : '' });
       const shownText = suspect ? `${visible(text.slice(0, suspect.position - 1))}<mark>${visible(text[suspect.position - 1] ?? '')}</mark>` +
         visible(text.slice(suspect.position)) : visible(text);
-      const warning = suspect ? `<span class="message warning">${esc(suspect.message)}</span>${suggestionButtons(code, n)}` : '';
-      return `<tr ${attributes}${suspect ? ' data-suspect="1"' : ''}>${lineCell}<td role="cell" class="text"><code>${shownText}</code>` +
+      const mended = run.mends.get(i);
+      const warning = suspect ? `<span class="message warning">${esc(suspect.message)}</span>${suggestionButtons(code)}`
+        : mended ? mendNote(mended) : '';
+      return `<tr ${attributes}${suspect ? ' data-suspect="1"' : ''}${mended ? ' data-mended="1"' : ''}>${lineCell}<td role="cell" class="text"><code>${shownText}</code>` +
         `<button type="button" class="copy" data-copy="text" aria-label="Copy the device ID of line ${n}">Copy</button></td>` +
         `${madeCell(made, n)}<td role="cell" class="error">${warning}</td></tr>`;
     }
@@ -786,7 +861,7 @@ function page() {
   function showCounts() {
     const c = run.counts, total = run.done;
     const labels = { all: `All rows (${fmt(total)})`, errors: `Rows with an error (${fmt(c.errors)})`,
-                     suspect: `Suspect rows (${fmt(c.suspect)})` };
+                     suspect: `Suspect rows (${fmt(c.suspect)})`, mended: `Mended rows (${fmt(run.mends.size)})` };
     for (const option of filter.options) option.textContent = labels[option.value];
   }
   function doneSummary() {
@@ -805,6 +880,35 @@ function page() {
     work.postMessage({ op: 'view', view: id, filter: filter.value, find });
     if (filter.value === 'all' && find === '') resetList(run.done, null, run.count);
     showFound();
+  }
+
+  // A suggestion taken for line i, or undone: that line alone decoded
+  // again, here for its row and in the worker for the filter and the
+  // downloads. The row stays in the list shown, whatever the filter, and
+  // keeps the focus.
+  function mendLine(i, code, mended) {
+    const r = run;
+    const was = { status: r.status[i], suspect: r.suspect[i] };
+    if (mended) r.mends.set(i, mended); else r.mends.delete(i);
+    try {
+      r.suspect[i] = valdrin.decode(trimCode(code)).suspect ? 1 : 0;
+      r.status[i] = 0;
+    } catch (e) {
+      if (!(e instanceof valdrin.ValdrinError)) throw e;
+      r.status[i] = e.status;
+      r.suspect[i] = 0;
+    }
+    const c = r.counts;
+    c.good += (r.status[i] === 0) - (was.status === 0);
+    c.errors += (r.status[i] !== 0) - (was.status !== 0);
+    c.suspect += r.suspect[i] - was.suspect;
+    work.postMessage({ op: 'mend', id: r.id, line: i, code, mended });
+    showCounts();
+    const old = results.querySelector(`tr[data-line="${i + 1}"]`);
+    const pos = old ? Number(old.getAttribute('aria-rowindex')) - 2 : -1;
+    old?.remove();
+    copies.delete(i + 1);
+    if (pos >= 0) focusRow(pos, false);
   }
 
   // Clear: the lines, the run and its worker go; the page is as opened.
@@ -877,6 +981,10 @@ function page() {
     case 'done':
       run.counts = data.counts;
       finish();
+      break;
+    case 'counts':
+      run.counts = data.counts;
+      showCounts();
       break;
     case 'file':
     case 'copied':
@@ -961,7 +1069,7 @@ function page() {
     // its downloads with the command-line tool's (decrypt --json --now).
     summary.dataset.now = iso(new Date(now));
     const text = sourceText();
-    run = { id: ++runs, mode, source: text, count: 0, done: 0, now, from: at ?? now, stopped: false, focusLine,
+    run = { id: ++runs, mode, source: text, mends: new Map(), count: 0, done: 0, now, from: at ?? now, stopped: false, focusLine,
             counts: { good: 0, errors: 0, suspect: 0 }, status: new Int8Array(0), suspect: new Uint8Array(0) };
     results.dataset.mode = mode;
     results.dataset.state = 'running';
@@ -1069,11 +1177,15 @@ function page() {
   results.addEventListener('click', (e) => {
     const take = e.target.closest('button.suggestion');
     if (take) {
-      // The suggested code in place of the line, and the lines decoded again.
       const i = Number(take.closest('tr').dataset.line) - 1;
-      const source = run.source;
-      input.value = source.slice(0, run.starts[i]) + take.dataset.code + source.slice(run.starts[i] + run.lengths[i]);
-      startRun('decode', i);
+      const from = run.mends.get(i)?.from ?? lineOf(i);
+      mendLine(i, take.dataset.code, { from: trimCode(from), code: take.dataset.code, edit: take.dataset.edit,
+                                       position: Number(take.dataset.position) });
+      return;
+    }
+    if (e.target.closest('button.undo')) {
+      const i = Number(e.target.closest('tr').dataset.line) - 1;
+      mendLine(i, run.source.substr(run.starts[i], run.lengths[i]), null);
       return;
     }
     const button = e.target.closest('button.copy');

@@ -203,7 +203,8 @@ async function downloads(how) {
     const r = records[i];
     const cells = { ...r, likely: r.likely?.reading, likely_alternatives: r.likely?.alternatives.join('\n'),
                     suspect_position: r.suspect?.position, suspect_byte: r.suspect?.byte,
-                    suggestions: r.suggestions?.map((g) => g.code).join('\n') };
+                    suggestions: r.suggestions?.map((g) => g.code).join('\n'), mended_from: r.mended?.from,
+                    mended_edit: r.mended?.edit, mended_position: r.mended?.position };
     header.forEach((column, k) => {
       const v = cells[column];
       const want = v === undefined || v === null ? '' : String(v);
@@ -488,7 +489,7 @@ test('the filter: all rows, rows with an error, suspect rows, with counts; find'
   const errors = records.filter((r) => !r.ok).length, suspect = records.filter((r) => r.suspect).length;
   const options = await page.$$eval('#filter option', (o) => o.map((x) => [x.value, x.textContent]));
   assert.deepEqual(options, [['all', `All rows (${lines.length})`], ['errors', `Rows with an error (${errors})`],
-                             ['suspect', `Suspect rows (${suspect})`]]);
+                             ['suspect', `Suspect rows (${suspect})`], ['mended', 'Mended rows (0)']]);
   assert.match(await page.textContent('#summary'),
                new RegExp(`^${lines.length} lines: ${lines.length - errors} decoded, ${errors} with an error, ${suspect} suspect\\.$`));
   const shownRows = async (value) => {
@@ -871,16 +872,66 @@ test('a mistyped code: rejected or suspect, with its suggestions as buttons that
   assert.ok(suspectRow.error.startsWith(records[0].warning));
   assert.ok(rejectedRow.error.startsWith(records[1].error));
   const buttons = await page.$$eval('#results tr[data-line="2"] button.suggestion', (b) => b.map((x) => x.textContent));
-  assert.equal(buttons[0], `Did you mean ${id}?`);
+  // Each suggestion says the edit it makes.
+  const g = records[1].suggestions[0];
+  assert.equal(buttons[0], `Did you mean ${id}? (symbol ${g.position}: # becomes ${code[g.position - 1]})`);
   await shot('typo-suggested', true);
-  await page.$eval('#summary', (el) => { el.dataset.state = ''; });
+  // Taken under the error filter: that line alone decoded, the row kept in
+  // view and focused, marked as mended, the code it came as beside it.
+  await page.selectOption('#filter', 'errors');
+  await page.waitForFunction(() => document.getElementById('table').getAttribute('aria-rowcount') === '2');
   await page.click('#results tr[data-line="2"] button.suggestion');
-  await page.waitForSelector('#summary[data-state="done"]');
-  assert.equal((await page.inputValue('#input')).split('\n')[1], code);
+  await page.waitForSelector('#results tr[data-line="2"][data-mended="1"][data-status="0"]');
   assert.equal(await page.evaluate(() => document.activeElement.dataset.line), '2');
+  assert.equal(await page.inputValue('#input'), [typo, rejected].join('\n'));
+  const row = await page.$eval('#results tr[data-line="2"]', (tr) => ({
+    text: tr.querySelector('.text code').textContent, note: tr.querySelector('.mended').textContent,
+    mark: [...tr.querySelectorAll('.mended mark')].map((m) => m.textContent) }));
+  assert.equal(row.text, id);
+  assert.ok(row.note.startsWith(`Mended: symbol ${g.position}: # becomes ${code[g.position - 1]}. It came as `), row.note);
+  assert.deepEqual(row.mark, ['#', code[g.position - 1]]);
   await shot('typo-mended', true);
+  // In the filter and the downloads.
+  await page.selectOption('#filter', 'mended');
+  await page.waitForFunction(() => document.getElementById('table').getAttribute('aria-rowcount') === '2');
+  assert.equal(await page.textContent('#filter option[value="mended"]'), 'Mended rows (1)');
+  assert.equal(await page.textContent('#filter option[value="errors"]'), 'Rows with an error (0)');
+  await page.selectOption('#filter', 'all');
+  await page.waitForFunction(() => document.getElementById('table').getAttribute('aria-rowcount') === '3');
   const mended = await downloads();
-  assert.deepEqual([mended[1].ok, mended[1].text], [true, id]);
+  assert.deepEqual([mended[1].ok, mended[1].text, mended[1].mended], [true, id, { from: rejected, edit: g.edit, position: g.position }]);
+  assert.equal(mended[0].mended, undefined);
+  // Undo: the line as it came, rejected again, the focus still on it.
+  await page.click('#results tr[data-line="2"] button.undo');
+  await page.waitForSelector('#results tr[data-line="2"]:not([data-mended])');
+  assert.equal(await page.getAttribute('#results tr[data-line="2"]', 'data-status'), String(records[1].status));
+  assert.equal(await page.evaluate(() => document.activeElement.dataset.line), '2');
+  const undone = await downloads();
+  assert.deepEqual(undone[1], records[1]);
+});
+
+test('suggestions that give different device IDs: the part where they differ is marked', async () => {
+  // A rejected code whose suggestions decode to more than one text.
+  const at = Date.UTC(2024, 4, 17, 19, 35, 0, 123);
+  let line = null;
+  for (let k = 0; k < 200 && !line; ++k) {
+    const code = valdrin.encrypt(`USB\\VID_${(0x1000 + k * 37).toString(16).toUpperCase()}&PID_C52B`, { at: at + k * 1000 });
+    for (let p = 40; p < code.length && !line; p += 3) {
+      const t = code.slice(0, p) + code.slice(p + 1);
+      const texts = new Set(valdrin.suggest(t, { max: 3 }).map((g) => g.text));
+      if (texts.size > 1) line = t;
+    }
+  }
+  assert.ok(line, 'a code with suggestions of different texts');
+  await runPage('decode', [line]);
+  const shownSuggestions = await page.$$eval('#results tr[data-line="1"] button.suggestion', (b) => b.map((x) => ({
+    text: x.querySelector('code').textContent, differs: x.querySelector('mark.differs')?.textContent ?? null })));
+  const texts = valdrin.suggest(line, { max: 3 }).map((g) => g.text);
+  assert.deepEqual(shownSuggestions.map((x) => x.text), texts.map(shown));
+  // Every text's differing part marked, the rest the same in all.
+  for (const x of shownSuggestions) assert.ok(x.differs !== null && x.differs.length > 0, JSON.stringify(x));
+  const rest = shownSuggestions.map((x) => x.text.replace(x.differs, '\0'));
+  assert.equal(new Set(rest).size, 1, JSON.stringify(rest));
 });
 
 test('"Made at": the likely reading and the readings the code cannot tell from it, as equal alternatives', async () => {
