@@ -466,18 +466,23 @@ function page() {
       `${cut(line.slice(b), false)}</code>`;
   }
 
-  // "Made at": the likely reading and the readings the code cannot tell
-  // from it, as equal alternatives (the time alone where the date is the same).
+  // "Made at": the likely reading, then the readings the code cannot tell
+  // from it behind "or N other times", each with its date when its day is
+  // not the likely one's (the year as it is, 1601 to 30827).
+  const dayOf = (d) => iso(d).split('T')[0];
+  const timeOf = (d) => iso(d).split('T')[1].slice(0, -1);
   function madeCell(made, n) {
     if (!made) return '<td role="cell" class="made"></td>';
-    const day = iso(made.reading).slice(0, 10);
-    const alternative = (d) => (iso(d).slice(0, 10) === day ? utcText(d).slice(11, -4) : utcText(d).slice(0, -4));
-    const others = made.alternatives.length === 0 ? ''
-      : `, or ${made.alternatives.map(alternative).join(' or ')}: the code cannot tell which`;
-    return `<td role="cell" class="made"><span class="utc mono">${utcText(made.reading)}</span>` +
-      (others ? `<span class="others">${esc(others)}</span>` : '') +
+    const day = dayOf(made.reading);
+    const alternative = (d) => (dayOf(d) === day ? timeOf(d) : `${dayOf(d)} ${timeOf(d)}`);
+    const count = made.alternatives.length;
+    const others = count === 0 ? ''
+      : `<details class="others"><summary>or ${count} other ${count === 1 ? 'time' : 'times'}: the code cannot ` +
+        `tell which</summary><ul>${made.alternatives.map((d) => `<li class="mono">${alternative(d)}</li>`).join('')}` +
+        '</ul></details>';
+    return `<td role="cell" class="made"><span class="utc mono">${day} ${timeOf(made.reading)} UTC</span>` +
       `<button type="button" class="copy" data-copy="made" aria-label="Copy the UTC time of line ${n}">Copy</button>` +
-      `<span class="local">${esc(local.format(made.reading))} (local)</span></td>`;
+      `<span class="local">${esc(local.format(made.reading))} (local)</span>${others}</td>`;
   }
 
   // A rejected or suspect code's suggestions, as buttons that put the code

@@ -941,8 +941,15 @@ test('"Made at": the likely reading and the readings the code cannot tell from i
   const [row] = await rowsOfView();
   assert.ok(likely.alternatives.length > 0);
   const time = (d) => iso(d).slice(11, -1);
-  assert.ok(row.made.startsWith(`${iso(likely.reading).replace('T', ' ').slice(0, -1)} UTC, or ${time(likely.alternatives[0])}`), row.made);
-  assert.match(row.made, /: the code cannot tell which/);
+  const n = likely.alternatives.length;
+  assert.ok(row.made.startsWith(`${iso(likely.reading).replace('T', ' ').slice(0, -1)} UTC`), row.made);
+  assert.ok(row.made.includes(`or ${n} other ${n === 1 ? 'time' : 'times'}: the code cannot tell which`), row.made);
+  // The others behind it, opened by a click; the date only where the day differs.
+  const day = iso(likely.reading).slice(0, 10);
+  await page.click('#results tr[data-line="1"] .others summary');
+  const others = await page.$$eval('#results tr[data-line="1"] .others li', (li) => li.map((x) => x.textContent));
+  assert.deepEqual(others, likely.alternatives.map((d) => (iso(d).slice(0, 10) === day ? time(d) : iso(d).replace('T', ' ').slice(0, -1))));
+  assert.ok(await page.isVisible('#results tr[data-line="1"] .others li'));
   // Copy copies the likely reading.
   await page.evaluate(() => {
     window.copied = null;
