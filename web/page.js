@@ -142,15 +142,34 @@ function worker() {
   }
 
   async function start({ id, mode, text, from, now }) {
-    const lines = text === '' ? [] : text.split('\n');
-    if (lines.length > 1 && lines[lines.length - 1] === '') lines.pop();
-    const count = lines.length;
-    const starts = new Uint32Array(count), lengths = new Uint32Array(count);
-    for (let i = 0, at = 0; i < count; ++i) {
-      starts[i] = at;
-      lengths[i] = lines[i].length;
-      at += lines[i].length + 1;
+    // A line ends at LF, CRLF or CR (a textarea turns the last two into LF;
+    // a file or a large paste comes with them as they are). Each line's
+    // place in the text goes to the page, which draws its row from there.
+    let lines = [];
+    const at = [];
+    if (!text.includes('\r')) {
+      if (text !== '') lines = text.split('\n');
+      if (lines.length > 1 && lines[lines.length - 1] === '') lines.pop();
+      for (let i = 0, p = 0; i < lines.length; ++i) {
+        at.push(p);
+        p += lines[i].length + 1;
+      }
+    } else {
+      const ends = /\r\n|\r|\n/g;
+      let p = 0;
+      for (let m = ends.exec(text); m !== null; m = ends.exec(text)) {
+        lines.push(text.slice(p, m.index));
+        at.push(p);
+        p = m.index + m[0].length;
+      }
+      if (p < text.length) {
+        lines.push(text.slice(p));
+        at.push(p);
+      }
     }
+    const count = lines.length;
+    const starts = Uint32Array.from(at), lengths = new Uint32Array(count);
+    for (let i = 0; i < count; ++i) lengths[i] = lines[i].length;
     run = { id, mode, lines, count, from, now, done: 0, stopped: false,
             status: new Int8Array(count), suspect: new Uint8Array(count), texts: new Array(count),
             counts: { good: 0, errors: 0, suspect: 0 }, mends: new Map() };
@@ -269,8 +288,9 @@ function worker() {
       return s;
     };
     const likelyOf = (line) => likelyMember(trimCode(line), r.now, isoOf);
+    const first = r.first ?? 0;
     return (i) => {
-      const n = i + 1;
+      const n = first + i + 1;
       if (r.mode !== 'decode') return encodeRecord(r.lines[i], n, r.from, r.status[i] === 0 ? r.texts[i] : null);
       const record = r.status[i] === 0 && r.suspect[i] === 0
         ? { line: n, ok: true, text: r.texts[i], text_hex: textHex(r.texts[i]), likely: likelyOf(r.lines[i]) }
@@ -282,14 +302,13 @@ function worker() {
     };
   }
 
-  function exportFile(format) {
-    const r = run;
+  // The rows of r as CSV or JSON Lines text, a megabyte or so a piece.
+  function exportRows(r, format, count) {
     const recordAt = recordsOf(r);
-    const parts = [];
     const columns = kCsvColumns[r.mode];
-    if (format === 'csv') parts.push(columns.join(',') + '\r\n');
+    const parts = [];
     let chunk = '';
-    for (let i = 0; i < r.done; ++i) {
+    for (let i = 0; i < count; ++i) {
       const record = recordAt(i);
       if (format === 'csv') {
         const cells = flat(record);
@@ -302,13 +321,63 @@ function worker() {
         chunk = '';
       }
     }
+    parts.push(chunk);
+    return parts;
+  }
+
+  // A download's rows made by helpers, workers of this same script, each
+  // given a part of the lines: a record of a rejected line holds its
+  // suggestions, about 0.1 ms each, and 10^5 of them take seconds on one
+  // thread. Resolves to their pieces in order, or null where no helper can
+  // be had (the rows are then made here).
+  let helperUrl = null;
+  const kHelperLines = 20000;
+  async function exportByHelpers(r, format, progress) {
+    const k = Math.min(8, Math.max(1, (self.navigator?.hardwareConcurrency ?? 2) - 1), Math.ceil(r.done / kHelperLines));
+    if (!helperUrl || k < 2 || typeof Worker === 'undefined') return null;
+    const size = Math.ceil(r.done / k);
+    let finished = 0;
+    const helpers = [];
+    const part = (a, b) => new Promise((resolve, reject) => {
+      const h = new Worker(helperUrl);
+      helpers.push(h);
+      h.onerror = (e) => reject(new Error(e.message));
+      h.onmessage = ({ data }) => {
+        if (data.op === 'failed') reject(new Error(data.message));
+        if (data.op === 'ready') {
+          const mends = [...r.mends].filter(([i]) => i >= a && i < b).map(([i, m]) => [i - a, m]);
+          h.postMessage({ op: 'part', format, mode: r.mode, now: r.now, from: r.from, first: a, mends,
+                          lines: r.lines.slice(a, b), texts: r.texts.slice(a, b), status: r.status.slice(a, b),
+                          suspect: r.suspect.slice(a, b) });
+        }
+        if (data.op === 'part') {
+          progress(++finished, k);
+          resolve(data.parts);
+        }
+      };
+    });
+    try {
+      const jobs = [];
+      for (let a = 0; a < r.done; a += size) jobs.push(part(a, Math.min(r.done, a + size)));
+      return (await Promise.all(jobs)).flat();
+    } catch {
+      return null;
+    } finally {
+      for (const h of helpers) h.terminate();
+    }
+  }
+
+  async function exportFile(format, progress) {
+    const r = run;
+    const columns = kCsvColumns[r.mode];
+    const parts = format === 'csv' ? [columns.join(',') + '\r\n'] : [];
+    parts.push(...(await exportByHelpers(r, format, progress) ?? exportRows(r, format, r.done)));
     // A stopped run's file says so in its last record, which holds no line.
     if (r.done < r.count) {
       const record = { partial: true, done: r.done, lines: r.count,
                        error: `partial: the run was stopped after ${r.done} of ${r.count} lines; this file holds those` };
-      chunk += format === 'csv' ? columns.map((c) => csvCell(record[c])).join(',') + '\r\n' : JSON.stringify(record) + '\n';
+      parts.push(format === 'csv' ? columns.map((c) => csvCell(record[c])).join(',') + '\r\n' : JSON.stringify(record) + '\n');
     }
-    parts.push(chunk);
     const type = format === 'csv' ? 'text/csv;charset=utf-8' : 'application/jsonl;charset=utf-8';
     return new Blob(parts, { type });
   }
@@ -348,6 +417,12 @@ function worker() {
     switch (data.op) {
     case 'run':
       pieces = { ...data, text: [] };
+      // The helpers' script from this worker's own URL: a worker takes no
+      // script from a URL the page made (the page has no origin).
+      if (data.helperSource && !helperUrl) {
+        helperUrl = URL.createObjectURL(new Blob([data.helperSource], { type: 'text/javascript' }));
+      }
+      delete pieces.helperSource;
       break;
     case 'text':
       pieces.text.push(data.piece);
@@ -372,9 +447,20 @@ function worker() {
         self.postMessage({ op: 'view', id: run.id, view: view.id, lines }, lines ? [lines.buffer] : []);
       }
       break;
-    case 'export':
-      self.postMessage({ op: 'file', id: data.id, request: data.request, blob: exportFile(data.format) });
+    case 'export': {
+      const { id, request } = data;
+      const progress = (done, of) => self.postMessage({ op: 'export-progress', id, request, done, of });
+      exportFile(data.format, progress).then(
+        (blob) => self.postMessage({ op: 'file', id, request, blob }),
+        (e) => self.postMessage({ op: 'file', id, request, error: String(e?.message ?? e) }));
       break;
+    }
+    case 'part': {
+      // A helper's part of a download: the lines from data.first on.
+      const r = { ...data, mends: new Map(data.mends), done: data.lines.length, count: data.lines.length };
+      self.postMessage({ op: 'part', parts: exportRows(r, data.format, r.done) });
+      break;
+    }
     case 'copy': {
       // One line for each line of the run: a text that would not show on
       // one line as itself (a byte outside printable ASCII) as hex:, then
@@ -844,9 +930,9 @@ function page() {
   // classic script: a page opened from a file has no origin, and browsers
   // load no module worker for it. The top-level await needs a function.
   const scriptText = document.querySelector('script[type="module"]').textContent;
-  const workerUrl = URL.createObjectURL(new Blob([
-    `'use strict';\n(async () => {\n${scriptText}\n})().catch((e) => ` +
-    'self.postMessage({ op: \'failed\', message: String(e?.stack ?? e) }));\n'], { type: 'text/javascript' }));
+  const workerSource = `'use strict';\n(async () => {\n${scriptText}\n})().catch((e) => ` +
+    'self.postMessage({ op: \'failed\', message: String(e?.stack ?? e) }));\n';
+  const workerUrl = URL.createObjectURL(new Blob([workerSource], { type: 'text/javascript' }));
   let views = 0;
   const kPiece = 1 << 22;
   const nextTurn = turns();
@@ -934,6 +1020,8 @@ function page() {
     delete results.dataset.state;
     delete results.dataset.mode;
     showFound();
+    $('take-status').textContent = '';
+    $('save-file').hidden = true;
     setSummary('No lines yet.', 'idle');
     input.focus();
   }
@@ -990,6 +1078,9 @@ function page() {
     case 'counts':
       run.counts = data.counts;
       showCounts();
+      break;
+    case 'export-progress':
+      progressOf.get(data.request)?.(data);
       break;
     case 'file':
     case 'copied':
@@ -1080,12 +1171,14 @@ function page() {
     results.dataset.state = 'running';
     resetList(0, null, 0);
     for (const b of takeButtons) b.disabled = true;
+    $('take-status').textContent = '';
+    $('save-file').hidden = true;
     progress.value = 0;
     progress.hidden = false;
     stopButton.hidden = false;
     setSummary('Reading the lines…', 'working');
     askViewQuiet();
-    work.postMessage({ op: 'run', id: run.id, mode, from: run.from, now });
+    work.postMessage({ op: 'run', id: run.id, mode, from: run.from, now, helperSource: workerSource });
   }
   // The filter's settings to a fresh worker, before its run.
   function askViewQuiet() {
@@ -1102,27 +1195,64 @@ function page() {
     stopButton.disabled = true;
   }
 
-  function request(message) {
+  const progressOf = new Map();
+  function request(message, onProgress = null) {
     const id = ++requests;
+    if (onProgress) progressOf.set(id, onProgress);
     return new Promise((resolve) => {
       pending.set(id, (data) => {
         pending.delete(id);
+        progressOf.delete(id);
         resolve(data);
       });
       work.postMessage({ ...message, id: run.id, request: id });
     });
   }
-  async function download(format) {
+  // A download: made by the worker, its progress and any failure said
+  // beside the buttons. A browser takes a file from a link clicked within a
+  // click's activation only; once that is over (a large file), a second
+  // button saves it.
+  const takeStatus = $('take-status');
+  const saveButton = $('save-file');
+  async function download(format, button) {
     if (!run) return;
-    const { blob } = await request({ op: 'export', format });
-    const a = document.createElement('a');
-    a.href = URL.createObjectURL(blob);
+    const r = run;
     // A stopped run's file is named as partial, as its last record says.
-    a.download = `valdrin-${run.mode}${run.done < run.count ? '-partial' : ''}.${format}`;
-    document.body.append(a);
-    a.click();
-    a.remove();
-    setTimeout(() => URL.revokeObjectURL(a.href), 60000);
+    const name = `valdrin-${r.mode}${r.done < r.count ? '-partial' : ''}.${format}`;
+    button.disabled = true;
+    saveButton.hidden = true;
+    takeStatus.textContent = `Making ${name}…`;
+    const data = await request({ op: 'export', format }, (p) => {
+      takeStatus.textContent = `Making ${name}: ${p.done} of ${p.of} parts…`;
+    });
+    if (run !== r) return;
+    button.disabled = false;
+    if (data.error) {
+      takeStatus.textContent = `${name} could not be made: ${data.error}`;
+      return;
+    }
+    const url = URL.createObjectURL(data.blob);
+    const size = `${fmt(Math.ceil(data.blob.size / 1024))} kB`;
+    const save = () => {
+      const a = document.createElement('a');
+      a.href = url;
+      a.download = name;
+      document.body.append(a);
+      a.click();
+      a.remove();
+      saveButton.hidden = true;
+      takeStatus.textContent = `${name} (${size}) handed to the browser.`;
+      setTimeout(() => URL.revokeObjectURL(url), 60000);
+    };
+    if (navigator.userActivation && !navigator.userActivation.isActive) {
+      saveButton.textContent = `Save ${name}`;
+      saveButton.onclick = save;
+      saveButton.hidden = false;
+      takeStatus.textContent = `${name} (${size}) is ready.`;
+      saveButton.focus();
+    } else {
+      save();
+    }
   }
 
   // The value to the clipboard, with its HTML for a rich paste when given.
@@ -1151,8 +1281,8 @@ function page() {
   $('encode').addEventListener('click', () => startRun('encode'));
   stopButton.addEventListener('click', stop);
   $('clear').addEventListener('click', clear);
-  $('download-csv').addEventListener('click', () => download('csv'));
-  $('download-jsonl').addEventListener('click', () => download('jsonl'));
+  $('download-csv').addEventListener('click', (e) => download('csv', e.currentTarget));
+  $('download-jsonl').addEventListener('click', (e) => download('jsonl', e.currentTarget));
   $('copy-all').addEventListener('click', async (e) => {
     if (!run) return;
     const { text } = await request({ op: 'copy' });
@@ -1206,12 +1336,16 @@ function page() {
   const kLargeInput = 1 << 18;
   const loadedBar = $('loaded');
   let loaded = null;
+  // Lines as the worker splits them: CRLF, CR or LF ends each.
   const lineBreaks = (text) => {
     let n = 0;
     for (let at = text.indexOf('\n'); at >= 0; at = text.indexOf('\n', at + 1)) ++n;
+    if (text.includes('\r')) {
+      for (let at = text.indexOf('\r'); at >= 0; at = text.indexOf('\r', at + 1)) if (text[at + 1] !== '\n') ++n;
+    }
     return n;
   };
-  const splitCount = (text) => (text === '' ? 0 : lineBreaks(text) + (text.endsWith('\n') ? 0 : 1));
+  const splitCount = (text) => (text === '' ? 0 : lineBreaks(text) + (/[\r\n]$/.test(text) ? 0 : 1));
   function setLoaded(text, origin) {
     const count = splitCount(text);
     loaded = { text, count };
@@ -1241,7 +1375,7 @@ function page() {
     e.preventDefault();
     const text = input.value.slice(0, input.selectionStart) + pasted + input.value.slice(input.selectionEnd);
     input.value = '';
-    setLoaded(text.includes('\r') ? text.replace(/\r\n?/g, '\n') : text, 'pasted');
+    setLoaded(text, 'pasted');
   });
   input.addEventListener('input', () => {
     if (input.value.length > kLargeInput) {
@@ -1260,8 +1394,7 @@ function page() {
 
   async function load(files) {
     const texts = await Promise.all([...files].map((f) => f.text()));
-    let joined = texts.join('\n');
-    if (joined.includes('\r')) joined = joined.replace(/\r\n?/g, '\n');
+    const joined = texts.join('\n');
     const before = input.value !== '' ? input.value : loaded?.text ?? '';
     const text = before === '' ? joined : `${before.replace(/\n?$/, '\n')}${joined}`;
     const names = [...files].map((f) => plainLine(f.name)).join(', ');

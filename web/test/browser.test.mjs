@@ -549,6 +549,28 @@ test('CSV: only text cells are guarded against formulas, a leading tab or carria
   }
 });
 
+test('a download ready after the click\'s activation is over: a second button saves it', async () => {
+  const records = await runPage('decode', mixedPaste().slice(0, 20));
+  await page.evaluate(() => {
+    Object.defineProperty(navigator, 'userActivation', { configurable: true, value: { isActive: false } });
+    window.downloadSteps = [];
+    window.exported = [];
+    window.takeExports = true;
+  });
+  await page.click('#download-jsonl');
+  await page.waitForSelector('#save-file:not([hidden])');
+  assert.equal(await page.textContent('#save-file'), 'Save valdrin-decode.jsonl');
+  assert.match(await page.textContent('#take-status'), /^valdrin-decode\.jsonl \([\d,]+ kB\) is ready\.$/);
+  assert.equal(await page.evaluate(() => window.exported.length), 0);
+  await page.click('#save-file');
+  const file = await page.waitForFunction(() => window.exported[0]).then((h) => h.jsonValue());
+  assert.equal(file.name, 'valdrin-decode.jsonl');
+  assert.deepEqual(file.text.trimEnd().split('\n').map((l) => JSON.parse(l)), records);
+  assert.equal(await page.isHidden('#save-file'), true);
+  assert.match(await page.textContent('#take-status'), /handed to the browser/);
+  await page.evaluate(() => { delete navigator.userActivation; });
+});
+
 test('Copy all: one line for each line, a text that does not print as its hex; Copy as table: the rows shown', async () => {
   const at = Date.UTC(2024, 4, 17, 13, 45, 30, 123);
   const texts = ['PCI\\VEN_8086', 'two\nlines', 'a\rb', 'tab\there', '\u00e9t\u00e9', 'x|y*z_'];
