@@ -333,7 +333,9 @@ function worker() {
   let helperUrl = null;
   const kHelperLines = 20000;
   async function exportByHelpers(r, format, progress) {
-    const k = Math.min(8, Math.max(1, (self.navigator?.hardwareConcurrency ?? 2) - 1), Math.ceil(r.done / kHelperLines));
+    // Two helpers at least, so that a machine of two cores gains too and
+    // every machine runs this path in the tests.
+    const k = Math.min(8, Math.max(2, (self.navigator?.hardwareConcurrency ?? 2) - 1), Math.ceil(r.done / kHelperLines));
     if (!helperUrl || k < 2 || typeof Worker === 'undefined') return null;
     const size = Math.ceil(r.done / k);
     let finished = 0;
@@ -734,6 +736,7 @@ function page() {
     buildTree();
     list.y = 0;
     list.top = -1;
+    list.anchor = null;
     viewport.scrollTop = 0;
     focusPos = -1;
     table.setAttribute('aria-rowcount', String(n + 1));
@@ -787,6 +790,7 @@ function page() {
     if (Math.abs(viewport.scrollTop - list.top) >= 1) {
       list.y = toOffset(viewport.scrollTop);
       list.top = viewport.scrollTop;
+      list.anchor = null;
     }
     schedule();
   }, { passive: true });
@@ -798,68 +802,70 @@ function page() {
       win.style.height = win.style.marginBottom = '0';
       return;
     }
-    for (let round = 0; round < 4; ++round) {
-      const v = rowsHeight();
-      // The window over the list: as tall as the box, in view wherever the
-      // box is scrolled, and taking no room of the scroll range.
-      win.style.height = `${v}px`;
-      win.style.marginBottom = `${-v}px`;
-      // A row the keyboard moved to is in view, by the heights known now.
-      if (list.anchor) {
-        const { pos, alignEnd } = list.anchor;
-        const rowTop = offsetOf(pos), rowBottom = rowTop + list.h[pos];
-        if (rowTop < list.y || (!alignEnd && rowBottom > list.y + v)) list.y = rowTop;
-        else if (rowBottom > list.y + v) list.y = rowBottom - v;
-      }
-      list.y = Math.max(0, Math.min(list.y, list.total - v));
-      const first = itemAt(list.y);
-      const start = Math.max(0, first - 3);
-      const startY = offsetOf(start);
-      let end = start, reach = 0;
-      while (end < list.n && reach < list.y - startY + v + kOverscanPx) reach += list.h[end++];
-      // Rows that stay keep their element (and the focus, and a "Copied").
-      const wanted = new Map();
-      for (let pos = start; pos < end; ++pos) wanted.set(lineAt(pos) + 1, pos);
-      for (const tr of [...results.children]) {
-        if (!wanted.has(Number(tr.dataset.line))) {
-          copies.delete(Number(tr.dataset.line));
-          tr.remove();
-        }
-      }
-      let child = results.firstElementChild;
-      const drawn = [];
-      for (const [n, pos] of wanted) {
-        let tr = child && Number(child.dataset.line) === n ? child : null;
-        if (tr) {
-          child = child.nextElementSibling;
-        } else {
-          const holder = document.createElement('tbody');
-          holder.innerHTML = rowHtml(n - 1, pos);
-          tr = holder.firstElementChild;
-          results.insertBefore(tr, child);
-        }
-        tr.setAttribute('aria-rowindex', String(pos + 2));
-        drawn.push([tr, pos]);
-      }
-      // The rows as laid out now: their heights for the tree.
-      let changed = false;
-      for (const [tr, pos] of drawn) {
-        const height = tr.getBoundingClientRect().height;
-        if (Math.abs(height - list.h[pos]) > 0.5) {
-          treeAdd(pos, height - list.h[pos]);
-          list.h[pos] = height;
-          changed = true;
-        }
-      }
-      const topRow = results.querySelector(`tr[data-line="${lineAt(start) + 1}"]`);
-      const above = topRow ? topRow.offsetTop : 0;
-      spacer.style.height = `${space()}px`;
-      const top = toTop(list.y);
-      if (Math.abs(viewport.scrollTop - top) >= 1) viewport.scrollTop = top;
-      list.top = viewport.scrollTop;
-      rowsTable.style.top = `${-(list.y - startY) - above}px`;
-      if (!changed) break;
+    // One pass a frame: the rows written, then read once (one layout); where
+    // the heights read differ from those assumed, the next frame draws again.
+    const v = rowsHeight();
+    // The window over the list: as tall as the box, in view wherever the
+    // box is scrolled, and taking no room of the scroll range.
+    win.style.height = `${v}px`;
+    win.style.marginBottom = `${-v}px`;
+    // A row the keyboard moved to is in view, by the heights known now.
+    if (list.anchor) {
+      const { pos, alignEnd } = list.anchor;
+      const rowTop = offsetOf(pos), rowBottom = rowTop + list.h[pos];
+      if (rowTop < list.y || (!alignEnd && rowBottom > list.y + v)) list.y = rowTop;
+      else if (rowBottom > list.y + v) list.y = rowBottom - v;
     }
+    list.y = Math.max(0, Math.min(list.y, list.total - v));
+    const first = itemAt(list.y);
+    const start = Math.max(0, first - 3);
+    const startY = offsetOf(start);
+    let end = start, reach = 0;
+    while (end < list.n && reach < list.y - startY + v + kOverscanPx) reach += list.h[end++];
+    // Rows that stay keep their element (and the focus, and a "Copied").
+    const wanted = new Map();
+    for (let pos = start; pos < end; ++pos) wanted.set(lineAt(pos) + 1, pos);
+    for (const tr of [...results.children]) {
+      if (!wanted.has(Number(tr.dataset.line))) {
+        copies.delete(Number(tr.dataset.line));
+        tr.remove();
+      }
+    }
+    let child = results.firstElementChild;
+    const drawn = [];
+    for (const [n, pos] of wanted) {
+      let tr = child && Number(child.dataset.line) === n ? child : null;
+      if (tr) {
+        child = child.nextElementSibling;
+      } else {
+        const holder = document.createElement('tbody');
+        holder.innerHTML = rowHtml(n - 1, pos);
+        tr = holder.firstElementChild;
+        results.insertBefore(tr, child);
+      }
+      tr.setAttribute('aria-rowindex', String(pos + 2));
+      drawn.push([tr, pos]);
+    }
+    // The rows as laid out now: their heights for the tree.
+    let changed = false;
+    for (const [tr, pos] of drawn) {
+      const height = tr.getBoundingClientRect().height;
+      if (Math.abs(height - list.h[pos]) > 0.5) {
+        treeAdd(pos, height - list.h[pos]);
+        list.h[pos] = height;
+        changed = true;
+      }
+    }
+    const topRow = results.querySelector(`tr[data-line="${lineAt(start) + 1}"]`);
+    const above = topRow ? topRow.offsetTop : 0;
+    spacer.style.height = `${space()}px`;
+    const top = toTop(list.y);
+    if (Math.abs(viewport.scrollTop - top) >= 1) viewport.scrollTop = top;
+    list.top = viewport.scrollTop;
+    rowsTable.style.top = `${-(list.y - startY) - above}px`;
+    // A row the keyboard moved to stays in view until the heights around it
+    // are known.
+    if (changed) schedule(); else list.anchor = null;
   }
 
   // Keyboard: the arrows, Page Up/Down, Home and End move from row to row.
@@ -869,7 +875,6 @@ function page() {
     focusPos = pos;
     list.anchor = { pos, alignEnd };
     draw();
-    list.anchor = null;
     const tr = results.querySelector(`tr[data-line="${lineAt(pos) + 1}"]`);
     for (const other of results.querySelectorAll('tr[tabindex="0"]')) other.tabIndex = -1;
     if (tr) {
