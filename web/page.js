@@ -348,20 +348,22 @@ function worker() {
         if (data.op === 'failed') reject(new Error(data.message));
         if (data.op === 'ready') {
           const mends = [...r.mends].filter(([i]) => i >= a && i < b).map(([i, m]) => [i - a, m]);
+          // The lines as one text: a copy of one string, where an array of
+          // 10^5 strings would be copied one by one.
           h.postMessage({ op: 'part', format, mode: r.mode, now: r.now, from: r.from, first: a, mends,
-                          lines: r.lines.slice(a, b), texts: r.texts.slice(a, b), status: r.status.slice(a, b),
+                          text: r.lines.slice(a, b).join('\n'), status: r.status.slice(a, b),
                           suspect: r.suspect.slice(a, b) });
         }
         if (data.op === 'part') {
           progress(++finished, k);
-          resolve(data.parts);
+          resolve(data.blob);
         }
       };
     });
     try {
       const jobs = [];
       for (let a = 0; a < r.done; a += size) jobs.push(part(a, Math.min(r.done, a + size)));
-      return (await Promise.all(jobs)).flat();
+      return await Promise.all(jobs);
     } catch {
       return null;
     } finally {
@@ -405,7 +407,8 @@ function worker() {
       const made = record.likely ? record.likely.reading + (record.likely.alternatives.length
         ? ` (or ${record.likely.alternatives.length} other ${record.likely.alternatives.length === 1 ? 'time' : 'times'})` : '')
         : record.made ?? '';
-      const note = plainLine(record.ok ? record.warning ?? '' : record.error);
+      const note = plainLine(record.ok ? record.warning ?? '' : record.error) +
+        (record.mended ? `mended (${record.mended.edit} at symbol ${record.mended.position}) from ${record.mended.from}` : '');
       md.push(`| ${record.line} | ${mdCode(value)} | ${made} | ${mdCell(note)} |`);
       html.push(`<tr><td>${record.line}</td><td>${value === '' ? '' : `<code>${htmlCell(value)}</code>`}</td>` +
                 `<td>${htmlCell(made)}</td><td>${htmlCell(note)}</td></tr>`);
@@ -458,9 +461,15 @@ function worker() {
       break;
     }
     case 'part': {
-      // A helper's part of a download: the lines from data.first on.
-      const r = { ...data, mends: new Map(data.mends), done: data.lines.length, count: data.lines.length };
-      self.postMessage({ op: 'part', parts: exportRows(r, data.format, r.done) });
+      // A helper's part of a download, the lines from data.first on, as a
+      // Blob: the text is encoded here, beside the other helpers.
+      const lines = data.text.split('\n');
+      // A good line's text decoded again (a code is made again from the
+      // line, as the run made it).
+      const texts = data.mode !== 'decode' ? []
+        : lines.map((line, i) => (data.status[i] === 0 ? valdrin.decode(trimCode(line)).text : undefined));
+      const r = { ...data, lines, texts, mends: new Map(data.mends), done: lines.length, count: lines.length };
+      self.postMessage({ op: 'part', blob: new Blob(exportRows(r, data.format, r.done)) });
       break;
     }
     case 'copy': {

@@ -809,6 +809,29 @@ test('a large paste, a value set with an input event, a dropped file: loaded, no
   assert.match(await page.textContent('#summary'), /^1 line: 1 decoded/);
 });
 
+test('a large download, made by helpers: 50,000 lines encoded, each record the line\'s', async () => {
+  const at = '2024-05-17T13:45:31.000Z';
+  const ids = Array.from({ length: 50000 }, (_, i) => (i % 997 === 5 ? 'x'.repeat(80) : `USB\\VID_${(i % 65536).toString(16).padStart(4, '0')}&PID_${i}`));
+  // Past the box's size: loaded, as a paste of it is.
+  await page.fill('#at', at);
+  await page.evaluate((text) => {
+    const input = document.getElementById('input');
+    input.value = text;
+    input.dispatchEvent(new Event('input', { bubbles: true }));
+  }, ids.join('\n'));
+  const records = await runLoaded('encode');
+  assert.equal(records.length, ids.length);
+  for (let i = 0; i < ids.length; i += 613) {
+    if (ids[i].length > 73) {
+      assert.deepEqual([records[i].line, records[i].ok, records[i].status], [i + 1, false, valdrin.Status.E_TEXT_LENGTH]);
+    } else {
+      assert.deepEqual(records[i], { line: i + 1, ok: true, code: valdrin.encrypt(ids[i], { at: new Date(at) }), made: records[i].made });
+      assert.equal(valdrin.decrypt(records[i].code), ids[i]);
+    }
+  }
+  assert.ok(records.every((r, i) => r.line === i + 1));
+});
+
 test('Stop: the rows done so far stay, and are what the downloads hold', async () => {
   const code = vectors.encrypt[0][2];
   await page.evaluate((c) => { document.getElementById('input').value = new Array(300000).fill(c).join('\n'); }, code);
