@@ -1077,8 +1077,10 @@ function page() {
       run.done = data.done;
       run.counts = data.counts;
       if (results.dataset.state === 'running') {
+        // A stop that came after the last line: the run is whole.
+        run.stopped = data.done < run.count;
         finish();
-        results.dataset.state = 'stopped';
+        if (run.stopped) results.dataset.state = 'stopped';
       }
       break;
     case 'view':

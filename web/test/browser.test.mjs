@@ -834,14 +834,14 @@ test('a large download, made by helpers: 50,000 lines encoded, each record the l
 
 test('Stop: the rows done so far stay, and are what the downloads hold', async () => {
   const code = vectors.encrypt[0][2];
-  await page.evaluate((c) => { document.getElementById('input').value = new Array(300000).fill(c).join('\n'); }, code);
+  await page.evaluate((c) => { document.getElementById('input').value = new Array(500000).fill(c).join('\n'); }, code);
   // Stop is pressed from inside the page the moment the first rows are in: a
   // click sent from here can arrive after a busy machine has ended the run.
   await page.evaluate(() => {
     window.stopPressed = new Promise((resolve) => {
       const progressText = document.getElementById('progress-text');
       const watch = new MutationObserver(() => {
-        if (!/^[\d,]+ of 300,000 lines/.test(progressText.textContent)) return;
+        if (!/^[\d,]+ of 500,000 lines/.test(progressText.textContent)) return;
         watch.disconnect();
         const stop = document.getElementById('stop');
         resolve(!stop.hidden);
@@ -857,14 +857,14 @@ test('Stop: the rows done so far stay, and are what the downloads hold', async (
   const summary = await page.textContent('#summary');
   const done = Number(/^([\d,]+) of /.exec(summary)[1].replace(/,/g, ''));
   assert.match(summary, /Stopped\.$/);
-  assert.ok(done > 0 && done < 300000, summary);
+  assert.ok(done > 0 && done < 500000, summary);
   downloadNames.length = 0;
   const records = await downloads();
   const names = downloadNames.slice();
   // The last record says the file is partial, and the names say so too.
   const last = records.pop();
-  assert.deepEqual([last.partial, last.done, last.lines], [true, records.length, 300000]);
-  assert.match(last.error, /^partial: the run was stopped after \d+ of 300000 lines/);
+  assert.deepEqual([last.partial, last.done, last.lines], [true, records.length, 500000]);
+  assert.match(last.error, /^partial: the run was stopped after \d+ of 500000 lines/);
   assert.deepEqual(names.sort(), ['valdrin-decode-partial.csv', 'valdrin-decode-partial.jsonl']);
   assert.equal(records.length, done, `${records.length} records, ${done} done`);
   assert.ok(records.every((r, i) => r.line === i + 1 && r.ok));
