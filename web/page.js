@@ -348,10 +348,8 @@ function worker() {
         if (data.op === 'failed') reject(new Error(data.message));
         if (data.op === 'ready') {
           const mends = [...r.mends].filter(([i]) => i >= a && i < b).map(([i, m]) => [i - a, m]);
-          // The lines as one text: a copy of one string, where an array of
-          // 10^5 strings would be copied one by one.
           h.postMessage({ op: 'part', format, mode: r.mode, now: r.now, from: r.from, first: a, mends,
-                          text: r.lines.slice(a, b).join('\n'), status: r.status.slice(a, b),
+                          lines: r.lines.slice(a, b), texts: r.texts.slice(a, b), status: r.status.slice(a, b),
                           suspect: r.suspect.slice(a, b) });
         }
         if (data.op === 'part') {
@@ -463,12 +461,7 @@ function worker() {
     case 'part': {
       // A helper's part of a download, the lines from data.first on, as a
       // Blob: the text is encoded here, beside the other helpers.
-      const lines = data.text.split('\n');
-      // A good line's text decoded again (a code is made again from the
-      // line, as the run made it).
-      const texts = data.mode !== 'decode' ? []
-        : lines.map((line, i) => (data.status[i] === 0 ? valdrin.decode(trimCode(line)).text : undefined));
-      const r = { ...data, lines, texts, mends: new Map(data.mends), done: lines.length, count: lines.length };
+      const r = { ...data, mends: new Map(data.mends), done: data.lines.length, count: data.lines.length };
       self.postMessage({ op: 'part', blob: new Blob(exportRows(r, data.format, r.done)) });
       break;
     }
