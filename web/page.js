@@ -1281,9 +1281,12 @@ function page() {
       document.execCommand('copy');
       area.remove();
     }
-    const label = button.textContent;
+    // The label the button had before any copy: a second click within the
+    // time "Copied" shows brings the same label back.
+    button.dataset.label ??= button.textContent;
     button.textContent = 'Copied';
-    setTimeout(() => { button.textContent = label; }, 1200);
+    clearTimeout(Number(button.dataset.timer));
+    button.dataset.timer = String(setTimeout(() => { button.textContent = button.dataset.label; }, 1200));
   }
 
   $('decode').addEventListener('click', () => startRun('decode'));

@@ -613,6 +613,8 @@ test('Copy all: one line for each line, a text that does not print as its hex; C
   assert.match(all[3], /^\| 2 \| `two\\x0Alines` \| \d{4,5}-\d\d-\d\dT[\d:.]+Z /);
   assert.ok(all[7].startsWith('| 6 | `x\\|y*z_` | '), all[7]);
   assert.ok((await page.evaluate(() => window.copied))['text/html'].includes('<td><code>x|y*z_</code></td>'));
+  // Two copies in a row: the button says "Copied", then its own label again.
+  await page.waitForFunction(() => document.getElementById('copy-table').textContent === 'Copy as table', null, { timeout: 5000 });
 });
 
 test('hostile text: bidirectional controls and invisible characters in a pasted line are shown as escapes', async () => {
