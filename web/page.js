@@ -20,6 +20,26 @@ const trimCode = (line) => line.replace(/^[ \t-\r]+|[ \t-\r]+$/g, '');
 const iso = (d) => valdrin.formatTime(d);
 
 const hex2 = (c) => c.toString(16).toUpperCase().padStart(2, '0');
+
+// Characters that would not show as themselves where a pasted line is shown:
+// controls, the bidirectional controls and the other format characters (an
+// override reorders the text around it, a zero-width space hides), line and
+// paragraph separators, spaces other than U+0020, combining marks (they draw
+// over their neighbours), fillers that draw nothing, private-use characters
+// and lone surrogates.
+const kHidden = /[\p{Cc}\p{Cf}\p{Co}\p{Cs}\p{M}\p{Zl}\p{Zp}\u00a0\u1680\u2000-\u200a\u202f\u205f\u3000\u115f\u1160\u3164\uffa0\u2800]/gu;
+// The escape a hidden character is shown as: \xHH up to U+00FF, as a byte
+// of a text is, \uHHHH and \u{HHHHH} beyond.
+function escapeOf(ch) {
+  const c = ch.codePointAt(0);
+  if (c < 0x100) return `\\x${hex2(c)}`;
+  const h = c.toString(16).toUpperCase();
+  return c < 0x10000 ? `\\u${h.padStart(4, '0')}` : `\\u{${h}}`;
+}
+// A pasted line as plain text with its hidden characters escaped.
+const plainLine = (line) => line.replace(kHidden, escapeOf);
+// A decoded text as plain text: each byte outside printable ASCII as \xHH.
+const plainText = (text) => text.replace(/[^\x20-\x7e]/g, (c) => `\\x${hex2(c.charCodeAt(0))}`);
 const textHex = (text) => {
   let s = '';
   for (let i = 0; i < text.length; ++i) s += text.charCodeAt(i).toString(16).padStart(2, '0');
@@ -109,6 +129,7 @@ function worker() {
   const passes = (i) => {
     if (view.filter === 'errors' && run.status[i] === 0) return false;
     if (view.filter === 'suspect' && run.suspect[i] === 0) return false;
+    if (view.filter === 'mended' && !run.mends.has(i)) return false;
     if (view.find === '') return true;
     return run.lines[i].toLowerCase().includes(view.find) || (run.texts[i] ?? '').toLowerCase().includes(view.find);
   };
@@ -121,18 +142,37 @@ function worker() {
   }
 
   async function start({ id, mode, text, from, now }) {
-    const lines = text === '' ? [] : text.split('\n');
-    if (lines.length > 1 && lines[lines.length - 1] === '') lines.pop();
-    const count = lines.length;
-    const starts = new Uint32Array(count), lengths = new Uint32Array(count);
-    for (let i = 0, at = 0; i < count; ++i) {
-      starts[i] = at;
-      lengths[i] = lines[i].length;
-      at += lines[i].length + 1;
+    // A line ends at LF, CRLF or CR (a textarea turns the last two into LF;
+    // a file or a large paste comes with them as they are). Each line's
+    // place in the text goes to the page, which draws its row from there.
+    let lines = [];
+    const at = [];
+    if (!text.includes('\r')) {
+      if (text !== '') lines = text.split('\n');
+      if (lines.length > 1 && lines[lines.length - 1] === '') lines.pop();
+      for (let i = 0, p = 0; i < lines.length; ++i) {
+        at.push(p);
+        p += lines[i].length + 1;
+      }
+    } else {
+      const ends = /\r\n|\r|\n/g;
+      let p = 0;
+      for (let m = ends.exec(text); m !== null; m = ends.exec(text)) {
+        lines.push(text.slice(p, m.index));
+        at.push(p);
+        p = m.index + m[0].length;
+      }
+      if (p < text.length) {
+        lines.push(text.slice(p));
+        at.push(p);
+      }
     }
+    const count = lines.length;
+    const starts = Uint32Array.from(at), lengths = new Uint32Array(count);
+    for (let i = 0; i < count; ++i) lengths[i] = lines[i].length;
     run = { id, mode, lines, count, from, now, done: 0, stopped: false,
             status: new Int8Array(count), suspect: new Uint8Array(count), texts: new Array(count),
-            counts: { good: 0, errors: 0, suspect: 0 } };
+            counts: { good: 0, errors: 0, suspect: 0 }, mends: new Map() };
     self.postMessage({ op: 'start', id, count, starts, lengths }, [starts.buffer, lengths.buffer]);
     const r = run;
     while (r.done < count) {
@@ -177,31 +217,63 @@ function worker() {
     self.postMessage({ op: 'done', id, counts: r.counts });
   }
 
+  // A suggestion taken for line i (or undone, back to the line as it came):
+  // the line decoded anew, and the counts with it.
+  function mend(i, code, mended) {
+    const r = run;
+    if (r.status[i] === 0) --r.counts.good; else --r.counts.errors;
+    if (r.suspect[i]) --r.counts.suspect;
+    r.lines[i] = code;
+    r.status[i] = 0;
+    r.suspect[i] = 0;
+    try {
+      const { text, suspect } = valdrin.decode(trimCode(code));
+      r.texts[i] = text;
+      ++r.counts.good;
+      if (suspect) {
+        r.suspect[i] = 1;
+        ++r.counts.suspect;
+      }
+    } catch (e) {
+      if (!(e instanceof valdrin.ValdrinError)) throw e;
+      r.status[i] = e.status;
+      r.texts[i] = undefined;
+      ++r.counts.errors;
+    }
+    if (mended) r.mends.set(i, mended); else r.mends.delete(i);
+  }
+
   // The downloads: one record per line, in order, as a Blob.
   const kCsvColumns = {
     decode: ['line', 'ok', 'status', 'text', 'text_hex', 'likely', 'likely_alternatives', 'error', 'field', 'position',
-             'length', 'suspect_position', 'suspect_byte', 'warning', 'suggestions'],
+             'length', 'suspect_position', 'suspect_byte', 'warning', 'suggestions', 'mended_from', 'mended_edit',
+             'mended_position'],
     encode: ['line', 'ok', 'status', 'code', 'made', 'error'],
   };
-  // RFC 4180, with a leading ' for a cell that a spreadsheet would run as a
-  // formula.
+  // RFC 4180, with a leading ' for a text cell that a spreadsheet would run
+  // as a formula: one starting with =, +, -, @, or a tab or carriage return
+  // (which a spreadsheet drops before reading the rest as a formula).
+  const kFormulaStart = /^[=+\-@\t\r]/;
   // The CSV's flat cells: the likely reading and its alternatives, one a
   // line in their cell, the suspect byte's two members, and the
   // suggestions' codes, one a line in their cell.
   const flat = (record) => ({ ...record, likely: record.likely?.reading,
                               likely_alternatives: record.likely?.alternatives.join('\n'),
                               suspect_position: record.suspect?.position, suspect_byte: record.suspect?.byte,
-                              suggestions: record.suggestions?.map((g) => g.code).join('\n') });
+                              suggestions: record.suggestions?.map((g) => g.code).join('\n'),
+                              mended_from: record.mended?.from, mended_edit: record.mended?.edit,
+                              mended_position: record.mended?.position });
+  // Only a text cell is guarded: numbers (a status of -4) stay numbers.
   const csvCell = (v) => {
     if (v === undefined || v === null) return '';
     let s = String(v);
-    if (/^[=+\-@]/.test(s)) s = `'${s}`;
+    if (typeof v === 'string' && kFormulaStart.test(s)) s = `'${s}`;
     return /[",\r\n]/.test(s) ? `"${s.replace(/"/g, '""')}"` : s;
   };
   // Characters U+0080..U+00FF stand for the bytes of a text; as UTF-8 they
   // read back as the same characters, as in the command-line tool's JSON.
-  function exportFile(format) {
-    const r = run;
+  // The record of line i of the run, as the downloads hold it.
+  function recordsOf(r) {
     // Judged from the run's time, as its rows are. A batch's codes share
     // few readings: each one's ISO form is made once (it costs more than
     // finding the readings).
@@ -216,20 +288,28 @@ function worker() {
       return s;
     };
     const likelyOf = (line) => likelyMember(trimCode(line), r.now, isoOf);
-    const parts = [];
+    const first = r.first ?? 0;
+    return (i) => {
+      const n = first + i + 1;
+      if (r.mode !== 'decode') return encodeRecord(r.lines[i], n, r.from, r.status[i] === 0 ? r.texts[i] : null);
+      const record = r.status[i] === 0 && r.suspect[i] === 0
+        ? { line: n, ok: true, text: r.texts[i], text_hex: textHex(r.texts[i]), likely: likelyOf(r.lines[i]) }
+        : decodeRecord(r.lines[i], n, r.now);
+      // A mended line's record is its mended code's, with the code it came as.
+      const mended = r.mends.get(i);
+      if (mended) record.mended = { from: mended.from, edit: mended.edit, position: mended.position };
+      return record;
+    };
+  }
+
+  // The rows of r as CSV or JSON Lines text, a megabyte or so a piece.
+  function exportRows(r, format, count) {
+    const recordAt = recordsOf(r);
     const columns = kCsvColumns[r.mode];
-    if (format === 'csv') parts.push(columns.join(',') + '\r\n');
+    const parts = [];
     let chunk = '';
-    for (let i = 0; i < r.done; ++i) {
-      const n = i + 1;
-      let record;
-      if (r.mode === 'decode') {
-        record = r.status[i] === 0 && r.suspect[i] === 0
-          ? { line: n, ok: true, text: r.texts[i], text_hex: textHex(r.texts[i]), likely: likelyOf(r.lines[i]) }
-          : decodeRecord(r.lines[i], n, r.now);
-      } else {
-        record = encodeRecord(r.lines[i], n, r.from, r.status[i] === 0 ? r.texts[i] : null);
-      }
+    for (let i = 0; i < count; ++i) {
+      const record = recordAt(i);
       if (format === 'csv') {
         const cells = flat(record);
         chunk += columns.map((c) => csvCell(cells[c])).join(',') + '\r\n';
@@ -242,14 +322,110 @@ function worker() {
       }
     }
     parts.push(chunk);
+    return parts;
+  }
+
+  // A download's rows made by helpers, workers of this same script, each
+  // given a part of the lines: a record of a rejected line holds its
+  // suggestions, about 0.1 ms each, and 10^5 of them take seconds on one
+  // thread. Resolves to their pieces in order, or null where no helper can
+  // be had (the rows are then made here).
+  let helperUrl = null;
+  const kHelperLines = 20000;
+  async function exportByHelpers(r, format, progress) {
+    // Two helpers at least, so that a machine of two cores gains too and
+    // every machine runs this path in the tests.
+    const k = Math.min(8, Math.max(2, (self.navigator?.hardwareConcurrency ?? 2) - 1), Math.ceil(r.done / kHelperLines));
+    if (!helperUrl || k < 2 || typeof Worker === 'undefined') return null;
+    const size = Math.ceil(r.done / k);
+    let finished = 0;
+    const helpers = [];
+    const part = (a, b) => new Promise((resolve, reject) => {
+      const h = new Worker(helperUrl);
+      helpers.push(h);
+      h.onerror = (e) => reject(new Error(e.message));
+      h.onmessage = ({ data }) => {
+        if (data.op === 'failed') reject(new Error(data.message));
+        if (data.op === 'ready') {
+          const mends = [...r.mends].filter(([i]) => i >= a && i < b).map(([i, m]) => [i - a, m]);
+          h.postMessage({ op: 'part', format, mode: r.mode, now: r.now, from: r.from, first: a, mends,
+                          lines: r.lines.slice(a, b), texts: r.texts.slice(a, b), status: r.status.slice(a, b),
+                          suspect: r.suspect.slice(a, b) });
+        }
+        if (data.op === 'part') {
+          progress(++finished, k);
+          resolve(data.blob);
+        }
+      };
+    });
+    try {
+      const jobs = [];
+      for (let a = 0; a < r.done; a += size) jobs.push(part(a, Math.min(r.done, a + size)));
+      return await Promise.all(jobs);
+    } catch {
+      return null;
+    } finally {
+      for (const h of helpers) h.terminate();
+    }
+  }
+
+  async function exportFile(format, progress) {
+    const r = run;
+    const columns = kCsvColumns[r.mode];
+    const parts = format === 'csv' ? [columns.join(',') + '\r\n'] : [];
+    parts.push(...(await exportByHelpers(r, format, progress) ?? exportRows(r, format, r.done)));
+    // A stopped run's file says so in its last record, which holds no line.
+    if (r.done < r.count) {
+      const record = { partial: true, done: r.done, lines: r.count,
+                       error: `partial: the run was stopped after ${r.done} of ${r.count} lines; this file holds those` };
+      parts.push(format === 'csv' ? columns.map((c) => csvCell(record[c])).join(',') + '\r\n' : JSON.stringify(record) + '\n');
+    }
     const type = format === 'csv' ? 'text/csv;charset=utf-8' : 'application/jsonl;charset=utf-8';
     return new Blob(parts, { type });
+  }
+
+  // The rows the filter and find let through as a table for a ticket:
+  // Markdown, and HTML for a rich paste. Texts and lines show their hidden
+  // characters as escapes, as the page does.
+  function tableOf(r) {
+    const recordAt = recordsOf(r);
+    const head = ['Line', r.mode === 'decode' ? 'Device ID' : 'Code', 'Made at (UTC)',
+                  r.mode === 'decode' ? 'Error or warning' : 'Error'];
+    const mdCell = (s) => s.replace(/[\\`*_[\]<>|]/g, '\\$&');
+    const mdCode = (s) => (s === '' ? '' : s.includes('`') ? `\`\` ${s.replace(/\|/g, '\\|')} \`\`` : `\`${s.replace(/\|/g, '\\|')}\``);
+    const kEntities = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;' };
+    const htmlCell = (s) => s.replace(/[&<>"]/g, (c) => kEntities[c]);
+    const md = [`| ${head.join(' | ')} |`, `|${head.map((_, k) => (k === 0 ? ' ---: ' : ' --- ')).join('|')}|`];
+    const html = [`<table><thead><tr>${head.map((h) => `<th>${htmlCell(h)}</th>`).join('')}</tr></thead><tbody>`];
+    let rows = 0;
+    for (let i = 0; i < r.done; ++i) {
+      if (!passes(i)) continue;
+      const record = recordAt(i);
+      const value = record.ok ? plainText(record.text ?? record.code) : '';
+      const made = record.likely ? record.likely.reading + (record.likely.alternatives.length
+        ? ` (or ${record.likely.alternatives.length} other ${record.likely.alternatives.length === 1 ? 'time' : 'times'})` : '')
+        : record.made ?? '';
+      const note = plainLine(record.ok ? record.warning ?? '' : record.error) +
+        (record.mended ? `mended (${record.mended.edit} at symbol ${record.mended.position}) from ${record.mended.from}` : '');
+      md.push(`| ${record.line} | ${mdCode(value)} | ${made} | ${mdCell(note)} |`);
+      html.push(`<tr><td>${record.line}</td><td>${value === '' ? '' : `<code>${htmlCell(value)}</code>`}</td>` +
+                `<td>${htmlCell(made)}</td><td>${htmlCell(note)}</td></tr>`);
+      ++rows;
+    }
+    html.push('</tbody></table>');
+    return { text: md.join('\n') + '\n', html: html.join('\n'), rows };
   }
 
   self.onmessage = ({ data }) => {
     switch (data.op) {
     case 'run':
       pieces = { ...data, text: [] };
+      // The helpers' script from this worker's own URL: a worker takes no
+      // script from a URL the page made (the page has no origin).
+      if (data.helperSource && !helperUrl) {
+        helperUrl = URL.createObjectURL(new Blob([data.helperSource], { type: 'text/javascript' }));
+      }
+      delete pieces.helperSource;
       break;
     case 'text':
       pieces.text.push(data.piece);
@@ -259,7 +435,13 @@ function worker() {
       pieces = null;
       break;
     case 'stop':
-      if (run) run.stopped = true;
+      // Between two batches: the lines done now are the run's last.
+      if (run) {
+        run.stopped = true;
+        self.postMessage({ op: 'stopped', id: run.id, done: run.done, counts: run.counts });
+      } else if (pieces) {
+        self.postMessage({ op: 'stopped', id: pieces.id, done: 0, counts: { good: 0, errors: 0, suspect: 0 } });
+      }
       break;
     case 'view':
       view = { id: data.view, filter: data.filter, find: data.find.toLowerCase() };
@@ -268,15 +450,40 @@ function worker() {
         self.postMessage({ op: 'view', id: run.id, view: view.id, lines }, lines ? [lines.buffer] : []);
       }
       break;
-    case 'export':
-      self.postMessage({ op: 'file', id: data.id, request: data.request, blob: exportFile(data.format) });
+    case 'export': {
+      const { id, request } = data;
+      const progress = (done, of) => self.postMessage({ op: 'export-progress', id, request, done, of });
+      exportFile(data.format, progress).then(
+        (blob) => self.postMessage({ op: 'file', id, request, blob }),
+        (e) => self.postMessage({ op: 'file', id, request, error: String(e?.message ?? e) }));
       break;
+    }
+    case 'part': {
+      // A helper's part of a download, the lines from data.first on, as a
+      // Blob: the text is encoded here, beside the other helpers.
+      const r = { ...data, mends: new Map(data.mends), done: data.lines.length, count: data.lines.length };
+      self.postMessage({ op: 'part', blob: new Blob(exportRows(r, data.format, r.done)) });
+      break;
+    }
     case 'copy': {
+      // One line for each line of the run: a text that would not show on
+      // one line as itself (a byte outside printable ASCII) as hex:, then
+      // its bytes in hex.
       const out = [];
-      for (let i = 0; i < run.done; ++i) out.push(run.status[i] === 0 ? run.texts[i] : '');
+      for (let i = 0; i < run.done; ++i) {
+        const text = run.status[i] === 0 ? run.texts[i] : '';
+        out.push(/^[\x20-\x7e]*$/.test(text) ? text : `hex:${textHex(text)}`);
+      }
       self.postMessage({ op: 'copied', id: data.id, request: data.request, text: out.join('\n') });
       break;
     }
+    case 'mend':
+      mend(data.line, data.code, data.mended);
+      self.postMessage({ op: 'counts', id: run.id, counts: run.counts });
+      break;
+    case 'table':
+      self.postMessage({ op: 'copied', id: data.id, request: data.request, ...tableOf(run) });
+      break;
     }
   };
   self.postMessage({ op: 'ready' });
@@ -298,14 +505,28 @@ function page() {
   const summary = $('summary');
   const atField = $('at');
   const stopButton = $('stop');
+  const progressText = $('progress-text');
   const filter = $('filter');
   const findField = $('find');
-  const takeButtons = ['download-csv', 'download-jsonl', 'copy-all'].map($);
+  const takeButtons = ['download-csv', 'download-jsonl', 'copy-all', 'copy-table'].map($);
   $('version').textContent = valdrin.version;
 
   const kEntities = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' };
   const esc = (s) => s.replace(/[&<>"']/g, (c) => kEntities[c]);
   const fmt = (n) => n.toLocaleString('en');
+  const lineCount = (n) => `${fmt(n)} ${n === 1 ? 'line' : 'lines'}`;
+
+  // A pasted line as HTML, its hidden characters shown as escapes.
+  const shownLine = (line) => {
+    let out = '', at = 0;
+    for (const m of line.matchAll(kHidden)) {
+      const c = m[0].codePointAt(0);
+      out += esc(line.slice(at, m.index)) + `<span class="byte" title="U+${c.toString(16).toUpperCase().padStart(4, '0')}, ` +
+        `a character that does not show as itself">${escapeOf(m[0])}</span>`;
+      at = m.index + m[0].length;
+    }
+    return out + esc(line.slice(at));
+  };
 
   // A text as HTML, every byte outside printable ASCII shown as its value.
   function visible(text) {
@@ -326,42 +547,83 @@ function page() {
   // A line with the symbols from position (1-based) for length marked; long
   // stretches around the mark are shortened.
   function marked(line, position, length) {
-    const cut = (s, keepEnd) => s.length <= 120 ? esc(s)
-      : keepEnd ? `…(${s.length - 100} more) ${esc(s.slice(-100))}` : `${esc(s.slice(0, 100))} …(${s.length - 100} more)`;
+    const cut = (s, keepEnd) => s.length <= 120 ? shownLine(s)
+      : keepEnd ? `…(${s.length - 100} more) ${shownLine(s.slice(-100))}`
+        : `${shownLine(s.slice(0, 100))} …(${s.length - 100} more)`;
     if (position < 1) return `<code class="line">${cut(line, false)}</code>`;
     const a = position - 1, b = a + length;
     return `<code class="line">${cut(line.slice(0, a), true)}<mark>${cut(line.slice(a, b), false)}</mark>` +
       `${cut(line.slice(b), false)}</code>`;
   }
 
-  // "Made at": the likely reading and the readings the code cannot tell
-  // from it, as equal alternatives (the time alone where the date is the same).
+  // "Made at": the likely reading, then the readings the code cannot tell
+  // from it behind "or N other times", each with its date when its day is
+  // not the likely one's (the year as it is, 1601 to 30827).
+  const dayOf = (d) => iso(d).split('T')[0];
+  const timeOf = (d) => iso(d).split('T')[1].slice(0, -1);
   function madeCell(made, n) {
     if (!made) return '<td role="cell" class="made"></td>';
-    const day = iso(made.reading).slice(0, 10);
-    const alternative = (d) => (iso(d).slice(0, 10) === day ? utcText(d).slice(11, -4) : utcText(d).slice(0, -4));
-    const others = made.alternatives.length === 0 ? ''
-      : `, or ${made.alternatives.map(alternative).join(' or ')}: the code cannot tell which`;
-    return `<td role="cell" class="made"><span class="utc mono">${utcText(made.reading)}</span>` +
-      (others ? `<span class="others">${esc(others)}</span>` : '') +
+    const day = dayOf(made.reading);
+    const alternative = (d) => (dayOf(d) === day ? timeOf(d) : `${dayOf(d)} ${timeOf(d)}`);
+    const count = made.alternatives.length;
+    const others = count === 0 ? ''
+      : `<details class="others"><summary>or ${count} other ${count === 1 ? 'time' : 'times'}: the code cannot ` +
+        `tell which</summary><ul>${made.alternatives.map((d) => `<li class="mono">${alternative(d)}</li>`).join('')}` +
+        '</ul></details>';
+    return `<td role="cell" class="made"><span class="utc mono">${day} ${timeOf(made.reading)} UTC</span>` +
       `<button type="button" class="copy" data-copy="made" aria-label="Copy the UTC time of line ${n}">Copy</button>` +
-      `<span class="local">${esc(local.format(made.reading))} (local)</span></td>`;
+      `<span class="local">${esc(local.format(made.reading))} (local)</span>${others}</td>`;
   }
 
   // A rejected or suspect code's suggestions, as buttons that put the code
   // into the line (the best three, as the command-line tool names).
   const kShown = 3;
-  function suggestionButtons(code, n) {
-    return valdrin.suggest(code, { max: kShown }).map((g) =>
-      `<button type="button" class="suggestion" data-code="${esc(g.code)}" ` +
-      `aria-label="Put the code for ${esc(g.text)} into line ${n}">Did you mean <code>${visible(g.text)}</code>?</button>`).join('');
+  // Each says the edit it makes, and where the suggestions give different
+  // texts, the part of each text where they differ is marked.
+  function suggestionButtons(code) {
+    const list = valdrin.suggest(code, { max: kShown });
+    const texts = list.map((g) => g.text);
+    let head = 0, tail = 0;
+    if (new Set(texts).size > 1) {
+      const shortest = Math.min(...texts.map((t) => t.length));
+      while (head < shortest && texts.every((t) => t[head] === texts[0][head])) ++head;
+      while (tail < shortest - head && texts.every((t) => t[t.length - 1 - tail] === texts[0][texts[0].length - 1 - tail])) ++tail;
+    }
+    return list.map((g) => {
+      const t = g.text;
+      const shown = head + tail === 0 || head + tail >= t.length && new Set(texts).size === 1 ? visible(t)
+        : `${visible(t.slice(0, head))}<mark class="differs">${visible(t.slice(head, t.length - tail))}</mark>` +
+          visible(t.slice(t.length - tail));
+      return `<button type="button" class="suggestion" data-code="${esc(g.code)}" data-edit="${g.edit}" ` +
+        `data-position="${g.position}">Did you mean <code>${shown}</code>? ` +
+        `<span class="edit">(${esc(editWords(code, g))})</span></button>`;
+    }).join('');
+  }
+  // The edit a suggestion makes, in words.
+  function editWords(code, g) {
+    const p = g.position;
+    switch (g.edit) {
+    case 'replace': return `symbol ${p}: ${plainLine(code[p - 1] ?? '')} becomes ${g.code[p - 1]}`;
+    case 'swap': return `symbols ${p} and ${p + 1} swapped`;
+    case 'drop': return `symbol ${p} (${plainLine(code[p - 1] ?? '')}) dropped`;
+    default: return `${g.code[p - 1]} added as symbol ${p}`;
+    }
+  }
+  // A mended row: the edit, the code the line came as with the symbols the
+  // edit touched marked, and Undo.
+  function mendNote(mended) {
+    const { from, code, edit, position } = mended;
+    const before = edit === 'swap' ? 2 : edit === 'add' ? 0 : 1, after = edit === 'swap' ? 2 : edit === 'drop' ? 0 : 1;
+    return `<span class="mended">Mended: ${esc(editWords(from, mended))}. It came as ` +
+      `${marked(from, before ? position : 0, before)}and is now ${marked(code, after ? position : 0, after)}` +
+      `<button type="button" class="undo">Undo the mend</button></span>`;
   }
 
   // The state of the run shown.
   let run = null;
   let runs = 0;
   let work = null;
-  const lineOf = (i) => run.source.substr(run.starts[i], run.lengths[i]);
+  const lineOf = (i) => run.mends.get(i)?.code ?? run.source.substr(run.starts[i], run.lengths[i]);
 
   // Copy values of the rows drawn, by line number.
   const copies = new Map();
@@ -380,16 +642,18 @@ function page() {
         const d = valdrin.check(code);
         copies.set(n, {});
         return `<tr ${attributes}>${lineCell}<td role="cell" class="text"></td><td role="cell" class="made"></td>` +
-          `<td role="cell" class="error"><span class="message">${esc(valdrin.explain(code))}</span>` +
-          `${marked(code, d.position, d.length)}${suggestionButtons(code, n)}</td></tr>`;
+          `<td role="cell" class="error"><span class="message">${shownLine(valdrin.explain(code))}</span>` +
+          `${marked(code, d.position, d.length)}${suggestionButtons(code)}</td></tr>`;
       }
       const { text, suspect } = valdrin.decode(code);
       const made = madeAt(code, run.now);
       copies.set(n, { text, made: made ? iso(made.reading) : '' });
       const shownText = suspect ? `${visible(text.slice(0, suspect.position - 1))}<mark>${visible(text[suspect.position - 1] ?? '')}</mark>` +
         visible(text.slice(suspect.position)) : visible(text);
-      const warning = suspect ? `<span class="message warning">${esc(suspect.message)}</span>${suggestionButtons(code, n)}` : '';
-      return `<tr ${attributes}${suspect ? ' data-suspect="1"' : ''}>${lineCell}<td role="cell" class="text"><code>${shownText}</code>` +
+      const mended = run.mends.get(i);
+      const warning = suspect ? `<span class="message warning">${esc(suspect.message)}</span>${suggestionButtons(code)}`
+        : mended ? mendNote(mended) : '';
+      return `<tr ${attributes}${suspect ? ' data-suspect="1"' : ''}${mended ? ' data-mended="1"' : ''}>${lineCell}<td role="cell" class="text"><code>${shownText}</code>` +
         `<button type="button" class="copy" data-copy="text" aria-label="Copy the device ID of line ${n}">Copy</button></td>` +
         `${madeCell(made, n)}<td role="cell" class="error">${warning}</td></tr>`;
     }
@@ -400,7 +664,7 @@ function page() {
       const mark = r.status === null && bad >= 0 ? marked(line, bad + 1, line.codePointAt(bad) > 0xffff ? 2 : 1)
         : marked(line, 0, 0);
       return `<tr ${attributes}>${lineCell}<td role="cell" class="text"></td><td role="cell" class="made"></td>` +
-        `<td role="cell" class="error"><span class="message">${esc(r.error)}</span>${mark}</td></tr>`;
+        `<td role="cell" class="error"><span class="message">${shownLine(r.error)}</span>${mark}</td></tr>`;
     }
     // The reading it was made at, with the others of that moment.
     const reading = madeFrom(r.code, run.from);
@@ -474,9 +738,13 @@ function page() {
     buildTree();
     list.y = 0;
     list.top = -1;
+    list.anchor = null;
     viewport.scrollTop = 0;
     focusPos = -1;
     table.setAttribute('aria-rowcount', String(n + 1));
+    // The line column as wide as the run's largest line number, which then
+    // never wraps.
+    table.style.setProperty('--n-width', `calc(${Math.max(String(cap).length, 4)}ch + 1.6rem)`);
     results.replaceChildren();
     copies.clear();
     schedule();
@@ -524,6 +792,7 @@ function page() {
     if (Math.abs(viewport.scrollTop - list.top) >= 1) {
       list.y = toOffset(viewport.scrollTop);
       list.top = viewport.scrollTop;
+      list.anchor = null;
     }
     schedule();
   }, { passive: true });
@@ -535,68 +804,70 @@ function page() {
       win.style.height = win.style.marginBottom = '0';
       return;
     }
-    for (let round = 0; round < 4; ++round) {
-      const v = rowsHeight();
-      // The window over the list: as tall as the box, in view wherever the
-      // box is scrolled, and taking no room of the scroll range.
-      win.style.height = `${v}px`;
-      win.style.marginBottom = `${-v}px`;
-      // A row the keyboard moved to is in view, by the heights known now.
-      if (list.anchor) {
-        const { pos, alignEnd } = list.anchor;
-        const rowTop = offsetOf(pos), rowBottom = rowTop + list.h[pos];
-        if (rowTop < list.y || (!alignEnd && rowBottom > list.y + v)) list.y = rowTop;
-        else if (rowBottom > list.y + v) list.y = rowBottom - v;
-      }
-      list.y = Math.max(0, Math.min(list.y, list.total - v));
-      const first = itemAt(list.y);
-      const start = Math.max(0, first - 3);
-      const startY = offsetOf(start);
-      let end = start, reach = 0;
-      while (end < list.n && reach < list.y - startY + v + kOverscanPx) reach += list.h[end++];
-      // Rows that stay keep their element (and the focus, and a "Copied").
-      const wanted = new Map();
-      for (let pos = start; pos < end; ++pos) wanted.set(lineAt(pos) + 1, pos);
-      for (const tr of [...results.children]) {
-        if (!wanted.has(Number(tr.dataset.line))) {
-          copies.delete(Number(tr.dataset.line));
-          tr.remove();
-        }
-      }
-      let child = results.firstElementChild;
-      const drawn = [];
-      for (const [n, pos] of wanted) {
-        let tr = child && Number(child.dataset.line) === n ? child : null;
-        if (tr) {
-          child = child.nextElementSibling;
-        } else {
-          const holder = document.createElement('tbody');
-          holder.innerHTML = rowHtml(n - 1, pos);
-          tr = holder.firstElementChild;
-          results.insertBefore(tr, child);
-        }
-        tr.setAttribute('aria-rowindex', String(pos + 2));
-        drawn.push([tr, pos]);
-      }
-      // The rows as laid out now: their heights for the tree.
-      let changed = false;
-      for (const [tr, pos] of drawn) {
-        const height = tr.getBoundingClientRect().height;
-        if (Math.abs(height - list.h[pos]) > 0.5) {
-          treeAdd(pos, height - list.h[pos]);
-          list.h[pos] = height;
-          changed = true;
-        }
-      }
-      const topRow = results.querySelector(`tr[data-line="${lineAt(start) + 1}"]`);
-      const above = topRow ? topRow.offsetTop : 0;
-      spacer.style.height = `${space()}px`;
-      const top = toTop(list.y);
-      if (Math.abs(viewport.scrollTop - top) >= 1) viewport.scrollTop = top;
-      list.top = viewport.scrollTop;
-      rowsTable.style.top = `${-(list.y - startY) - above}px`;
-      if (!changed) break;
+    // One pass a frame: the rows written, then read once (one layout); where
+    // the heights read differ from those assumed, the next frame draws again.
+    const v = rowsHeight();
+    // The window over the list: as tall as the box, in view wherever the
+    // box is scrolled, and taking no room of the scroll range.
+    win.style.height = `${v}px`;
+    win.style.marginBottom = `${-v}px`;
+    // A row the keyboard moved to is in view, by the heights known now.
+    if (list.anchor) {
+      const { pos, alignEnd } = list.anchor;
+      const rowTop = offsetOf(pos), rowBottom = rowTop + list.h[pos];
+      if (rowTop < list.y || (!alignEnd && rowBottom > list.y + v)) list.y = rowTop;
+      else if (rowBottom > list.y + v) list.y = rowBottom - v;
     }
+    list.y = Math.max(0, Math.min(list.y, list.total - v));
+    const first = itemAt(list.y);
+    const start = Math.max(0, first - 3);
+    const startY = offsetOf(start);
+    let end = start, reach = 0;
+    while (end < list.n && reach < list.y - startY + v + kOverscanPx) reach += list.h[end++];
+    // Rows that stay keep their element (and the focus, and a "Copied").
+    const wanted = new Map();
+    for (let pos = start; pos < end; ++pos) wanted.set(lineAt(pos) + 1, pos);
+    for (const tr of [...results.children]) {
+      if (!wanted.has(Number(tr.dataset.line))) {
+        copies.delete(Number(tr.dataset.line));
+        tr.remove();
+      }
+    }
+    let child = results.firstElementChild;
+    const drawn = [];
+    for (const [n, pos] of wanted) {
+      let tr = child && Number(child.dataset.line) === n ? child : null;
+      if (tr) {
+        child = child.nextElementSibling;
+      } else {
+        const holder = document.createElement('tbody');
+        holder.innerHTML = rowHtml(n - 1, pos);
+        tr = holder.firstElementChild;
+        results.insertBefore(tr, child);
+      }
+      tr.setAttribute('aria-rowindex', String(pos + 2));
+      drawn.push([tr, pos]);
+    }
+    // The rows as laid out now: their heights for the tree.
+    let changed = false;
+    for (const [tr, pos] of drawn) {
+      const height = tr.getBoundingClientRect().height;
+      if (Math.abs(height - list.h[pos]) > 0.5) {
+        treeAdd(pos, height - list.h[pos]);
+        list.h[pos] = height;
+        changed = true;
+      }
+    }
+    const topRow = results.querySelector(`tr[data-line="${lineAt(start) + 1}"]`);
+    const above = topRow ? topRow.offsetTop : 0;
+    spacer.style.height = `${space()}px`;
+    const top = toTop(list.y);
+    if (Math.abs(viewport.scrollTop - top) >= 1) viewport.scrollTop = top;
+    list.top = viewport.scrollTop;
+    rowsTable.style.top = `${-(list.y - startY) - above}px`;
+    // A row the keyboard moved to stays in view until the heights around it
+    // are known.
+    if (changed) schedule(); else list.anchor = null;
   }
 
   // Keyboard: the arrows, Page Up/Down, Home and End move from row to row.
@@ -606,7 +877,6 @@ function page() {
     focusPos = pos;
     list.anchor = { pos, alignEnd };
     draw();
-    list.anchor = null;
     const tr = results.querySelector(`tr[data-line="${lineAt(pos) + 1}"]`);
     for (const other of results.querySelectorAll('tr[tabindex="0"]')) other.tabIndex = -1;
     if (tr) {
@@ -667,9 +937,9 @@ function page() {
   // classic script: a page opened from a file has no origin, and browsers
   // load no module worker for it. The top-level await needs a function.
   const scriptText = document.querySelector('script[type="module"]').textContent;
-  const workerUrl = URL.createObjectURL(new Blob([
-    `'use strict';\n(async () => {\n${scriptText}\n})().catch((e) => ` +
-    'self.postMessage({ op: \'failed\', message: String(e?.stack ?? e) }));\n'], { type: 'text/javascript' }));
+  const workerSource = `'use strict';\n(async () => {\n${scriptText}\n})().catch((e) => ` +
+    'self.postMessage({ op: \'failed\', message: String(e?.stack ?? e) }));\n';
+  const workerUrl = URL.createObjectURL(new Blob([workerSource], { type: 'text/javascript' }));
   let views = 0;
   const kPiece = 1 << 22;
   const nextTurn = turns();
@@ -680,17 +950,23 @@ function page() {
     summary.textContent = text;
     summary.dataset.state = state;
   }
+  // How many rows Find lets through, beside the field.
+  function showFound() {
+    const found = $('find-count');
+    found.textContent = !run || findField.value === '' ? ''
+      : `${fmt(list.n)} ${list.n === 1 ? 'row matches' : 'rows match'}`;
+  }
   function showCounts() {
     const c = run.counts, total = run.done;
     const labels = { all: `All rows (${fmt(total)})`, errors: `Rows with an error (${fmt(c.errors)})`,
-                     suspect: `Suspect rows (${fmt(c.suspect)})` };
+                     suspect: `Suspect rows (${fmt(c.suspect)})`, mended: `Mended rows (${fmt(run.mends.size)})` };
     for (const option of filter.options) option.textContent = labels[option.value];
   }
   function doneSummary() {
     const c = run.counts;
     const verb = run.mode === 'decode' ? 'decoded' : 'encoded';
     const words = run.count === 0 ? `No lines to ${run.mode}.`
-      : `${fmt(run.count)} lines: ${fmt(c.good)} ${verb}, ${fmt(c.errors)} with an error` +
+      : `${lineCount(run.count)}: ${fmt(c.good)} ${verb}, ${fmt(c.errors)} with an error` +
         (run.mode === 'decode' ? `, ${fmt(c.suspect)} suspect.` : '.');
     return run.stopped ? `${fmt(run.done)} of ${words} Stopped.` : words;
   }
@@ -701,6 +977,60 @@ function page() {
     const find = findField.value;
     work.postMessage({ op: 'view', view: id, filter: filter.value, find });
     if (filter.value === 'all' && find === '') resetList(run.done, null, run.count);
+    showFound();
+  }
+
+  // A suggestion taken for line i, or undone: that line alone decoded
+  // again, here for its row and in the worker for the filter and the
+  // downloads. The row stays in the list shown, whatever the filter, and
+  // keeps the focus.
+  function mendLine(i, code, mended) {
+    const r = run;
+    const was = { status: r.status[i], suspect: r.suspect[i] };
+    if (mended) r.mends.set(i, mended); else r.mends.delete(i);
+    try {
+      r.suspect[i] = valdrin.decode(trimCode(code)).suspect ? 1 : 0;
+      r.status[i] = 0;
+    } catch (e) {
+      if (!(e instanceof valdrin.ValdrinError)) throw e;
+      r.status[i] = e.status;
+      r.suspect[i] = 0;
+    }
+    const c = r.counts;
+    c.good += (r.status[i] === 0) - (was.status === 0);
+    c.errors += (r.status[i] !== 0) - (was.status !== 0);
+    c.suspect += r.suspect[i] - was.suspect;
+    work.postMessage({ op: 'mend', id: r.id, line: i, code, mended });
+    showCounts();
+    const old = results.querySelector(`tr[data-line="${i + 1}"]`);
+    const pos = old ? Number(old.getAttribute('aria-rowindex')) - 2 : -1;
+    old?.remove();
+    copies.delete(i + 1);
+    if (pos >= 0) focusRow(pos, false);
+  }
+
+  // Clear: the lines, the run and its worker go; the page is as opened.
+  function clear() {
+    work?.terminate();
+    work = null;
+    run = null;
+    dropLoaded();
+    input.value = '';
+    findField.value = '';
+    resetList(0, null, 0);
+    for (const b of takeButtons) b.disabled = true;
+    for (const option of filter.options) option.textContent = option.textContent.replace(/\([\d,]+\)$/, '(0)');
+    progress.hidden = true;
+    progressText.textContent = '';
+    stopButton.hidden = true;
+    stopButton.disabled = false;
+    delete results.dataset.state;
+    delete results.dataset.mode;
+    showFound();
+    $('take-status').textContent = '';
+    $('save-file').hidden = true;
+    setSummary('No lines yet.', 'idle');
+    input.focus();
   }
 
   function onMessage({ data }) {
@@ -728,19 +1058,38 @@ function page() {
         if (data.done > list.n) appendList(null, data.done - list.n);
       } else if (data.view === run.view && data.added) {
         appendList(data.added, 0);
+        showFound();
       }
       progress.value = data.done;
       showCounts();
-      // A batch the worker had done before it saw the stop: its rows count.
-      if (run.stopped) setSummary(doneSummary(), 'done');
-      else setSummary(`${fmt(data.done)} of ${fmt(run.count)} lines…`, 'working');
+      // The progress beside the bar; the summary, which a screen reader
+      // announces, changes at the start and the end of a run only.
+      progressText.textContent = `${fmt(data.done)} of ${lineCount(run.count)}…`;
+      break;
+    case 'stopped':
+      run.done = data.done;
+      run.counts = data.counts;
+      if (results.dataset.state === 'running') {
+        // A stop that came after the last line: the run is whole.
+        run.stopped = data.done < run.count;
+        finish();
+        if (run.stopped) results.dataset.state = 'stopped';
+      }
       break;
     case 'view':
       if (data.view === run.view && data.lines) resetList(data.lines.length, data.lines, run.count);
+      showFound();
       break;
     case 'done':
       run.counts = data.counts;
       finish();
+      break;
+    case 'counts':
+      run.counts = data.counts;
+      showCounts();
+      break;
+    case 'export-progress':
+      progressOf.get(data.request)?.(data);
       break;
     case 'file':
     case 'copied':
@@ -752,7 +1101,9 @@ function page() {
     showCounts();
     setSummary(doneSummary(), 'done');
     progress.hidden = true;
+    progressText.textContent = '';
     stopButton.hidden = true;
+    stopButton.disabled = false;
     results.dataset.state = 'done';
     for (const b of takeButtons) b.disabled = run.count === 0;
     // After a suggestion was taken: back to its line.
@@ -822,19 +1173,21 @@ function page() {
     // The time the run judges the likely readings from, for whoever compares
     // its downloads with the command-line tool's (decrypt --json --now).
     summary.dataset.now = iso(new Date(now));
-    const text = input.value;
-    run = { id: ++runs, mode, source: text, count: 0, done: 0, now, from: at ?? now, stopped: false, focusLine,
+    const text = sourceText();
+    run = { id: ++runs, mode, source: text, mends: new Map(), count: 0, done: 0, now, from: at ?? now, stopped: false, focusLine,
             counts: { good: 0, errors: 0, suspect: 0 }, status: new Int8Array(0), suspect: new Uint8Array(0) };
     results.dataset.mode = mode;
     results.dataset.state = 'running';
     resetList(0, null, 0);
     for (const b of takeButtons) b.disabled = true;
+    $('take-status').textContent = '';
+    $('save-file').hidden = true;
     progress.value = 0;
     progress.hidden = false;
     stopButton.hidden = false;
     setSummary('Reading the lines…', 'working');
     askViewQuiet();
-    work.postMessage({ op: 'run', id: run.id, mode, from: run.from, now });
+    work.postMessage({ op: 'run', id: run.id, mode, from: run.from, now, helperSource: workerSource });
   }
   // The filter's settings to a fresh worker, before its run.
   function askViewQuiet() {
@@ -842,39 +1195,84 @@ function page() {
     work.postMessage({ op: 'view', view: run.view, filter: filter.value, find: findField.value });
   }
 
+  // The worker stops between two batches and says how far it got: the
+  // summary then names the rows the list and the downloads hold.
   function stop() {
-    if (!run || results.dataset.state !== 'running') return;
+    if (!run || results.dataset.state !== 'running' || run.stopped) return;
     work.postMessage({ op: 'stop' });
     run.stopped = true;
-    finish();
-    results.dataset.state = 'stopped';
+    stopButton.disabled = true;
   }
 
-  function request(message) {
+  const progressOf = new Map();
+  function request(message, onProgress = null) {
     const id = ++requests;
+    if (onProgress) progressOf.set(id, onProgress);
     return new Promise((resolve) => {
       pending.set(id, (data) => {
         pending.delete(id);
+        progressOf.delete(id);
         resolve(data);
       });
       work.postMessage({ ...message, id: run.id, request: id });
     });
   }
-  async function download(format) {
+  // A download: made by the worker, its progress and any failure said
+  // beside the buttons. A browser takes a file from a link clicked within a
+  // click's activation only; once that is over (a large file), a second
+  // button saves it.
+  const takeStatus = $('take-status');
+  const saveButton = $('save-file');
+  async function download(format, button) {
     if (!run) return;
-    const { blob } = await request({ op: 'export', format });
-    const a = document.createElement('a');
-    a.href = URL.createObjectURL(blob);
-    a.download = `valdrin-${run.mode}.${format}`;
-    document.body.append(a);
-    a.click();
-    a.remove();
-    setTimeout(() => URL.revokeObjectURL(a.href), 60000);
+    const r = run;
+    // A stopped run's file is named as partial, as its last record says.
+    const name = `valdrin-${r.mode}${r.done < r.count ? '-partial' : ''}.${format}`;
+    button.disabled = true;
+    saveButton.hidden = true;
+    takeStatus.textContent = `Making ${name}…`;
+    const data = await request({ op: 'export', format }, (p) => {
+      takeStatus.textContent = `Making ${name}: ${p.done} of ${p.of} parts…`;
+    });
+    if (run !== r) return;
+    button.disabled = false;
+    if (data.error) {
+      takeStatus.textContent = `${name} could not be made: ${data.error}`;
+      return;
+    }
+    const url = URL.createObjectURL(data.blob);
+    const size = `${fmt(Math.ceil(data.blob.size / 1024))} kB`;
+    const save = () => {
+      const a = document.createElement('a');
+      a.href = url;
+      a.download = name;
+      document.body.append(a);
+      a.click();
+      a.remove();
+      saveButton.hidden = true;
+      takeStatus.textContent = `${name} (${size}) handed to the browser.`;
+      setTimeout(() => URL.revokeObjectURL(url), 60000);
+    };
+    if (navigator.userActivation && !navigator.userActivation.isActive) {
+      saveButton.textContent = `Save ${name}`;
+      saveButton.onclick = save;
+      saveButton.hidden = false;
+      takeStatus.textContent = `${name} (${size}) is ready.`;
+      saveButton.focus();
+    } else {
+      save();
+    }
   }
 
-  async function copy(value, button) {
+  // The value to the clipboard, with its HTML for a rich paste when given.
+  async function copy(value, button, html = null) {
     try {
-      await navigator.clipboard.writeText(value);
+      if (html === null) {
+        await navigator.clipboard.writeText(value);
+      } else {
+        await navigator.clipboard.write([new ClipboardItem({
+          'text/plain': new Blob([value], { type: 'text/plain' }), 'text/html': new Blob([html], { type: 'text/html' }) })]);
+      }
     } catch {
       const area = document.createElement('textarea');
       area.value = value;
@@ -883,20 +1281,30 @@ function page() {
       document.execCommand('copy');
       area.remove();
     }
-    const label = button.textContent;
+    // The label the button had before any copy: a second click within the
+    // time "Copied" shows brings the same label back.
+    button.dataset.label ??= button.textContent;
     button.textContent = 'Copied';
-    setTimeout(() => { button.textContent = label; }, 1200);
+    clearTimeout(Number(button.dataset.timer));
+    button.dataset.timer = String(setTimeout(() => { button.textContent = button.dataset.label; }, 1200));
   }
 
   $('decode').addEventListener('click', () => startRun('decode'));
   $('encode').addEventListener('click', () => startRun('encode'));
   stopButton.addEventListener('click', stop);
-  $('download-csv').addEventListener('click', () => download('csv'));
-  $('download-jsonl').addEventListener('click', () => download('jsonl'));
+  $('clear').addEventListener('click', clear);
+  $('download-csv').addEventListener('click', (e) => download('csv', e.currentTarget));
+  $('download-jsonl').addEventListener('click', (e) => download('jsonl', e.currentTarget));
   $('copy-all').addEventListener('click', async (e) => {
     if (!run) return;
     const { text } = await request({ op: 'copy' });
     copy(text, e.currentTarget ?? $('copy-all'));
+  });
+  $('copy-table').addEventListener('click', async (e) => {
+    if (!run) return;
+    const button = e.currentTarget ?? $('copy-table');
+    const { text, html } = await request({ op: 'table' });
+    copy(text, button, html);
   });
   filter.addEventListener('change', () => run && askView());
   let findTimer = 0;
@@ -904,14 +1312,6 @@ function page() {
     clearTimeout(findTimer);
     findTimer = setTimeout(() => run && askView(), 150);
   });
-  // A large paste gets the list's full height at once, while the textarea is
-  // painted anew anyway: the page growing later, when the first rows come,
-  // would have the browser paint the textarea's 10^6 lines again then.
-  const kLargeInput = 1 << 20;
-  const roomForLarge = () => {
-    if (input.value.length > kLargeInput) viewport.style.minHeight = '75vh';
-  };
-  input.addEventListener('input', roomForLarge);
   input.addEventListener('keydown', (e) => {
     if (e.key === 'Enter' && (e.ctrlKey || e.metaKey)) {
       e.preventDefault();
@@ -924,11 +1324,15 @@ function page() {
   results.addEventListener('click', (e) => {
     const take = e.target.closest('button.suggestion');
     if (take) {
-      // The suggested code in place of the line, and the lines decoded again.
       const i = Number(take.closest('tr').dataset.line) - 1;
-      const source = run.source;
-      input.value = source.slice(0, run.starts[i]) + take.dataset.code + source.slice(run.starts[i] + run.lengths[i]);
-      startRun('decode', i);
+      const from = run.mends.get(i)?.from ?? lineOf(i);
+      mendLine(i, take.dataset.code, { from: trimCode(from), code: take.dataset.code, edit: take.dataset.edit,
+                                       position: Number(take.dataset.position) });
+      return;
+    }
+    if (e.target.closest('button.undo')) {
+      const i = Number(e.target.closest('tr').dataset.line) - 1;
+      mendLine(i, run.source.substr(run.starts[i], run.lengths[i]), null);
       return;
     }
     const button = e.target.closest('button.copy');
@@ -937,14 +1341,85 @@ function page() {
     copy(copies.get(n)?.[button.dataset.copy] ?? '', button);
   });
 
-  const splitCount = (text) => (text === '' ? 0 : text.split('\n').length - (text.endsWith('\n') ? 1 : 0));
+  // A large paste, file or drop is loaded, not put in the box: a textarea of
+  // 10^6 lines is millions of layout objects, and every change to it or
+  // near it takes seconds. The box then stays empty; typing or pasting there
+  // replaces the loaded lines, and "Edit them in the box" puts them there.
+  const kLargeInput = 1 << 18;
+  const loadedBar = $('loaded');
+  let loaded = null;
+  // Lines as the worker splits them: CRLF, CR or LF ends each.
+  const lineBreaks = (text) => {
+    let n = 0;
+    for (let at = text.indexOf('\n'); at >= 0; at = text.indexOf('\n', at + 1)) ++n;
+    if (text.includes('\r')) {
+      for (let at = text.indexOf('\r'); at >= 0; at = text.indexOf('\r', at + 1)) if (text[at + 1] !== '\n') ++n;
+    }
+    return n;
+  };
+  const splitCount = (text) => (text === '' ? 0 : lineBreaks(text) + (/[\r\n]$/.test(text) ? 0 : 1));
+  function setLoaded(text, origin) {
+    const count = splitCount(text);
+    loaded = { text, count };
+    const size = text.length >= 1 << 20 ? `${(text.length / (1 << 20)).toFixed(1)} MB` : `${fmt(Math.ceil(text.length / 1024))} kB`;
+    $('loaded-text').textContent = `${lineCount(count)} loaded (${origin}, ${size}). Decode or encode them.`;
+    loadedBar.hidden = false;
+    $('loaded-edit').hidden = false;
+    input.placeholder = `The ${lineCount(count)} loaded above are used; typing or pasting here replaces them.`;
+  }
+  function dropLoaded() {
+    loaded = null;
+    loadedBar.hidden = true;
+    input.placeholder = '';
+  }
+  // The lines a run takes: the box's, or the loaded ones when it is empty.
+  function sourceText() {
+    if (input.value.length > kLargeInput) {
+      setLoaded(input.value, 'from the box');
+      input.value = '';
+    }
+    return input.value === '' && loaded ? loaded.text : input.value;
+  }
+  input.addEventListener('paste', (e) => {
+    const pasted = e.clipboardData?.getData('text/plain') ?? '';
+    const kept = input.value.length - (input.selectionEnd - input.selectionStart);
+    if (pasted.length + kept <= kLargeInput) return;
+    e.preventDefault();
+    const text = input.value.slice(0, input.selectionStart) + pasted + input.value.slice(input.selectionEnd);
+    input.value = '';
+    setLoaded(text, 'pasted');
+  });
+  input.addEventListener('input', () => {
+    if (input.value.length > kLargeInput) {
+      setLoaded(input.value, 'pasted');
+      input.value = '';
+    } else if (input.value !== '' || !loaded) {
+      dropLoaded();
+    }
+  });
+  $('loaded-edit').addEventListener('click', () => {
+    if (!loaded) return;
+    input.value = loaded.text;
+    dropLoaded();
+    input.focus();
+  });
+
   async function load(files) {
     const texts = await Promise.all([...files].map((f) => f.text()));
-    const joined = texts.join('\n').replace(/\r\n?/g, '\n');
-    input.value = input.value === '' ? joined : `${input.value.replace(/\n?$/, '\n')}${joined}`;
-    roomForLarge();
-    setSummary(`Loaded ${[...files].map((f) => f.name).join(', ')}: ` +
-      `${fmt(splitCount(input.value))} lines. Decode or encode them.`, 'idle');
+    const joined = texts.join('\n');
+    const before = input.value !== '' ? input.value : loaded?.text ?? '';
+    const text = before === '' ? joined : `${before.replace(/\n?$/, '\n')}${joined}`;
+    const names = [...files].map((f) => plainLine(f.name)).join(', ');
+    if (text.length > kLargeInput) {
+      input.value = '';
+      setLoaded(text, `from ${names}`);
+    } else {
+      dropLoaded();
+      input.value = text;
+      $('loaded-text').textContent = `Loaded ${names}: ${lineCount(splitCount(text))}, in the box.`;
+      $('loaded-edit').hidden = true;
+      loadedBar.hidden = false;
+    }
   }
   $('file').addEventListener('change', (e) => load(e.target.files));
   document.addEventListener('dragover', (e) => {

@@ -17,7 +17,7 @@ import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:f
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { after, before, test } from 'node:test';
-import { pathToFileURL } from 'node:url';
+import { fileURLToPath, pathToFileURL } from 'node:url';
 
 import { chromium } from 'playwright-core';
 
@@ -141,6 +141,8 @@ after(async () => {
 // eleventh of downloads 50 ms apart, none at 150 ms apart), and the runs
 // below download faster than any person clicks; one test takes the files
 // through the browser's downloads, as a user gets them.
+// The names the page gave the files, in order.
+const downloadNames = [];
 async function download(button, { browser = false } = {}) {
   await page.evaluate((take) => { window.downloadSteps = []; window.exported = []; window.takeExports = take; }, !browser);
   const lost = async (e) => {
@@ -152,9 +154,11 @@ async function download(button, { browser = false } = {}) {
     await page.click(button);
     const file = await page.waitForFunction(() => window.exported[0]).catch(lost).then((h) => h.jsonValue());
     if (file.error) throw new Error(`the file of ${button} (${file.name}) could not be read: ${file.error}`);
+    downloadNames.push(file.name);
     return Buffer.from(file.text, 'utf8');
   }
   const [file] = await Promise.all([page.waitForEvent('download').catch(lost), page.click(button)]);
+  downloadNames.push(file.suggestedFilename());
   return readFileSync(await file.path());
 }
 // RFC 4180: fields split at commas, records at CRLF, quoted fields with "".
@@ -199,15 +203,26 @@ async function downloads(how) {
     const r = records[i];
     const cells = { ...r, likely: r.likely?.reading, likely_alternatives: r.likely?.alternatives.join('\n'),
                     suspect_position: r.suspect?.position, suspect_byte: r.suspect?.byte,
-                    suggestions: r.suggestions?.map((g) => g.code).join('\n') };
+                    suggestions: r.suggestions?.map((g) => g.code).join('\n'), mended_from: r.mended?.from,
+                    mended_edit: r.mended?.edit, mended_position: r.mended?.position };
     header.forEach((column, k) => {
       const v = cells[column];
       const want = v === undefined || v === null ? '' : String(v);
-      // A cell that a spreadsheet would run as a formula carries a leading '.
-      assert.equal(row[k], /^[=+\-@]/.test(want) ? `'${want}` : want, `CSV row ${i + 1}, ${column}`);
+      // A text cell that a spreadsheet would run as a formula carries a
+      // leading '; a number never does.
+      assert.equal(row[k], typeof v === 'string' && /^[=+\-@\t\r]/.test(v) ? `'${want}` : want, `CSV row ${i + 1}, ${column}`);
     });
   });
   return records;
+}
+
+// A run of the lines loaded, and its downloads.
+async function runLoaded(mode) {
+  await page.$eval('#summary', (s) => { s.dataset.state = ''; });
+  await page.click(`#${mode}`);
+  await page.waitForFunction((m) => document.getElementById('summary').dataset.state === 'done' &&
+    document.getElementById('results').dataset.mode === m, mode, { polling: 50 });
+  return downloads();
 }
 
 async function runPage(mode, lines, at = '', how = undefined) {
@@ -474,7 +489,7 @@ test('the filter: all rows, rows with an error, suspect rows, with counts; find'
   const errors = records.filter((r) => !r.ok).length, suspect = records.filter((r) => r.suspect).length;
   const options = await page.$$eval('#filter option', (o) => o.map((x) => [x.value, x.textContent]));
   assert.deepEqual(options, [['all', `All rows (${lines.length})`], ['errors', `Rows with an error (${errors})`],
-                             ['suspect', `Suspect rows (${suspect})`]]);
+                             ['suspect', `Suspect rows (${suspect})`], ['mended', 'Mended rows (0)']]);
   assert.match(await page.textContent('#summary'),
                new RegExp(`^${lines.length} lines: ${lines.length - errors} decoded, ${errors} with an error, ${suspect} suspect\\.$`));
   const shownRows = async (value) => {
@@ -507,7 +522,143 @@ test('Copy all: every decoded ID, one a line', async () => {
   });
   await page.click('#copy-all');
   await page.waitForFunction(() => window.copied !== null);
-  assert.equal(await page.evaluate(() => window.copied), records.map((r) => (r.ok ? r.text : '')).join('\n'));
+  // A text that does not print as itself as hex:, then its bytes.
+  const line = (r) => (!r.ok ? '' : /^[\x20-\x7e]*$/.test(r.text) ? r.text : `hex:${r.text_hex}`);
+  assert.equal(await page.evaluate(() => window.copied), records.map(line).join('\n'));
+});
+
+test('CSV: only text cells are guarded against formulas, a leading tab or carriage return included', async () => {
+  const at = Date.UTC(2024, 4, 17, 13, 45, 30, 123);
+  const texts = ['=1+1', '\t=1+1', '\r=2', '+SUM(A1)', '-4', '@A1', 'PCI\\VEN_8086'];
+  const lines = [...texts.map((t) => valdrin.encrypt(t, { at })), 'bad#', 'no code'];
+  const records = await runPage('decode', lines);
+  const [header, ...rows] = parseCsv(utf8(await download('#download-csv')));
+  const cell = (i, column) => rows[i][header.indexOf(column)];
+  texts.forEach((t, i) => {
+    assert.equal(records[i].text, t);
+    assert.equal(cell(i, 'text'), /^[=+\-@\t\r]/.test(t) ? `'${t}` : t, JSON.stringify(t));
+    assert.equal(cell(i, 'line'), String(i + 1));
+  });
+  // A rejected line's numbers stay numbers.
+  for (const i of [texts.length, texts.length + 1]) {
+    assert.equal(records[i].ok, false);
+    assert.equal(cell(i, 'status'), String(records[i].status));
+    assert.ok(records[i].status < 0);
+    assert.equal(cell(i, 'ok'), 'false');
+    if (records[i].position !== undefined) assert.equal(cell(i, 'position'), String(records[i].position));
+  }
+});
+
+test('a download ready after the click\'s activation is over: a second button saves it', async () => {
+  const records = await runPage('decode', mixedPaste().slice(0, 20));
+  await page.evaluate(() => {
+    Object.defineProperty(navigator, 'userActivation', { configurable: true, value: { isActive: false } });
+    window.downloadSteps = [];
+    window.exported = [];
+    window.takeExports = true;
+  });
+  await page.click('#download-jsonl');
+  await page.waitForSelector('#save-file:not([hidden])');
+  assert.equal(await page.textContent('#save-file'), 'Save valdrin-decode.jsonl');
+  assert.match(await page.textContent('#take-status'), /^valdrin-decode\.jsonl \([\d,]+ kB\) is ready\.$/);
+  assert.equal(await page.evaluate(() => window.exported.length), 0);
+  await page.click('#save-file');
+  const file = await page.waitForFunction(() => window.exported[0]).then((h) => h.jsonValue());
+  assert.equal(file.name, 'valdrin-decode.jsonl');
+  assert.deepEqual(file.text.trimEnd().split('\n').map((l) => JSON.parse(l)), records);
+  assert.equal(await page.isHidden('#save-file'), true);
+  assert.match(await page.textContent('#take-status'), /handed to the browser/);
+  await page.evaluate(() => { delete navigator.userActivation; });
+});
+
+test('Copy all: one line for each line, a text that does not print as its hex; Copy as table: the rows shown', async () => {
+  const at = Date.UTC(2024, 4, 17, 13, 45, 30, 123);
+  const texts = ['PCI\\VEN_8086', 'two\nlines', 'a\rb', 'tab\there', '\u00e9t\u00e9', 'x|y*z_'];
+  const lines = [...texts.map((t) => valdrin.encrypt(t, { at })), 'bad#'];
+  await runPage('decode', lines);
+  await page.evaluate(() => {
+    window.copied = null;
+    navigator.clipboard.writeText = async (text) => { window.copied = text; };
+    navigator.clipboard.write = async (items) => {
+      const item = items[0];
+      window.copied = Object.fromEntries(await Promise.all(item.types.map(async (t) => [t, await (await item.getType(t)).text()])));
+    };
+  });
+  await page.click('#copy-all');
+  await page.waitForFunction(() => window.copied !== null);
+  const copied = await page.evaluate(() => window.copied);
+  const hex = (t) => Buffer.from(t, 'latin1').toString('hex');
+  assert.deepEqual(copied.split('\n'), ['PCI\\VEN_8086', `hex:${hex('two\nlines')}`, `hex:${hex('a\rb')}`,
+                                        `hex:${hex('tab\there')}`, `hex:${hex('\u00e9t\u00e9')}`, 'x|y*z_', '']);
+  // As a table: the rows of the filter, Markdown as the text, HTML beside it.
+  await page.selectOption('#filter', 'errors');
+  await page.waitForFunction(() => document.getElementById('table').getAttribute('aria-rowcount') === '2');
+  await page.evaluate(() => { window.copied = null; });
+  await page.click('#copy-table');
+  await page.waitForFunction(() => window.copied !== null);
+  const table = await page.evaluate(() => window.copied);
+  const md = table['text/plain'].trimEnd().split('\n');
+  assert.equal(md.length, 3);
+  assert.match(md[0], /^\| Line \| Device ID \| Made at \(UTC\) \| Error or warning \|$/);
+  assert.ok(md[2].startsWith(`| ${lines.length} |  |  | `), md[2]);
+  assert.match(table['text/html'], /^<table><thead>/);
+  await page.selectOption('#filter', 'all');
+  await page.waitForFunction((n) => document.getElementById('table').getAttribute('aria-rowcount') === String(n + 1), lines.length);
+  await page.evaluate(() => { window.copied = null; });
+  await page.click('#copy-table');
+  await page.waitForFunction(() => window.copied !== null);
+  const all = (await page.evaluate(() => window.copied))['text/plain'].trimEnd().split('\n');
+  assert.equal(all.length, lines.length + 2);
+  // Texts as the page shows them, in code spans; a | escaped.
+  assert.match(all[3], /^\| 2 \| `two\\x0Alines` \| \d{4,5}-\d\d-\d\dT[\d:.]+Z /);
+  assert.ok(all[7].startsWith('| 6 | `x\\|y*z_` | '), all[7]);
+  assert.ok((await page.evaluate(() => window.copied))['text/html'].includes('<td><code>x|y*z_</code></td>'));
+  // Two copies in a row: the button says "Copied", then its own label again.
+  await page.waitForFunction(() => document.getElementById('copy-table').textContent === 'Copy as table', null, { timeout: 5000 });
+});
+
+test('hostile text: bidirectional controls and invisible characters in a pasted line are shown as escapes', async () => {
+  const good = vectors.encrypt[0][2];
+  const lines = [`\u202Egnp.exe\u202C${good.slice(1)}`, `${good.slice(0, 20)}\u200B\u2066${good.slice(20)}`,
+                 `${good}\u00a0x`, `${good.slice(0, 5)}e\u0301\u{E0041}${good.slice(5)}`];
+  await runPage('decode', lines);
+  const rows = await rowsOfView();
+  assert.equal(rows.length, lines.length);
+  // No row holds a hidden character; each shows its escape instead.
+  const hidden = /[\p{Cf}\p{M}\u00a0]/u;
+  for (const r of rows) assert.ok(!hidden.test(r.error), JSON.stringify(r.error));
+  assert.ok(rows[0].error.includes('\\u202Egnp.exe\\u202C'), rows[0].error);
+  assert.ok(rows[1].error.includes('\\u200B\\u2066'), rows[1].error);
+  assert.ok(rows[2].error.includes('\\xA0x'), rows[2].error);
+  assert.ok(rows[3].error.includes('e\\u0301\\u{E0041}'), rows[3].error);
+  await shot('hostile');
+});
+
+test('accessibility: axe-core finds no critical or serious fault, light and dark, at 360 and 1280 px', async () => {
+  const good = vectors.encrypt.map(([, , code]) => code).reduce((a, b) => (b.length > a.length ? b : a));
+  const id = 'PCI\\VEN_8086&DEV_15B8';
+  const code = valdrin.encrypt(id, { at: Date.UTC(2024, 4, 17, 19, 35, 0, 123) });
+  await runPage('decode', [...mixedPaste().slice(0, 12), code.slice(0, 50) + '#' + code.slice(51), good + '~']);
+  await page.evaluate(readFileSync(join(dirname(fileURLToPath(import.meta.resolve('axe-core'))), 'axe.min.js'), 'utf8'));
+  const found = [];
+  for (const scheme of ['light', 'dark']) {
+    await page.emulateMedia({ colorScheme: scheme });
+    for (const width of [360, 1280]) {
+      await page.setViewportSize({ width, height: 900 });
+      await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+      const violations = await page.evaluate(async () => (await window.axe.run(document, {
+        resultTypes: ['violations'],
+        // An experimental rule, off by default: a button's name holds the words it shows.
+        rules: { 'label-content-name-mismatch': { enabled: true } } }))
+        .violations.map((v) => ({ id: v.id, impact: v.impact, targets: v.nodes.slice(0, 3).map((n) => n.target.join(' ')) })));
+      for (const v of violations) {
+        if (v.impact === 'critical' || v.impact === 'serious') found.push(`${scheme} ${width} px: ${v.id} (${v.impact}) at ${v.targets.join(', ')}`);
+      }
+    }
+  }
+  await page.emulateMedia({ colorScheme: 'light' });
+  await page.setViewportSize({ width: 1400, height: 900 });
+  assert.deepEqual(found, []);
 });
 
 test('any width, light and dark: rows become blocks on narrow windows, nothing scrolls sideways', async () => {
@@ -557,6 +708,14 @@ test('10^5 lines: worked off the main thread, only the rows in view in the docum
     return i % 10 === 9 ? code.slice(1) : code;
   });
   await page.evaluate((text) => { document.getElementById('input').value = text; }, lines.join('\n'));
+  // What #summary, a live region, says in the run: a screen reader reads
+  // each change out.
+  await page.evaluate(() => {
+    window.announced = [];
+    const summary = document.getElementById('summary');
+    new MutationObserver(() => window.announced.push(summary.textContent))
+      .observe(summary, { childList: true, characterData: true, subtree: true });
+  });
   await page.click('#decode');
   await page.waitForSelector('#summary[data-state="working"]');
   // While it runs, the page answers within a frame or two.
@@ -572,6 +731,9 @@ test('10^5 lines: worked off the main thread, only the rows in view in the docum
   const inDocument = await page.$$eval('#results tr', (t) => t.length);
   assert.ok(inDocument > 0 && inDocument < 100, `${inDocument} rows in the document`);
   assert.match(await page.textContent('#summary'), /100,000 lines: 90,000 decoded, 10,000 with an error, 0 suspect/);
+  // Said at the start and at the end of the run only.
+  const announced = await page.evaluate(() => window.announced);
+  assert.deepEqual(announced, ['Reading the lines…', await page.textContent('#summary')]);
   console.log(`# ${polls} polls, the slowest frame ${slowest} ms`);
   assert.ok(slowest < 1000, `the page did not answer for ${slowest} ms`);
   // The last row, straight from the keyboard.
@@ -584,30 +746,110 @@ test('10^5 lines: worked off the main thread, only the rows in view in the docum
                    [100000, false, valdrin.Status.E_CODE_LENGTH, valdrin.explain(lines[99999])]);
   assert.equal(records[99998].text, valdrin.decrypt(lines[99998]));
   await shot('100k-done');
-  // Clearing: the next run starts with nothing of this one.
-  await page.fill('#input', '');
+  // The lines were taken out of the box and loaded.
+  assert.equal(await page.inputValue('#input'), '');
+  assert.match(await page.textContent('#loaded-text'), /^100,000 lines loaded/);
+  // Clear: nothing of this run stays, and the next run has no lines.
+  await page.click('#clear');
+  assert.equal(await page.$$eval('#results tr', (t) => t.length), 0);
+  assert.equal(await page.textContent('#summary'), 'No lines yet.');
+  assert.equal(await page.isHidden('#loaded'), true);
+  assert.equal(await page.isDisabled('#download-csv'), true);
   await page.click('#decode');
   await page.waitForSelector('#summary[data-state="done"]');
   assert.equal(await page.$$eval('#results tr', (t) => t.length), 0);
   assert.equal(await page.textContent('#summary'), 'No lines to decode.');
 });
 
+test('a large paste, a value set with an input event, a dropped file: loaded, not kept in the box', async () => {
+  const code = vectors.encrypt.map(([, , c]) => c).reduce((a, b) => (b.length > a.length ? b : a));
+  const text = new Array(5000).fill(code).join('\n');
+  const loadedText = () => page.textContent('#loaded-text');
+  // A real paste.
+  await page.click('#clear');
+  await page.focus('#input');
+  await page.evaluate((t) => {
+    const data = new DataTransfer();
+    data.setData('text/plain', t);
+    document.getElementById('input').dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+  }, text);
+  assert.equal(await page.inputValue('#input'), '');
+  assert.match(await loadedText(), /^5,000 lines loaded \(pasted, /);
+  await page.click('#decode');
+  await page.waitForSelector('#summary[data-state="done"]');
+  assert.match(await page.textContent('#summary'), /^5,000 lines: 5,000 decoded/);
+  // Edit them in the box: the lines go there, as they were.
+  await page.click('#loaded-edit');
+  assert.equal(await page.inputValue('#input'), text);
+  assert.equal(await page.isHidden('#loaded'), true);
+  // A value set by a script, with the input event a paste sends.
+  await page.evaluate((t) => {
+    const input = document.getElementById('input');
+    input.value = `${t}\n${t}`;
+    input.dispatchEvent(new Event('input', { bubbles: true }));
+  }, text);
+  assert.equal(await page.inputValue('#input'), '');
+  assert.match(await loadedText(), /^10,000 lines loaded/);
+  // Typing in the box replaces them.
+  await page.fill('#input', code);
+  assert.equal(await page.isHidden('#loaded'), true);
+  // A dropped file, with CRLF line ends, after the line in the box.
+  await page.evaluate((t) => {
+    const data = new DataTransfer();
+    data.items.add(new File([t.replace(/\n/g, '\r\n')], 'codes.txt', { type: 'text/plain' }));
+    document.dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
+  }, text);
+  await page.waitForFunction(() => /loaded/.test(document.getElementById('loaded-text').textContent));
+  assert.match(await loadedText(), /^5,001 lines loaded \(from codes\.txt, /);
+  assert.equal(await page.inputValue('#input'), '');
+  const records = await runLoaded('decode');
+  assert.equal(records.length, 5001);
+  assert.ok(records.every((r) => r.ok));
+  // One line: "1 line".
+  await page.click('#clear');
+  await runPage('decode', [code]);
+  assert.match(await page.textContent('#summary'), /^1 line: 1 decoded/);
+});
+
+test('a large download, made by helpers: 50,000 lines encoded, each record the line\'s', async () => {
+  const at = '2024-05-17T13:45:31.000Z';
+  const ids = Array.from({ length: 50000 }, (_, i) => (i % 997 === 5 ? 'x'.repeat(80) : `USB\\VID_${(i % 65536).toString(16).padStart(4, '0')}&PID_${i}`));
+  // Past the box's size: loaded, as a paste of it is.
+  await page.fill('#at', at);
+  await page.evaluate((text) => {
+    const input = document.getElementById('input');
+    input.value = text;
+    input.dispatchEvent(new Event('input', { bubbles: true }));
+  }, ids.join('\n'));
+  const records = await runLoaded('encode');
+  assert.equal(records.length, ids.length);
+  for (let i = 0; i < ids.length; i += 613) {
+    if (ids[i].length > 73) {
+      assert.deepEqual([records[i].line, records[i].ok, records[i].status], [i + 1, false, valdrin.Status.E_TEXT_LENGTH]);
+    } else {
+      assert.deepEqual(records[i], { line: i + 1, ok: true, code: valdrin.encrypt(ids[i], { at: new Date(at) }), made: records[i].made });
+      assert.equal(valdrin.decrypt(records[i].code), ids[i]);
+    }
+  }
+  assert.ok(records.every((r, i) => r.line === i + 1));
+});
+
 test('Stop: the rows done so far stay, and are what the downloads hold', async () => {
   const code = vectors.encrypt[0][2];
-  await page.evaluate((c) => { document.getElementById('input').value = new Array(300000).fill(c).join('\n'); }, code);
+  await page.evaluate((c) => { document.getElementById('input').value = new Array(500000).fill(c).join('\n'); }, code);
   // Stop is pressed from inside the page the moment the first rows are in: a
   // click sent from here can arrive after a busy machine has ended the run.
   await page.evaluate(() => {
     window.stopPressed = new Promise((resolve) => {
-      const summary = document.getElementById('summary');
+      const progressText = document.getElementById('progress-text');
       const watch = new MutationObserver(() => {
-        if (!/^[\d,]+ of 300,000 lines/.test(summary.textContent)) return;
+        if (!/^[\d,]+ of 500,000 lines/.test(progressText.textContent)) return;
         watch.disconnect();
         const stop = document.getElementById('stop');
         resolve(!stop.hidden);
         stop.click();
       });
-      watch.observe(summary, { childList: true, characterData: true, subtree: true });
+      watch.observe(progressText, { childList: true, characterData: true, subtree: true });
     });
   });
   await page.click('#decode');
@@ -617,9 +859,16 @@ test('Stop: the rows done so far stay, and are what the downloads hold', async (
   const summary = await page.textContent('#summary');
   const done = Number(/^([\d,]+) of /.exec(summary)[1].replace(/,/g, ''));
   assert.match(summary, /Stopped\.$/);
-  assert.ok(done > 0 && done < 300000, summary);
+  assert.ok(done > 0 && done < 500000, summary);
+  downloadNames.length = 0;
   const records = await downloads();
-  assert.ok(records.length >= done && records.length < 300000, `${records.length} records, ${done} done`);
+  const names = downloadNames.slice();
+  // The last record says the file is partial, and the names say so too.
+  const last = records.pop();
+  assert.deepEqual([last.partial, last.done, last.lines], [true, records.length, 500000]);
+  assert.match(last.error, /^partial: the run was stopped after \d+ of 500000 lines/);
+  assert.deepEqual(names.sort(), ['valdrin-decode-partial.csv', 'valdrin-decode-partial.jsonl']);
+  assert.equal(records.length, done, `${records.length} records, ${done} done`);
   assert.ok(records.every((r, i) => r.line === i + 1 && r.ok));
   assert.equal(await page.isHidden('#stop'), true);
 });
@@ -670,16 +919,66 @@ test('a mistyped code: rejected or suspect, with its suggestions as buttons that
   assert.ok(suspectRow.error.startsWith(records[0].warning));
   assert.ok(rejectedRow.error.startsWith(records[1].error));
   const buttons = await page.$$eval('#results tr[data-line="2"] button.suggestion', (b) => b.map((x) => x.textContent));
-  assert.equal(buttons[0], `Did you mean ${id}?`);
+  // Each suggestion says the edit it makes.
+  const g = records[1].suggestions[0];
+  assert.equal(buttons[0], `Did you mean ${id}? (symbol ${g.position}: # becomes ${code[g.position - 1]})`);
   await shot('typo-suggested', true);
-  await page.$eval('#summary', (el) => { el.dataset.state = ''; });
+  // Taken under the error filter: that line alone decoded, the row kept in
+  // view and focused, marked as mended, the code it came as beside it.
+  await page.selectOption('#filter', 'errors');
+  await page.waitForFunction(() => document.getElementById('table').getAttribute('aria-rowcount') === '2');
   await page.click('#results tr[data-line="2"] button.suggestion');
-  await page.waitForSelector('#summary[data-state="done"]');
-  assert.equal((await page.inputValue('#input')).split('\n')[1], code);
+  await page.waitForSelector('#results tr[data-line="2"][data-mended="1"][data-status="0"]');
   assert.equal(await page.evaluate(() => document.activeElement.dataset.line), '2');
+  assert.equal(await page.inputValue('#input'), [typo, rejected].join('\n'));
+  const row = await page.$eval('#results tr[data-line="2"]', (tr) => ({
+    text: tr.querySelector('.text code').textContent, note: tr.querySelector('.mended').textContent,
+    mark: [...tr.querySelectorAll('.mended mark')].map((m) => m.textContent) }));
+  assert.equal(row.text, id);
+  assert.ok(row.note.startsWith(`Mended: symbol ${g.position}: # becomes ${code[g.position - 1]}. It came as `), row.note);
+  assert.deepEqual(row.mark, ['#', code[g.position - 1]]);
   await shot('typo-mended', true);
+  // In the filter and the downloads.
+  await page.selectOption('#filter', 'mended');
+  await page.waitForFunction(() => document.getElementById('table').getAttribute('aria-rowcount') === '2');
+  assert.equal(await page.textContent('#filter option[value="mended"]'), 'Mended rows (1)');
+  assert.equal(await page.textContent('#filter option[value="errors"]'), 'Rows with an error (0)');
+  await page.selectOption('#filter', 'all');
+  await page.waitForFunction(() => document.getElementById('table').getAttribute('aria-rowcount') === '3');
   const mended = await downloads();
-  assert.deepEqual([mended[1].ok, mended[1].text], [true, id]);
+  assert.deepEqual([mended[1].ok, mended[1].text, mended[1].mended], [true, id, { from: rejected, edit: g.edit, position: g.position }]);
+  assert.equal(mended[0].mended, undefined);
+  // Undo: the line as it came, rejected again, the focus still on it.
+  await page.click('#results tr[data-line="2"] button.undo');
+  await page.waitForSelector('#results tr[data-line="2"]:not([data-mended])');
+  assert.equal(await page.getAttribute('#results tr[data-line="2"]', 'data-status'), String(records[1].status));
+  assert.equal(await page.evaluate(() => document.activeElement.dataset.line), '2');
+  const undone = await downloads();
+  assert.deepEqual(undone[1], records[1]);
+});
+
+test('suggestions that give different device IDs: the part where they differ is marked', async () => {
+  // A rejected code whose suggestions decode to more than one text.
+  const at = Date.UTC(2024, 4, 17, 19, 35, 0, 123);
+  let line = null;
+  for (let k = 0; k < 200 && !line; ++k) {
+    const code = valdrin.encrypt(`USB\\VID_${(0x1000 + k * 37).toString(16).toUpperCase()}&PID_C52B`, { at: at + k * 1000 });
+    for (let p = 40; p < code.length && !line; p += 3) {
+      const t = code.slice(0, p) + code.slice(p + 1);
+      const texts = new Set(valdrin.suggest(t, { max: 3 }).map((g) => g.text));
+      if (texts.size > 1) line = t;
+    }
+  }
+  assert.ok(line, 'a code with suggestions of different texts');
+  await runPage('decode', [line]);
+  const shownSuggestions = await page.$$eval('#results tr[data-line="1"] button.suggestion', (b) => b.map((x) => ({
+    text: x.querySelector('code').textContent, differs: x.querySelector('mark.differs')?.textContent ?? null })));
+  const texts = valdrin.suggest(line, { max: 3 }).map((g) => g.text);
+  assert.deepEqual(shownSuggestions.map((x) => x.text), texts.map(shown));
+  // Every text's differing part marked, the rest the same in all.
+  for (const x of shownSuggestions) assert.ok(x.differs !== null && x.differs.length > 0, JSON.stringify(x));
+  const rest = shownSuggestions.map((x) => x.text.replace(x.differs, '\0'));
+  assert.equal(new Set(rest).size, 1, JSON.stringify(rest));
 });
 
 test('"Made at": the likely reading and the readings the code cannot tell from it, as equal alternatives', async () => {
@@ -689,8 +988,15 @@ test('"Made at": the likely reading and the readings the code cannot tell from i
   const [row] = await rowsOfView();
   assert.ok(likely.alternatives.length > 0);
   const time = (d) => iso(d).slice(11, -1);
-  assert.ok(row.made.startsWith(`${iso(likely.reading).replace('T', ' ').slice(0, -1)} UTC, or ${time(likely.alternatives[0])}`), row.made);
-  assert.match(row.made, /: the code cannot tell which/);
+  const n = likely.alternatives.length;
+  assert.ok(row.made.startsWith(`${iso(likely.reading).replace('T', ' ').slice(0, -1)} UTC`), row.made);
+  assert.ok(row.made.includes(`or ${n} other ${n === 1 ? 'time' : 'times'}: the code cannot tell which`), row.made);
+  // The others behind it, opened by a click; the date only where the day differs.
+  const day = iso(likely.reading).slice(0, 10);
+  await page.click('#results tr[data-line="1"] .others summary');
+  const others = await page.$$eval('#results tr[data-line="1"] .others li', (li) => li.map((x) => x.textContent));
+  assert.deepEqual(others, likely.alternatives.map((d) => (iso(d).slice(0, 10) === day ? time(d) : iso(d).replace('T', ' ').slice(0, -1))));
+  assert.ok(await page.isVisible('#results tr[data-line="1"] .others li'));
   // Copy copies the likely reading.
   await page.evaluate(() => {
     window.copied = null;
