@@ -464,6 +464,9 @@ void register_likely()
     static std::vector<header> headers = {
         {"many", valdrin::code_params({2024, 6, 1, 12, 0, 0, 44}), {2024, 6, 1, 12, 10, 0, 44}},
         {"fixed", valdrin::code_params({2024, 5, 17, 13, 45, 30, 123}), {2024, 5, 17, 13, 55, 30, 123}},
+        // The writer's clock two hours ahead: the walk back finds only a
+        // reading 182 years old, and the walk forwards the code's own.
+        {"ahead", valdrin::code_params({2026, 12, 22, 9, 10, 0, 0}), {2026, 12, 22, 7, 10, 0, 0}},
     };
     using find = size_t (*)(const valdrin::cipher_params &, const valdrin::utc_reading &, valdrin::utc_reading *,
                             size_t);

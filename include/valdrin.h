@@ -246,9 +246,12 @@ VALDRIN_API int VALDRIN_CALL valdrin_suggest(const char *code, valdrin_suggestio
 
 /*
  * valdrin_likely: the reading a code with these parameters was most likely
- * made at, given the time now: the latest of valdrin_readings at or before
- * now + 5 minutes (a little clock skew), else the earliest after it; then
- * its aliases, the other readings within two days of it (48 hours either
+ * made at, given the time now, whose clock or the writer's may be off by up
+ * to a day either way: the latest of valdrin_readings at or before now + 5
+ * minutes when it is less than a day old, else the earliest after that when
+ * it is at most a day ahead of now, else whichever of the two is nearer to
+ * now (docs/device-id.md); of the milliseconds m and m + 256 the earlier;
+ * then its aliases, the other readings within two days of it (48 hours either
  * way), which the code cannot tell from it, earliest first.
  *   now       a UTC calendar time, 1601 to 30827.
  *   readings  receives the likely reading first, then its aliases, at most
