@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #ifdef __SSE2__
 #  include <emmintrin.h>
@@ -39,6 +40,10 @@ constexpr bool hex_upper(char c) { return digit(c) || (c >= 'A' && c <= 'F'); }
 // parts); other punctuation hardly ever does.
 int char_score(char c)
 {
+    // Zero is the commonest digit of IDs (REV_00, MI_00, &0&, instance
+    // 0000): of two texts otherwise alike, the one with the zero is likelier.
+    if (c == '0')
+        return 3;
     if (upper(c) || digit(c) || c == '_' || c == '&' || c == '\\')
         return 2;
     if (c == '-' || c == '.' || c == '{' || c == '}')
@@ -107,9 +112,9 @@ static_assert(!any_foreign(0x2121212121212121u) && !any_foreign(0x7e7e7e7e7e7e7e
               any_foreign(0x212c212121212121u) && any_foreign(0xa121212121212121u) &&
               any_foreign(0x2121212121210021u) && !any_foreign(0x2b2d2b2d2b2d2b2du));
 
-} // namespace
-
-size_t suspect_position(std::string_view text)
+// The bytes of the rule: 0, the first byte no device ID holds, or
+// kDeviceIdMax + 1.
+size_t byte_position(std::string_view text)
 {
     const size_t n = text.size() < kDeviceIdMax ? text.size() : kDeviceIdMax;
     // Eight bytes at a time, the last eight overlapping the group before;
@@ -160,11 +165,334 @@ size_t suspect_position(std::string_view text)
     return text.size() > kDeviceIdMax ? kDeviceIdMax + 1 : 0;
 }
 
+// The families whose IDs have a structure to check, by the text before the
+// first backslash (in any case: hardware IDs compare without case).
+// Each names the KEY_ fields of its hardware part whose values are
+// hexadecimal, with the numbers of digits they hold; the punctuation its
+// hardware part holds besides letters and digits (null: any); and what its
+// first instance part holds.
+struct hex_field {
+    std::string_view name;
+    uint8_t digits, or_digits; // or_digits 0: only digits
+};
+// What the first instance part of a family holds beyond the shape every
+// family's may have (instance_fault): hexadecimal digits and '&' (PCI),
+// four decimal digits (ROOT\\LEGACY_BEEP\\0000), a serial number and '&'
+// with the unit number (USBSTOR), a GUID, '#' and the volume's offset in 16
+// hexadecimal digits (STORAGE).
+enum class instance_rule : uint8_t { any, hex, four_digits, unit, volume };
+struct family {
+    std::string_view name;
+    const hex_field *fields;
+    size_t field_count;
+    const char *punctuation;
+    instance_rule instance;
+    bool keyed; // every token of the hardware part is KEY_VALUE
+};
+
+constexpr hex_field kPciFields[] = {{"VEN", 4, 0}, {"DEV", 4, 0}, {"SUBSYS", 8, 0}, {"REV", 2, 0}, {"CC", 4, 6}};
+constexpr hex_field kHdaudioFields[] = {{"FUNC", 2, 0}, {"VEN", 4, 0}, {"DEV", 4, 0}, {"SUBSYS", 8, 0}, {"REV", 4, 0}};
+constexpr hex_field kUsbFields[] = {{"VID", 4, 0},   {"PID", 4, 0},      {"REV", 4, 0}, {"MI", 2, 0},
+                                    {"CLASS", 2, 0}, {"SUBCLASS", 2, 0}, {"PROT", 2, 0}};
+constexpr hex_field kHidFields[] = {{"VID", 4, 0}, {"PID", 4, 0}, {"REV", 4, 0}, {"MI", 2, 0}};
+constexpr hex_field kAcpiFields[] = {{"DEV", 4, 0}};
+constexpr hex_field kBthenumFields[] = {{"DEV", 12, 0}};
+
+constexpr family kFamilies[] = {
+    {"PCI", kPciFields, std::size(kPciFields), "_&", instance_rule::hex, true},
+    {"HDAUDIO", kHdaudioFields, std::size(kHdaudioFields), "_&", instance_rule::hex, true},
+    {"USB", kUsbFields, std::size(kUsbFields), "_&", instance_rule::any, false},
+    {"HID", kHidFields, std::size(kHidFields), "_&{}-:", instance_rule::any, false},
+    {"ACPI", kAcpiFields, std::size(kAcpiFields), nullptr, instance_rule::any, false},
+    {"BTHENUM", kBthenumFields, std::size(kBthenumFields), "_&{}-", instance_rule::any, false},
+    {"ROOT", nullptr, 0, "_*-&.{}", instance_rule::four_digits, false},
+    {"USBSTOR", nullptr, 0, nullptr, instance_rule::unit, false},
+    {"STORAGE", nullptr, 0, nullptr, instance_rule::volume, false},
+    {"SCSI", nullptr, 0, nullptr, instance_rule::any, false},
+    {"DISPLAY", nullptr, 0, nullptr, instance_rule::any, false},
+    {"SWD", nullptr, 0, nullptr, instance_rule::any, false},
+};
+
+constexpr char fold(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+constexpr bool hex_digit(char c) { return hex_upper(fold(c)); }
+constexpr bool letter(char c) { return upper(fold(c)); }
+
+bool same_folded(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (fold(a[i]) != fold(b[i]))
+            return false;
+    return true;
+}
+
+const family *family_of(std::string_view prefix)
+{
+    for (const family &f : kFamilies)
+        if (same_folded(prefix, f.name))
+            return &f;
+    return nullptr;
+}
+
+// The case of a hexadecimal letter: 1 upper, 2 lower, 0 a digit.
+constexpr int letter_case(char c) { return upper(c) ? 1 : lower(c) ? 2 : 0; }
+
+constexpr suspect_fault kSound{suspect_kind::none, 0, {}, 0, cut_part::none};
+
+// A GUID in braces at text[at] == '{' when the eight characters after the
+// brace are hexadecimal digits and a hyphen follows them (other braced
+// parts, such as {0.0.0.00000000}, are not GUIDs): the first character
+// that breaks {8-4-4-4-12} in one case, or the text cut short inside it.
+// *end receives the position after the GUID.
+suspect_fault guid_fault(std::string_view text, size_t at, size_t *end)
+{
+    *end = at + 1;
+    if (text.size() < at + 10)
+        return kSound;
+    for (size_t i = at + 1; i < at + 9; ++i)
+        if (!hex_digit(text[i]))
+            return kSound;
+    if (text[at + 9] != '-')
+        return kSound;
+    constexpr size_t kGroups[] = {8, 4, 4, 4, 12};
+    size_t i = at + 1;
+    int seen_case = 0;
+    for (size_t g = 0; g < std::size(kGroups); ++g) {
+        for (size_t k = 0; k < kGroups[g]; ++k, ++i) {
+            if (i == text.size())
+                return {suspect_kind::cut_short, text.size(), {}, 0, cut_part::guid};
+            const char c = text[i];
+            const int lc = letter_case(c);
+            if (!hex_digit(c) || (lc != 0 && seen_case != 0 && lc != seen_case))
+                return {suspect_kind::guid, i + 1, {}, 0, cut_part::none};
+            if (lc != 0)
+                seen_case = lc;
+        }
+        if (i == text.size())
+            return {suspect_kind::cut_short, text.size(), {}, 0, cut_part::guid};
+        if (text[i] != (g + 1 < std::size(kGroups) ? '-' : '}'))
+            return {suspect_kind::guid, i + 1, {}, 0, cut_part::none};
+        ++i;
+    }
+    *end = i;
+    return kSound;
+}
+
+// The value of a hexadecimal field, text[from, to): its digits in one case,
+// as many as the field holds. to == text.size() means the text ends there.
+suspect_fault field_fault(std::string_view text, std::string_view name, const hex_field &f, size_t from, size_t to)
+{
+    const size_t most = f.or_digits > f.digits ? f.or_digits : f.digits;
+    int seen_case = 0;
+    for (size_t i = from; i < to; ++i) {
+        const char c = text[i];
+        const int lc = letter_case(c);
+        if (!hex_digit(c) || i - from >= most || (lc != 0 && seen_case != 0 && lc != seen_case))
+            return {suspect_kind::field, i + 1, name, f.digits, cut_part::none};
+        if (lc != 0)
+            seen_case = lc;
+    }
+    const size_t n = to - from;
+    if (n == f.digits || (f.or_digits != 0 && n == f.or_digits))
+        return kSound;
+    if (to == text.size())
+        return {suspect_kind::cut_short, text.size(), name, f.digits, cut_part::field};
+    // Too few digits before the next separator: the separator is at fault.
+    return {suspect_kind::field, to + 1, name, f.digits, cut_part::none};
+}
+
+// A token of the hardware part, text[from, to), of family fam.
+suspect_fault token_fault(std::string_view text, const family &fam, size_t from, size_t to)
+{
+    const std::string_view t = part(text, from, to - from);
+    const size_t bar = t.find('_');
+    for (size_t k = 0; k < fam.field_count; ++k) {
+        const hex_field &f = fam.fields[k];
+        if (bar != std::string_view::npos && same_folded(part(t, 0, bar), f.name))
+            return field_fault(text, part(t, 0, bar), f, from + bar + 1, to);
+        // The text ends in the field's name: PCI\VEN_8086&DE.
+        if (bar == std::string_view::npos && to == text.size() && !t.empty() && t.size() <= f.name.size() &&
+            same_folded(t, part(f.name, 0, t.size())))
+            return {suspect_kind::cut_short, text.size(), f.name, f.digits, cut_part::field};
+    }
+    // A token with no name (VEN8086, or _8086) where every token has one:
+    // the first byte of the token, or the last of a text that ends in it.
+    if (fam.keyed && (bar == std::string_view::npos || bar == 0)) {
+        if (to == text.size())
+            return {suspect_kind::cut_short, text.size(), {}, 0, cut_part::field};
+        return {suspect_kind::byte, from + 1, fam.name, 0, cut_part::none};
+    }
+    return kSound;
+}
+
+// The first instance part of family fam, text[from, to). Whatever the
+// family, an instance part that the host made itself, from the parent's
+// unique number (5&1A2B3C4D&0&2, 4&1DAAD038&0&000600, 6&CE4F6FAC&0&UID4353,
+// 8&2F6A3D8&0&BluetoothDevice_A4C1380F4A8E), is a decimal number, '&', up to
+// eight hexadecimal digits in one case, then tokens of letters, digits and
+// '_' between '&'.
+suspect_fault instance_fault(std::string_view text, const family &fam, size_t from, size_t to)
+{
+    const auto at = [&fam](size_t i) { return suspect_fault{suspect_kind::byte, i + 1, fam.name, 0, cut_part::none}; };
+    const auto cut = [&text](size_t digits) {
+        return suspect_fault{suspect_kind::cut_short, text.size(), {}, digits, cut_part::instance};
+    };
+    switch (fam.instance) {
+    case instance_rule::hex:
+        for (size_t i = from; i < to; ++i)
+            if (!hex_digit(text[i]) && text[i] != '&')
+                return at(i);
+        break;
+    case instance_rule::four_digits:
+        for (size_t i = from; i < to; ++i)
+            if (!digit(text[i]) || i - from >= 4)
+                return at(i);
+        if (to - from < 4)
+            return to == text.size() ? cut(4) : at(to);
+        break;
+    case instance_rule::unit: {
+        size_t amp = to;
+        while (amp > from && text[amp - 1] != '&')
+            --amp;
+        if (amp == from)
+            return to == text.size() ? cut(0) : at(to);
+        for (size_t i = amp; i < to; ++i)
+            if (!digit(text[i]))
+                return at(i);
+        break;
+    }
+    case instance_rule::volume:
+        if (const size_t mark = text.find("}#", from); mark != std::string_view::npos && mark + 2 <= to) {
+            constexpr size_t kOffsetDigits = 16;
+            const size_t first = mark + 2;
+            int seen_case = 0;
+            for (size_t i = first; i < to; ++i) {
+                const int lc = letter_case(text[i]);
+                if (!hex_digit(text[i]) || i - first >= kOffsetDigits || (lc != 0 && seen_case != 0 && lc != seen_case))
+                    return at(i);
+                if (lc != 0)
+                    seen_case = lc;
+            }
+            if (to - first < kOffsetDigits)
+                return to == text.size() ? cut(kOffsetDigits) : at(to);
+        }
+        break;
+    case instance_rule::any: break;
+    }
+    // The shape of an instance part the host made: N&HHHHHHHH&...
+    size_t i = from;
+    while (i < to && digit(text[i]))
+        ++i;
+    if (i == from || i == to || text[i] != '&')
+        return kSound;
+    const size_t hex_from = ++i;
+    int seen_case = 0;
+    for (; i < to && hex_digit(text[i]); ++i) {
+        const int lc = letter_case(text[i]);
+        if (lc != 0 && seen_case != 0 && lc != seen_case)
+            return at(i);
+        if (lc != 0)
+            seen_case = lc;
+    }
+    if (i == hex_from || i - hex_from > 8 || i == to || text[i] != '&')
+        return kSound;
+    for (++i; i < to; ++i)
+        if (!letter(text[i]) && !digit(text[i]) && text[i] != '_' && text[i] != '&')
+            return at(i);
+    return kSound;
+}
+
+// The structure of a text whose bytes pass: its GUIDs, then its family's.
+suspect_fault structure_fault(std::string_view text)
+{
+    const size_t slash = text.find('\\');
+    const family *fam = slash == std::string_view::npos ? nullptr : family_of(part(text, 0, slash));
+    if (fam != nullptr && (text.back() == '\\' || text.back() == '&'))
+        return {suspect_kind::cut_short, text.size(), {}, 0, cut_part::separator};
+    // Where the hardware part and the first instance part end.
+    size_t hardware_end = text.size(), instance_end = text.size();
+    if (fam != nullptr) {
+        hardware_end = text.find('\\', slash + 1);
+        if (hardware_end == std::string_view::npos)
+            hardware_end = text.size();
+        else if (const size_t next = text.find('\\', hardware_end + 1); next != std::string_view::npos)
+            instance_end = next;
+    }
+    size_t token = slash + 1;
+    // Braces come in pairs: the first brace not closed, or closed without
+    // being opened.
+    size_t open = 0, first_open = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '{') {
+            size_t end;
+            if (const suspect_fault f = guid_fault(text, i, &end); f.kind != suspect_kind::none)
+                return f;
+            if (end > i + 1) {
+                i = end - 1;
+                continue;
+            }
+            if (open++ == 0)
+                first_open = i;
+        } else if (c == '}') {
+            if (open == 0)
+                return {suspect_kind::unpaired, i + 1, {}, 0, cut_part::none};
+            --open;
+        }
+        if (fam == nullptr || i <= slash)
+            continue;
+        if (i < hardware_end) {
+            if (fam->punctuation != nullptr && !letter(c) && !digit(c) && std::strchr(fam->punctuation, c) == nullptr)
+                return {suspect_kind::byte, i + 1, fam->name, 0, cut_part::none};
+            if (c == '&' || i + 1 == hardware_end) {
+                const size_t to = c == '&' ? i : i + 1;
+                if (const suspect_fault f = token_fault(text, *fam, token, to); f.kind != suspect_kind::none)
+                    return f;
+                token = i + 1;
+            }
+        }
+    }
+    if (open > 0)
+        return {suspect_kind::unpaired, first_open + 1, {}, 0, cut_part::none};
+    if (fam != nullptr && hardware_end < text.size())
+        return instance_fault(text, *fam, hardware_end + 1, instance_end);
+    return kSound;
+}
+
+} // namespace
+
+suspect_fault suspect_detail(std::string_view text)
+{
+    const size_t at = byte_position(text);
+    if (at > kDeviceIdMax)
+        return {suspect_kind::too_long, at, {}, 0, cut_part::none};
+    if (at > 0)
+        return {suspect_kind::byte, at, {}, 0, cut_part::none};
+    if (text.empty())
+        return kSound;
+    return structure_fault(text);
+}
+
+size_t suspect_position(std::string_view text) { return suspect_detail(text).position; }
+
 int device_id_score(std::string_view text)
 {
     int score = 0;
     for (const char c : text)
         score += char_score(c);
+    // Names are letters then digits (UID4353, Col01, HUB30, Snapshot27) and
+    // hexadecimal numbers are in one case: a letter past F after a digit
+    // (UID4353Q, Col0V) or a hexadecimal letter that changes case inside a
+    // number (6def4F2) is what a slip leaves.
+    for (size_t i = 1; i < text.size(); ++i) {
+        const char a = text[i - 1], b = text[i];
+        if (digit(a) && letter(b) && !hex_digit(b))
+            score -= 6;
+        else if (hex_digit(a) && hex_digit(b) && letter_case(a) != 0 && letter_case(b) != 0 &&
+                 letter_case(a) != letter_case(b))
+            score -= 4;
+    }
     const size_t slash = text.find('\\');
     if (slash != std::string_view::npos) {
         const std::string_view prefix = part(text, 0, slash);

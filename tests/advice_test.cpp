@@ -129,17 +129,20 @@ TEST(Suspect, Table)
 // foreign byte, against the rule byte by byte.
 TEST(Suspect, EveryByteAtEveryPlace)
 {
+    // A lone brace is one without its pair; the bytes are judged before the
+    // structure, so a space after it is the fault.
     const auto allowed = [](int b) { return b > 0x20 && b < 0x7f && b != ','; };
+    const auto brace = [](int b) { return b == '{' || b == '}'; };
     for (size_t n = 1; n <= 43; ++n)
         for (size_t at = 0; at < n; ++at)
             for (int b = 1; b < 256; ++b) {
                 std::string text(n, 'A');
                 text[at] = static_cast<char>(b);
-                const int want = allowed(b) ? 0 : static_cast<int>(at) + 1;
+                const int want = allowed(b) && !brace(b) ? 0 : static_cast<int>(at) + 1;
                 ASSERT_EQ(valdrin_suspect(text.c_str()), want) << "length " << n << ", byte " << b << " at " << at;
                 if (at + 1 < n) {
                     text[n - 1] = ' ';
-                    ASSERT_EQ(valdrin_suspect(text.c_str()), want != 0 ? want : static_cast<int>(n))
+                    ASSERT_EQ(valdrin_suspect(text.c_str()), allowed(b) ? static_cast<int>(n) : want)
                         << "length " << n << ", byte " << b << " at " << at << ", a space last";
                 }
             }
