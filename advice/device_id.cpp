@@ -482,16 +482,22 @@ int device_id_score(std::string_view text)
     for (const char c : text)
         score += char_score(c);
     // Names are letters then digits (UID4353, Col01, HUB30, Snapshot27) and
-    // hexadecimal numbers are in one case: a letter past F after a digit
-    // (UID4353Q, Col0V) or a hexadecimal letter that changes case inside a
-    // number (6def4F2) is what a slip leaves.
-    for (size_t i = 1; i < text.size(); ++i) {
-        const char a = text[i - 1], b = text[i];
-        if (digit(a) && letter(b) && !hex_digit(b))
+    // hexadecimal numbers are in one case: a letter past F after the digits
+    // of a name or number (UID4353Q, Col0V, UID579BG) or a hexadecimal letter
+    // that changes case inside a number (6def4F2) is what a slip leaves.
+    bool digits_seen = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char b = text[i];
+        if (!letter(b) && !digit(b)) {
+            digits_seen = false;
+            continue;
+        }
+        if (letter(b) && !hex_digit(b) && digits_seen)
             score -= 6;
-        else if (hex_digit(a) && hex_digit(b) && letter_case(a) != 0 && letter_case(b) != 0 &&
-                 letter_case(a) != letter_case(b))
+        else if (const char a = i > 0 ? text[i - 1] : '\0'; hex_digit(a) && hex_digit(b) && letter_case(a) != 0 &&
+                                                            letter_case(b) != 0 && letter_case(a) != letter_case(b))
             score -= 4;
+        digits_seen |= digit(b);
     }
     const size_t slash = text.find('\\');
     if (slash != std::string_view::npos) {

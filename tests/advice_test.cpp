@@ -237,11 +237,11 @@ TEST(Suspect, FamilyStructure)
         // A character the field, the GUID, the family or the instance part
         // cannot hold there.
         {"PCI\\VEN_8K86&DEV_15B8", 10},
-        {"PCI\\VEN_8086&DEV_15bB", 21},            // two cases in one number
-        {"PCI\\VEN_80866&DEV_15B8", 13},           // a digit too many
+        {"PCI\\VEN_8086&DEV_15bB", 21},                       // two cases in one number
+        {"PCI\\VEN_80866&DEV_15B8", 13},                      // a digit too many
         {"PCI\\VEN_8086&DEV_15B8&SUBSYS_8672104&REV_00", 37}, // a digit too few
         {"PCI\\VEN_8086&DEV_15B8#", 22},
-        {"PCI\\VEN8086&DEV_15B8", 5},              // a token with no name
+        {"PCI\\VEN8086&DEV_15B8", 5}, // a token with no name
         {"PCI\\VEN_8086&DEV_15B8\\3&1158G659&0&FE", 29},
         {"HDAUDIO\\FUNC_01&VEN_10EC\\4&2E1F8A3C&0&0G01", 40},
         {"USB\\VID_046D&PID_C52B\\5&1A2B3C4D&0&2!", 37}, // after N&HHHHHHHH&
@@ -267,8 +267,8 @@ TEST(Suspect, FamilyStructure)
 TEST(Suspect, AnyTextOfAFamilyGetsAPositionInsideIt)
 {
     VALDRIN_SEEDED_RNG(rng);
-    const char *const prefixes[] = {"PCI\\",  "USB\\",     "HID\\",     "ACPI\\", "HDAUDIO\\", "BTHENUM\\",
-                                    "SWD\\",  "ROOT\\",    "STORAGE\\", "SCSI\\", "USBSTOR\\", "DISPLAY\\"};
+    const char *const prefixes[] = {"PCI\\", "USB\\",  "HID\\",     "ACPI\\", "HDAUDIO\\", "BTHENUM\\",
+                                    "SWD\\", "ROOT\\", "STORAGE\\", "SCSI\\", "USBSTOR\\", "DISPLAY\\"};
     const std::string chars = "0123456789ABCDEFGabcdefg_&\\{}-#:.VENDIPSUBSYSREVCCFUNCMI";
     for (int round = 0; round < 20000; ++round) {
         std::string text = prefixes[rng() % std::size(prefixes)];
