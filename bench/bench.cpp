@@ -298,6 +298,11 @@ void register_decrypt()
 {
     const inputs &in = make_inputs();
     benchmark::RegisterBenchmark("decrypt/library", [&](benchmark::State &s) { over(s, in.codes, lib_decrypt); });
+    // What judging a decoded text adds to each decrypt of the tool: its
+    // bytes, then its family's structure.
+    benchmark::RegisterBenchmark("suspect/device_ids", [&](benchmark::State &s) {
+        over(s, in.ids, [](const std::string &id) { benchmark::DoNotOptimize(valdrin_suspect(id.c_str())); });
+    });
     benchmark::RegisterBenchmark("decrypt/legacy", [&](benchmark::State &s) { over(s, in.codes, legacy_decrypt); });
     benchmark::RegisterBenchmark("decrypt/port", [&](benchmark::State &s) { over(s, in.codes, port_decrypt); });
 #ifdef VALDRIN_BENCH_AES
