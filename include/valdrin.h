@@ -219,12 +219,17 @@ VALDRIN_API int VALDRIN_CALL valdrin_check(const char *code, valdrin_diagnosis *
 /*
  * valdrin_suspect: whether a text can be a device ID. Device and instance
  * IDs are printable ASCII (0x21 to 0x7E) without a comma, at most
- * VALDRIN_DEVICE_ID_MAX characters; a decoded text that is not is suspect:
- * the code most likely holds a mistyped symbol.
+ * VALDRIN_DEVICE_ID_MAX characters, and keep the structure of the family
+ * their enumerator names (PCI\VEN_ with four hexadecimal digits, GUIDs in
+ * braces, ROOT's four-digit instance, ...: docs/device-id.md); a decoded
+ * text that is not is suspect: the code most likely holds a mistyped symbol,
+ * or was cut short (PCI\VEN_80).
  *   text  NUL-terminated; at most VALDRIN_DEVICE_ID_MAX + 1 bytes are read.
  * Returns 0 when the text can be a device ID (the empty text too: it is no
- * sign of a mistyped code), otherwise the 1-based position of the first byte that no device ID holds
- * (VALDRIN_DEVICE_ID_MAX + 1 for a text too long), or E_NULL.
+ * sign of a mistyped code), otherwise the 1-based position of the byte at
+ * fault: the first byte that no device ID holds, else the first the
+ * family's structure rules out there, else the last byte of a text cut
+ * short (VALDRIN_DEVICE_ID_MAX + 1 for a text too long); or E_NULL.
  */
 VALDRIN_API int VALDRIN_CALL valdrin_suspect(const char *text);
 
