@@ -444,9 +444,9 @@ suspect_fault token_fault(std::string_view text, const family &fam, const token_
         const uint64_t field_key = f.key;
         if (bar < to && key == field_key)
             return field_fault(text, name, f, bar + 1, to);
-        // The text ends in the field's name: PCI\\VEN_8086&DE.
+        // The text ends in the field's name: PCI\VEN_8086&DE.
         if (bar == to && to == text.size() && name.size() <= f.name.size() &&
-            key == (field_key & ((uint64_t{1} << (8 * name.size())) - 1)))
+            key == (name.size() == 8 ? field_key : field_key & ((uint64_t{1} << (8 * name.size())) - 1)))
             return {suspect_kind::cut_short, text.size(), f.name, f.digits, cut_part::field};
     }
     // A token with no name (VEN8086, or _8086) where every token has one:
