@@ -273,7 +273,7 @@ TEST(Suspect, AnyTextOfAFamilyGetsAPositionInsideIt)
     for (int round = 0; round < 20000; ++round) {
         std::string text = prefixes[rng() % std::size(prefixes)];
         for (auto n = rng() % 40; n > 0; --n)
-            text += chars[rng() % chars.size()];
+            text += chars[static_cast<size_t>(rng() % chars.size())];
         const int at = valdrin_suspect(text.c_str());
         ASSERT_GE(at, 0) << text;
         ASSERT_LE(static_cast<size_t>(at), text.size()) << text;
