@@ -79,16 +79,45 @@ size_t explain_code(std::string_view code, code_fault *fault, char *out)
     const code_fault &f = *fault;
     switch (f.error) {
     case code_error::none: {
-        const size_t at = suspect_position({text, static_cast<size_t>(n)});
+        const std::string_view t(text, static_cast<size_t>(n));
+        const suspect_fault why = suspect_detail(t);
         static_assert(kMaxText <= kDeviceIdMax, "a text is never too long to be a device ID");
-        if (at == 0)
+        if (why.kind == suspect_kind::none)
             break;
+        const size_t at = why.position;
+        const auto c = static_cast<unsigned char>(text[at - 1]);
+        if (why.kind == suspect_kind::cut_short) {
+            s << "the code decodes, but its text ends inside ";
+            switch (why.cut) {
+            case cut_part::field:
+                if (why.field.empty())
+                    s << "a field";
+                else
+                    s << "its " << why.field << "_ field, which holds " << why.digits << " hexadecimal digits";
+                break;
+            case cut_part::instance: s << "its instance number, which has " << why.digits << " digits"; break;
+            case cut_part::guid: s << "a GUID"; break;
+            default: s << "a device ID, after the separator " << (c == '&' ? "'&'" : "'\\\\'"); break;
+            }
+            s << ": the code is probably cut short";
+            break;
+        }
         const size_t first = kHeaderDigits + 3 * (at - 1);
         s << "the code decodes, but byte " << at << " of its text (";
         put_span(s, first, 3);
         s << ") is ";
-        put_char(s, static_cast<unsigned char>(text[at - 1]));
-        s << ", which no device ID holds: a symbol there or before it is probably mistyped";
+        put_char(s, c);
+        if (why.kind == suspect_kind::field)
+            s << ", which its " << why.field << "_ field of " << why.digits << " hexadecimal digits cannot hold there";
+        else if (why.kind == suspect_kind::guid)
+            s << ", which a GUID cannot hold there";
+        else if (why.kind == suspect_kind::unpaired)
+            s << ", a brace without its pair";
+        else if (!why.field.empty())
+            s << ", which no " << why.field << " device ID holds there";
+        else
+            s << ", which no device ID holds";
+        s << ": a symbol there or before it is probably mistyped";
         break;
     }
     case code_error::length: explain_length(s, code.size(), f); break;

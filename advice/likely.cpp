@@ -24,6 +24,20 @@ bool reading_before(const utc_reading &a, const utc_reading &b)
     return false;
 }
 
+const utc_reading &likely_choice(const utc_reading *before, const utc_reading *after, const utc_reading &now)
+{
+    if (after == nullptr)
+        return *before;
+    if (before == nullptr)
+        return *after;
+    const int64_t t = unix_ms_of(now), back = t - unix_ms_of(*before), ahead = unix_ms_of(*after) - t;
+    if (back < kDayMs)
+        return *before;
+    if (ahead <= kDayMs)
+        return *after;
+    return back <= ahead ? *before : *after;
+}
+
 size_t likely_readings(const cipher_params &p, const utc_reading &now, utc_reading *out, size_t max)
 {
     // Raw multipliers 65536 apart give dates about 182 years apart, so a
@@ -53,9 +67,12 @@ size_t likely_readings(const cipher_params &p, const utc_reading &now, utc_readi
         if (from == kFirstReading || !reading_after(from, -1, &to))
             break;
     }
-    // None at or before the bound: the earliest, which is the first after
-    // it, found the same way forwards.
-    if (utc_reading from; !l.found && reading_after(bound, 1, &from)) {
+    // The earliest after the bound, found the same way forwards, is needed
+    // only when the latest before it is a day old or more, or missing: a
+    // code read soon after it was made costs the walk back alone.
+    latest e;
+    const bool recent = l.found && unix_ms_of(now) - unix_ms_of(l.r) < kDayMs;
+    if (utc_reading from; !recent && reading_after(bound, 1, &from)) {
         for (int64_t span = kNearMs;; span = next_span(span)) {
             const utc_reading until = reading_clamped(from, span);
             each_reading_within(
@@ -67,14 +84,14 @@ size_t likely_readings(const cipher_params &p, const utc_reading &now, utc_readi
                         first.r = r;
                     }
                 },
-                &l);
-            if (l.found || until == kLastReading || !reading_after(until, 1, &from))
+                &e);
+            if (e.found || until == kLastReading || !reading_after(until, 1, &from))
                 break;
         }
     }
-    if (!l.found)
+    if (!l.found && !e.found)
         return 0;
-    utc_reading likely = l.r;
+    utc_reading likely = likely_choice(l.found ? &l.r : nullptr, e.found ? &e.r : nullptr, now);
     // Keys 256 to 511 come from the milliseconds m and m + 256 alike: the
     // earlier of the two stands for both.
     if (utc_reading twin; reading_after(likely, -256, &twin) && code_params(twin) == p)

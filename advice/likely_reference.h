@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The likely reading as it was found before the walk near now: two passes
 // over every reading of the header (some 480 for a header of today), the
-// latest at or before now plus the skew (the earliest when there is none),
-// the earlier of a millisecond twin, then every other reading within two
-// days of it. The tests hold likely_readings to it and the benchmarks time
+// latest at or before now plus the skew and the earliest after it, the one
+// of them likely_choice takes, the earlier of a millisecond twin, then every
+// other reading within two days of it. The tests hold likely_readings to it and the benchmarks time
 // it beside it; the library does not use it.
 #pragma once
 
@@ -19,19 +19,25 @@ namespace valdrin {
 inline size_t every_reading_likely(const cipher_params &p, const utc_reading &now, utc_reading *out, size_t max)
 {
     struct pick {
-        utc_reading bound, likely;
-    } k{reading_clamped(now, kSkewMs), {}};
+        utc_reading bound, before, after;
+        bool has_before = false, has_after = false;
+    } k{reading_clamped(now, kSkewMs), {}, {}};
     const size_t count = each_reading(
         p, SIZE_MAX,
-        [](void *context, size_t i, const utc_reading &r) {
+        [](void *context, size_t, const utc_reading &r) {
             auto &seen = *static_cast<pick *>(context);
-            if (i == 0 || !reading_before(seen.bound, r))
-                seen.likely = r;
+            if (!reading_before(seen.bound, r)) {
+                seen.before = r;
+                seen.has_before = true;
+            } else if (!seen.has_after) {
+                seen.after = r;
+                seen.has_after = true;
+            }
         },
         &k);
     if (count == 0)
         return 0;
-    utc_reading likely = k.likely;
+    utc_reading likely = likely_choice(k.has_before ? &k.before : nullptr, k.has_after ? &k.after : nullptr, now);
     if (utc_reading twin; reading_after(likely, -256, &twin) && code_params(twin) == p)
         likely = twin;
     struct aliases {

@@ -26,13 +26,35 @@ bool worth_mending(std::string_view code, size_t *foreign)
     return true;
 }
 
+char look_alike(char c)
+{
+    // Keys next to a symbol's, or characters drawn like one, that a hand
+    // copying a code types for it.
+    switch (c) {
+    case ';': return ':';
+    case ',': return '.';
+    case '|':
+    case '\\': return '/';
+    case '[':
+    case '}':
+    case ')': return ']';
+    case '*': return '+';
+    case '^':
+    case '`': return '~';
+    case '"': return '=';
+    case '\'': return '.';
+    default: return '\0';
+    }
+}
+
 bool mends(const char *code, size_t len, char *text, size_t *text_size)
 {
     cipher_params header;
     const ptrdiff_t n = read_one_pass({code, len}, text, &header);
-    // The empty text can be an ID, but every sound header alone decodes to
-    // it, so it tells no mend from another: never a mend.
-    if (n <= 0 || suspect_position({text, static_cast<size_t>(n)}) != 0)
+    // No mend is shorter than four characters: the empty text can be an ID,
+    // but every sound header alone decodes to it, so it tells no mend from
+    // another, and a text that short was cut, not mistyped.
+    if (n < static_cast<ptrdiff_t>(kShortestSuggested) || suspect_position({text, static_cast<size_t>(n)}) != 0)
         return false;
     *text_size = static_cast<size_t>(n);
     return true;

@@ -46,8 +46,18 @@ struct candidate {
 // position, or code.size() when there is none.
 bool worth_mending(std::string_view code, size_t *foreign);
 
+// The shortest text offered as a mend: every device ID is an enumerator, a
+// backslash and a device part, or a compatible ID such as *PNP0A03, so a
+// shorter text comes from a code cut short, not from a slip.
+inline constexpr size_t kShortestSuggested = 4;
+
+// The symbol a foreign character most likely stands for (':' for ';', '.'
+// for ',', '/' for '\\' or '|', ']' for '[', ...), or '\0' for none.
+char look_alike(char c);
+
 // Whether a writer makes the len symbols at code and their text (into text,
-// kMaxText + 1 bytes) can be a device ID; then its length in *text_size.
+// kMaxText + 1 bytes) can be a device ID of at least kShortestSuggested
+// characters; then its length in *text_size.
 bool mends(const char *code, size_t len, char *text, size_t *text_size);
 
 constexpr bool written_length(size_t n) { return n >= kHeaderDigits && n <= kMaxCode && (n - kHeaderDigits) % 3 == 0; }
@@ -116,20 +126,49 @@ template <class Visit> size_t each_candidate(std::string_view code, Visit &&visi
 
 // The best max candidates of code in out, an array of entries with the
 // members code and text (char arrays of at least kMaxCode + 1 and kMaxText +
-// 1), edit and position (int), best first: by score, then in the order of
-// each_candidate. Returns how many candidates there are, possibly more than
-// max.
+// 1), edit and position (int), best first: the foreign character replaced by
+// its look-alike first, then by score, a swap before a replacement of the
+// same score, then in the order of each_candidate. Returns how many
+// candidates there are, possibly more than max.
+// Whether candidate c, which puts the foreign character's look-alike in its
+// place when alike, ranks before a kept entry e (e_alike likewise).
+template <class Entry> bool ranks_before(const candidate &c, bool alike, const Entry &e, bool e_alike)
+{
+    if (alike != e_alike)
+        return alike;
+    const int score = device_id_score(e.text);
+    return c.score > score ||
+           (c.score == score && c.edit == edit_kind::swap && e.edit == static_cast<int>(edit_kind::replace));
+}
+
 template <class Entry> size_t suggest_codes(std::string_view code, Entry *out, size_t max)
 {
     static_assert(sizeof out->code > kMaxCode && sizeof out->text > kMaxText);
+    // The one foreign character a code may have to be mended, and what it
+    // most likely stands for.
+    size_t foreign = code.size();
+    for (size_t i = 0; i < code.size() && foreign == code.size(); ++i)
+        if (symbol_digit(static_cast<unsigned char>(code[i])) < 0)
+            foreign = i;
+    const char alike = foreign < code.size() ? look_alike(code[foreign]) : '\0';
+    const auto is_alike = [&](int edit, size_t position, const char *mended) {
+        return alike != '\0' && edit == static_cast<int>(edit_kind::replace) && position == foreign + 1 &&
+               mended[foreign] == alike;
+    };
     size_t kept = 0;
     return each_candidate(code, [&](const candidate &c) {
+        const bool c_alike = is_alike(static_cast<int>(c.edit), c.position, c.code.data());
         // After every entry that ranks as high, so that equal scores keep
-        // the order of each_candidate. The kept entries' scores are worked
-        // out again, which costs less than keeping them: few candidates
-        // qualify.
+        // the order of each_candidate, but a swap before a replacement of
+        // the same score: one given swap is likelier than one given
+        // replacement, which is one of nine symbols (and a swap is never
+        // tried where a symbol is foreign). The kept entries' scores are
+        // worked out again, which costs less than keeping them: few
+        // candidates qualify.
         size_t at = kept;
-        while (at > 0 && device_id_score(out[at - 1].text) < c.score)
+        while (at > 0 &&
+               ranks_before(c, c_alike, out[at - 1],
+                            is_alike(out[at - 1].edit, static_cast<size_t>(out[at - 1].position), out[at - 1].code)))
             --at;
         if (at >= max)
             return;

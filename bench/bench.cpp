@@ -350,6 +350,11 @@ void register_decrypt()
 {
     const inputs &in = make_inputs();
     benchmark::RegisterBenchmark("decrypt/library", [&](benchmark::State &s) { over(s, in.codes, lib_decrypt); });
+    // What judging a decoded text adds to each decrypt of the tool: its
+    // bytes, then its family's structure.
+    benchmark::RegisterBenchmark("suspect/device_ids", [&](benchmark::State &s) {
+        over(s, in.ids, [](const std::string &id) { benchmark::DoNotOptimize(valdrin_suspect(id.c_str())); });
+    });
     benchmark::RegisterBenchmark("decrypt/legacy", [&](benchmark::State &s) { over(s, in.codes, legacy_decrypt); });
     benchmark::RegisterBenchmark("decrypt/port", [&](benchmark::State &s) { over(s, in.codes, port_decrypt); });
 #ifdef VALDRIN_BENCH_AES
@@ -548,6 +553,9 @@ void register_likely()
     static std::vector<header> headers = {
         {"many", valdrin::code_params({2024, 6, 1, 12, 0, 0, 44}), {2024, 6, 1, 12, 10, 0, 44}},
         {"fixed", valdrin::code_params({2024, 5, 17, 13, 45, 30, 123}), {2024, 5, 17, 13, 55, 30, 123}},
+        // The writer's clock two hours ahead: the walk back finds only a
+        // reading 182 years old, and the walk forwards the code's own.
+        {"ahead", valdrin::code_params({2026, 12, 22, 9, 10, 0, 0}), {2026, 12, 22, 7, 10, 0, 0}},
     };
     using find = size_t (*)(const valdrin::cipher_params &, const valdrin::utc_reading &, valdrin::utc_reading *,
                             size_t);

@@ -165,6 +165,34 @@ std::string scsi(rng &r)
     return s;
 }
 
+std::string bthenum(rng &r)
+{
+    // Bluetooth addresses and service GUIDs as hosts report them: the
+    // service GUIDs in lower case, the addresses in upper case.
+    const std::string address = hex(r, 12);
+    switch (r.below(3)) {
+    case 0:
+        return "BTHENUM\\Dev_" + address + "\\" + std::to_string(7 + r.below(3)) + "&" +
+               hex(r, 7 + static_cast<int>(r.below(2))) + "&0&BluetoothDevice_" + address;
+    case 1:
+        return std::string("BTHENUM\\{0000") + pick(r, {"110b", "110e", "111e", "1108", "1112"}) +
+               "-0000-1000-8000-00805f9b34fb}_VID&0001" + hex(r, 4) + "_PID&" + hex(r, 4);
+    default:
+        return std::string("BTHENUM\\{0000") + pick(r, {"110b", "110c", "111f"}) +
+               "-0000-1000-8000-00805f9b34fb}_LOCALMFG&" + hex(r, 4) + "\\" + std::to_string(7 + r.below(3)) + "&" +
+               hex(r, 8) + "&0&" + address + "_C00000000";
+    }
+}
+
+std::string storage(rng &r)
+{
+    switch (r.below(3)) {
+    case 0: return "STORAGE\\Volume\\" + guid(r, true) + "#0000000000" + hex(r, 6);
+    case 1: return "STORAGE\\VOLUME\\{" + hex(r, 8) + "-0000-0000-0000-" + hex(r, 12) + "}#" + hex(r, 16);
+    default: return std::string("STORAGE\\VolumeSnapshot\\HarddiskVolumeSnapshot") + std::to_string(1 + r.below(40));
+    }
+}
+
 std::string one_id(rng &r)
 {
     for (;;) {
@@ -207,7 +235,8 @@ std::vector<std::string> device_ids(size_t count, uint64_t seed)
 std::vector<std::string> enumerator_ids(size_t count, uint64_t seed, std::vector<int> *kinds)
 {
     using make = std::string (*)(rng &);
-    static constexpr make kMakers[] = {pci, usb, hid, acpi, hdaudio, usbstor, swd, root, display, scsi};
+    static constexpr make kMakers[] = {pci, usb,  hid,     acpi, hdaudio, usbstor,
+                                       swd, root, display, scsi, bthenum, storage};
     static_assert(std::size(kMakers) == std::size(kEnumerators));
     rng r(seed);
     std::vector<std::string> ids;

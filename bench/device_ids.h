@@ -29,18 +29,20 @@ private:
 std::vector<std::string> device_ids(size_t count, uint64_t seed = kSeed);
 
 // The enumerators of enumerator_ids, in the order of its kinds.
-inline constexpr const char *kEnumerators[] = {"PCI",     "USB", "HID",  "ACPI",    "HDAUDIO",
-                                               "USBSTOR", "SWD", "ROOT", "DISPLAY", "SCSI"};
+inline constexpr const char *kEnumerators[] = {"PCI", "USB",  "HID",     "ACPI", "HDAUDIO", "USBSTOR",
+                                               "SWD", "ROOT", "DISPLAY", "SCSI", "BTHENUM", "STORAGE"};
 
 // count distinct identifiers of up to 73 characters (the longest text a code
-// carries), a tenth of them in each enumerator's style (its index into
+// carries), as many in each enumerator's style (its index into
 // kEnumerators in *kinds, when not null): the four above, and
 // HDAUDIO\FUNC_01&VEN_10EC&DEV_0256&SUBSYS_10280798&REV_1000,
 // USBSTOR\DISK&VEN_SANDISK&PROD_CRUZER_BLADE&REV_1.00\4C5300012345&0,
 // SWD\MMDEVAPI\{0.0.0.00000000}.{b3f8fa53-0004-438e-9003-51a46e139bfc},
 // ROOT\LEGACY_BEEP\0000, DISPLAY\DELA0B1\5&2B1C4D5E&0&UID4353 and
-// SCSI\DISK&VEN_NVME&PROD_SAMSUNG_SSD_970\5&1A2B3C4D&0&000000, with
-// instance parts as hosts report them.
+// SCSI\DISK&VEN_NVME&PROD_SAMSUNG_SSD_970\5&1A2B3C4D&0&000000,
+// BTHENUM\Dev_A4C1380F4A8E\8&2F6A3D8&0&BluetoothDevice_A4C1380F4A8E and
+// STORAGE\Volume\{b3f8fa53-0004-438e-9003-51a46e139bfc}#0000000000100000,
+// with instance parts as hosts report them.
 std::vector<std::string> enumerator_ids(size_t count, uint64_t seed = kSeed, std::vector<int> *kinds = nullptr);
 
 // count texts of exactly length characters, cut from a stream of device IDs.

@@ -247,6 +247,8 @@ bool reading_after(const utc_reading &t, int64_t ms, utc_reading *out)
 
 bool reading_from_unix_ms(int64_t ms, utc_reading *out) { return reading_at(ms_time{milliseconds{ms}}, out); }
 
+int64_t unix_ms_of(const utc_reading &t) { return time_of(t).time_since_epoch().count(); }
+
 civil_field civil_fault(const civil_time &t)
 {
     if (t.month < 1 || t.month > 12)

@@ -77,6 +77,10 @@ bool reading_after(const utc_reading &t, int64_t ms, utc_reading *out);
 // POSIX count (every day 86400 seconds). False outside the valid readings.
 bool reading_from_unix_ms(int64_t ms, utc_reading *out);
 
+// The milliseconds since 1970-01-01T00:00:00.000 UTC of a valid reading, in
+// the same count: the inverse of reading_from_unix_ms.
+int64_t unix_ms_of(const utc_reading &t);
+
 // A date and time of day as a text names it, in a zone of its own: the
 // year may lie outside the readings (0 to 99999).
 struct civil_time {

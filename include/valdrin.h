@@ -226,12 +226,18 @@ VALDRIN_API int VALDRIN_CALL valdrin_check(const char *code, valdrin_diagnosis *
 /*
  * valdrin_suspect: whether a text can be a device ID. Device and instance
  * IDs are printable ASCII (0x21 to 0x7E) without a comma, at most
- * VALDRIN_DEVICE_ID_MAX characters; a decoded text that is not is suspect:
- * the code most likely holds a mistyped symbol.
+ * VALDRIN_DEVICE_ID_MAX characters, and keep the structure of the family
+ * their enumerator names (PCI\VEN_ with four hexadecimal digits, GUIDs in
+ * braces, ROOT's four-digit instance, ...: docs/device-id.md); a decoded
+ * text that is not is suspect: the code most likely holds a mistyped symbol,
+ * or was cut short (PCI\VEN_80).
  *   text  NUL-terminated; at most VALDRIN_DEVICE_ID_MAX + 1 bytes are read.
  * Returns 0 when the text can be a device ID (the empty text too: it is no
- * sign of a mistyped code, though valdrin_suggest never offers it), otherwise the 1-based position of the first byte that no device ID holds
- * (VALDRIN_DEVICE_ID_MAX + 1 for a text too long), or E_NULL.
+ * sign of a mistyped code, though valdrin_suggest never offers it),
+ * otherwise the 1-based position of the byte at fault: the first byte that
+ * no device ID holds, else the first the family's structure rules out there,
+ * else the last byte of a text cut short (VALDRIN_DEVICE_ID_MAX + 1 for a
+ * text too long); or E_NULL.
  */
 VALDRIN_API int VALDRIN_CALL valdrin_suspect(const char *text);
 
@@ -255,9 +261,12 @@ VALDRIN_API int VALDRIN_CALL valdrin_suggest(const char *code, valdrin_suggestio
 
 /*
  * valdrin_likely: the reading a code with these parameters was most likely
- * made at, given the time now: the latest of valdrin_readings at or before
- * now + 5 minutes (a little clock skew), else the earliest after it; then
- * its aliases, the other readings within two days of it (48 hours either
+ * made at, given the time now, whose clock or the writer's may be off by up
+ * to a day either way: the latest of valdrin_readings at or before now + 5
+ * minutes when it is less than a day old, else the earliest after that when
+ * it is at most a day ahead of now, else whichever of the two is nearer to
+ * now (docs/device-id.md); of the milliseconds m and m + 256 the earlier;
+ * then its aliases, the other readings within two days of it (48 hours either
  * way), which the code cannot tell from it, earliest first.
  *   now       a UTC calendar time, 1601 to 30827.
  *   readings  receives the likely reading first, then its aliases, at most

@@ -4,9 +4,11 @@
 // likely reading of a header, and the sentence for each fault.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <set>
 #include <string>
 #include <utility>
@@ -132,20 +134,164 @@ TEST(Suspect, Table)
 // foreign byte, against the rule byte by byte.
 TEST(Suspect, EveryByteAtEveryPlace)
 {
+    // A lone brace is one without its pair; the bytes are judged before the
+    // structure, so a space after it is the fault.
     const auto allowed = [](int b) { return b > 0x20 && b < 0x7f && b != ','; };
+    const auto brace = [](int b) { return b == '{' || b == '}'; };
     for (size_t n = 1; n <= 43; ++n)
         for (size_t at = 0; at < n; ++at)
             for (int b = 1; b < 256; ++b) {
                 std::string text(n, 'A');
                 text[at] = static_cast<char>(b);
-                const int want = allowed(b) ? 0 : static_cast<int>(at) + 1;
+                const int want = allowed(b) && !brace(b) ? 0 : static_cast<int>(at) + 1;
                 ASSERT_EQ(valdrin_suspect(text.c_str()), want) << "length " << n << ", byte " << b << " at " << at;
                 if (at + 1 < n) {
                     text[n - 1] = ' ';
-                    ASSERT_EQ(valdrin_suspect(text.c_str()), want != 0 ? want : static_cast<int>(n))
+                    ASSERT_EQ(valdrin_suspect(text.c_str()), allowed(b) ? static_cast<int>(n) : want)
                         << "length " << n << ", byte " << b << " at " << at << ", a space last";
                 }
             }
+}
+
+// Device and instance IDs as hosts report them, of every family the rule
+// knows: none is suspect as it is, in lower case or in upper case (hardware
+// IDs compare without case, and a lower-case GUID is a real one).
+TEST(Suspect, RealIdsOfEveryFamilyInAnyCase)
+{
+    const char *const ids[] = {
+        "PCI\\VEN_8086&DEV_15B8&SUBSYS_86721043&REV_00",
+        "PCI\\VEN_8086&DEV_15B8&SUBSYS_86721043&REV_00\\3&11583659&0&FE",
+        "PCI\\VEN_10DE&DEV_1B80&CC_030000",
+        "PCI\\VEN_10DE&CC_0300",
+        "PCI\\CC_0C0330",
+        "PCI\\VEN_1022",
+        "USB\\VID_046D&PID_C52B\\5&1A2B3C4D&0&2",
+        "USB\\VID_046D&PID_C52B&REV_1201&MI_00",
+        "USB\\VID_0781&PID_5567\\4C530001234567891234",
+        "USB\\CLASS_09&SUBCLASS_00&PROT_03",
+        "USB\\ROOT_HUB30\\4&2A3B4C5D&0&0",
+        "USB\\Vid_046d&Pid_c52b",
+        "HID\\VID_046D&PID_C52B&MI_01&Col01\\7&2A3B4C5D&0&0000",
+        "HID\\VID_044E&UP:000D_U:0005",
+        "HID\\{00001124-0000-1000-8000-00805f9b34fb}_VID&0002046d_PID&b01b&Col01\\9&1C2D3E4F&0&0000",
+        "HID\\ConvertedDevice&Col01",
+        "ACPI\\PNP0A08\\0",
+        "ACPI\\VEN_INT&DEV_33A1",
+        "ACPI\\GenuineIntel_-_Intel64_Family_6_Model_158_-_Intel(R)_Core(TM)_i7-8700_CPU_@_3.20GHz",
+        "ACPI\\ACPI000E\\2&DABA3FF&0",
+        "HDAUDIO\\FUNC_01&VEN_10EC&DEV_0256&SUBSYS_10280798&REV_1000\\4&2E1F8A3C&0&0001",
+        "HDAUDIO\\FUNC_01&CTLR_VEN_8086&CTLR_DEV_A348&VEN_10EC&DEV_0256",
+        "BTHENUM\\Dev_A4C1380F4A8E\\8&2F6A3D8&0&BluetoothDevice_A4C1380F4A8E",
+        "BTHENUM\\{0000110b-0000-1000-8000-00805f9b34fb}_VID&0001004c_PID&0000",
+        "BTHENUM\\{0000110e-0000-1000-8000-00805f9b34fb}_LOCALMFG&0002\\7&1F7C30A4&0&A4C1380F4A8E_C00000000",
+        "SWD\\MMDEVAPI\\{0.0.0.00000000}.{b3f8fa53-0004-438e-9003-51a46e139bfc}",
+        "SWD\\PRINTENUM\\{A1B2C3D4-0000-1111-2222-333344445555}",
+        "SWD\\DAFUPNPPROVIDER\\UUID:b3f8fa53-0004-438e-9003-51a46e139bfc",
+        "SWD\\WPDBUSENUM\\_??_USBSTOR#DISK&VEN_SANDISK&PROD_ULTRA&REV_1.00#4C530001&0#{53F56307-B6BF-11D0-94F2-"
+        "00A0C91EFB8B}",
+        "SWD\\MSRRAS\\MS_NDISWANIP",
+        "ROOT\\LEGACY_BEEP\\0000",
+        "ROOT\\*PNP0F13\\0001",
+        "ROOT\\NET\\0000",
+        "STORAGE\\Volume\\{b3f8fa53-0004-438e-9003-51a46e139bfc}#0000000000100000",
+        "STORAGE\\VolumeSnapshot\\HarddiskVolumeSnapshot12",
+        "USBSTOR\\Disk&Ven_SanDisk&Prod_Cruzer_Blade&Rev_1.00\\4C530001190521115432&0",
+        "USBSTOR\\CDROM&VEN_GENERIC&PROD_MASS_STORAGE&REV_PMAP\\7&2A3B4C5D&0",
+        "SCSI\\Disk&Ven_NVMe&Prod_Samsung_SSD_970\\5&1A2B3C4D&0&000000",
+        "DISPLAY\\DELA0B1\\5&2B1C4D5E&0&UID4353",
+        "DISPLAY\\Default_Monitor\\1&8713BCA&0&UID0",
+        "*PNP0A03",
+        "HTREE\\ROOT\\0",
+    };
+    for (const char *id : ids) {
+        std::string lower = id, upper = id;
+        for (char &c : lower)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (char &c : upper)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        for (const std::string &t : {std::string(id), lower, upper})
+            EXPECT_EQ(valdrin_suspect(t.c_str()), 0) << t;
+    }
+}
+
+// The structure of each family: the 1-based position of the byte at fault,
+// the last byte for a text cut short.
+TEST(Suspect, FamilyStructure)
+{
+    const struct {
+        const char *text;
+        int position;
+    } rows[] = {
+        // Cut short inside a field, after a separator, inside a GUID or an
+        // instance number: what a code cut at a triplet decodes to.
+        {"PCI\\VEN_80", 10},
+        {"PCI\\VEN_", 8},
+        {"PCI\\VEN_8086&DE", 15},
+        {"PCI\\VEN_8086&", 13},
+        {"PCI\\", 4},
+        {"PCI\\VEN_8086&DEV_15B8&SUBSYS_867210", 35},
+        {"USB\\VID_046D&PID_C5", 19},
+        {"HDAUDIO\\FUNC_01&VEN_10EC&DEV_0256&SUBSYS_10280798&REV_10", 56},
+        {"BTHENUM\\Dev_A4C1380F", 20},
+        {"SWD\\MMDEVAPI\\{0.0.0.00000000}.{b3f8fa53-0004-438e", 49},
+        {"ROOT\\LEGACY_BEEP\\00", 19},
+        {"STORAGE\\Volume\\{b3f8fa53-0004-438e-9003-51a46e139bfc}#00000000001", 65},
+        {"USBSTOR\\DISK&VEN_WD&PROD_ELEMENTS&REV_1.00\\4C5300012345", 55},
+        // A character the field, the GUID, the family or the instance part
+        // cannot hold there.
+        {"PCI\\VEN_8K86&DEV_15B8", 10},
+        {"PCI\\VEN_8086&DEV_15bB", 21},                       // two cases in one number
+        {"PCI\\VEN_80866&DEV_15B8", 13},                      // a digit too many
+        {"PCI\\VEN_8086&DEV_15B8&SUBSYS_8672104&REV_00", 37}, // a digit too few
+        {"PCI\\VEN_8086&DEV_15B8#", 22},
+        {"PCI\\VEN8086&DEV_15B8", 5}, // a token with no name
+        {"PCI\\VEN_8086&DEV_15B8\\3&1158G659&0&FE", 29},
+        {"HDAUDIO\\FUNC_01&VEN_10EC\\4&2E1F8A3C&0&0G01", 40},
+        {"USB\\VID_046D&PID_C52B\\5&1A2B3C4D&0&2!", 37}, // after N&HHHHHHHH&
+        {"DISPLAY\\DELA0B1\\5&2B1C4D5E&0&UID43#3", 35},
+        {"SWD\\PRINTENUM\\{b3f8fa53-0004-438E-9003-51a46e139bfc}", 33},
+        {"SWD\\PRINTENUM\\{b3f8fa53-0004-438e-9003-51a46e139bfc", 51},
+        {"STORAGE\\VolumeSnapshot\\HarddiskVolumeSnapshi3C{", 47}, // a brace without its pair
+        {"SWD\\MMDEVAPI\\0.0.0.00000000}", 28},
+        {"ROOT\\LEGACY_BEEP\\00A0", 20},
+        {"ROOT\\NET~!\\0000", 9},
+        {"USBSTOR\\DISK&VEN_WD&PROD_ELEMENTS&REV_1.00\\4C5300012345&Q", 57},
+        // A family the rule does not know, or none, keeps the byte rule.
+        {"FOO\\VEN_80", 0},
+        {"VEN_80", 0},
+        {"pci\\ven_8086&dev_15b8", 0},
+    };
+    for (const auto &r : rows)
+        EXPECT_EQ(valdrin_suspect(r.text), r.position) << r.text;
+}
+
+// Texts drawn from the characters of IDs after each family's enumerator:
+// the position is always a byte of the text, and the sentence for it fits.
+TEST(Suspect, AnyTextOfAFamilyGetsAPositionInsideIt)
+{
+    VALDRIN_SEEDED_RNG(rng);
+    const char *const prefixes[] = {"PCI\\", "USB\\",  "HID\\",     "ACPI\\", "HDAUDIO\\", "BTHENUM\\",
+                                    "SWD\\", "ROOT\\", "STORAGE\\", "SCSI\\", "USBSTOR\\", "DISPLAY\\"};
+    const std::string chars = "0123456789ABCDEFGabcdefg_&\\{}-#:.VENDIPSUBSYSREVCCFUNCMI";
+    for (int round = 0; round < 20000; ++round) {
+        std::string text = prefixes[rng() % std::size(prefixes)];
+        for (auto n = rng() % 40; n > 0; --n)
+            text += chars[static_cast<size_t>(rng() % chars.size())];
+        const int at = valdrin_suspect(text.c_str());
+        ASSERT_GE(at, 0) << text;
+        ASSERT_LE(static_cast<size_t>(at), text.size()) << text;
+        if (at > 0 && text.size() <= VALDRIN_TEXT_MAX) {
+            char code[VALDRIN_CODE_MAX + 1], sentence[VALDRIN_SENTENCE_SIZE];
+            valdrin_time when{2024, 5, 17, 13, 45, 30, 0};
+            const int n = valdrin_encrypt_from(text.c_str(), &when, nullptr, code, sizeof code);
+            if (n < 0)
+                continue;
+            valdrin_diagnosis d;
+            const int m = valdrin_explain(code, static_cast<size_t>(n), &d, sentence, sizeof sentence);
+            ASSERT_GT(m, 0) << text;
+            ASSERT_LT(static_cast<size_t>(m), sizeof sentence) << text;
+        }
+    }
 }
 
 // Over many device IDs and slips: every suggestion is one edit of the code as
@@ -221,6 +367,38 @@ TEST(Suggest, ForeignCharacters)
     EXPECT_EQ(s[0].edit, VALDRIN_EDIT_DROP);
     EXPECT_EQ(s[0].position, 21);
     EXPECT_STREQ(s[0].code, code.c_str());
+}
+
+// A foreign character that looks like a symbol stands for it: the mend
+// that puts the look-alike in its place comes first. A code cut short is
+// offered no text too short to be an ID, and a text cut short inside a
+// field no mend of the same length.
+TEST(Suggest, LookAlikesFirstAndNoTextsOfCutCodes)
+{
+    valdrin_time at{2024, 5, 17, 13, 45, 30, 123};
+    const std::string code = code_from("USB\\VID_046D&PID_C52B&MI_00", &at);
+    const struct {
+        char symbol, look_alike;
+    } pairs[] = {{':', ';'}, {'.', ','}, {'/', '\\'}, {'/', '|'}, {']', '['}, {'+', '*'}, {'~', '^'}, {'=', '"'}};
+    valdrin_suggestion s[16];
+    for (const auto &p : pairs)
+        for (size_t i = 0; i < code.size(); ++i) {
+            if (code[i] != p.symbol)
+                continue;
+            std::string typo = code;
+            typo[i] = p.look_alike;
+            ASSERT_GE(valdrin_suggest(typo.c_str(), s, 16), 1) << typo;
+            EXPECT_EQ(s[0].code, code) << typo;
+        }
+    // 41 symbols: adding one gives texts of one byte, which no ID is.
+    EXPECT_EQ(valdrin_suggest(code.substr(0, 41).c_str(), s, 16), 0);
+    const std::string cut = code_from("PCI\\VEN_80", &at);
+    char text[VALDRIN_TEXT_MAX + 1];
+    ASSERT_EQ(valdrin_decrypt(cut.c_str(), text, sizeof text), 10);
+    EXPECT_EQ(valdrin_suspect(text), 10);
+    const int n = valdrin_suggest(cut.c_str(), s, 16);
+    for (int k = 0; k < n && k < 16; ++k)
+        EXPECT_NE(std::string(s[k].text).rfind("PCI\\VEN_", 0), 0u) << s[k].text;
 }
 
 TEST(Suggest, EdgesAndErrors)

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "likely.h"
 #include "likely_reference.h"
@@ -164,3 +165,50 @@ TEST(LikelyWindow, EdgesTwinsAndMonthEnds)
 }
 
 } // namespace
+
+// A writer's clock off by skew: the code is made at now + skew and read at
+// now. For every skew of up to two days either way, at the edges of the
+// sound clock's five minutes, of a day and of two days, the likely reading
+// stays among the code's own readings (the reading it was made at is the
+// likely one or an alias of it) and within 48 hours of it.
+TEST(LikelySkew, WritersClockOffByUpToTwoDays)
+{
+    constexpr int64_t kHourMs = 60 * 60 * 1000;
+    std::vector<int64_t> skews;
+    for (int64_t h = -48; h <= 48; ++h)
+        skews.push_back(h * kHourMs);
+    for (const int64_t edge : {kSkewMs, kDayMs, 2 * kDayMs})
+        for (const int64_t d : {int64_t{-1}, int64_t{1}}) {
+            skews.push_back(edge + d);
+            skews.push_back(-edge + d);
+        }
+    VALDRIN_SEEDED_RNG(rng);
+    generator g{rng};
+    std::vector<utc_reading> nows = {
+        {2026, 12, 22, 7, 10, 0, 0},     {2024, 5, 31, 23, 30, 0, 17}, {2024, 6, 1, 0, 10, 0, 273},
+        {2024, 12, 31, 23, 59, 59, 999}, {2025, 1, 1, 0, 0, 0, 100},   {2024, 2, 29, 12, 0, 0, 0},
+    };
+    for (int i = 0; i < 40; ++i)
+        nows.push_back(g.near({2025, 6, 15, 12, 0, 0, 0}, int64_t{20} * 366 * kDayMs));
+    for (const utc_reading &now : nows)
+        for (const int64_t skew : skews) {
+            const utc_reading made = reading_clamped(now, skew);
+            const cipher_params p = code_params(made);
+            utc_reading found[kMaxAliases + 1];
+            const size_t n = likely_readings(p, now, found, std::size(found));
+            ASSERT_GE(n, 1u);
+            ASSERT_LE(n, kMaxAliases);
+            const auto own = [&] {
+                for (size_t i = 0; i < n; ++i)
+                    if (found[i] == made)
+                        return true;
+                return false;
+            };
+            const int64_t off = unix_ms_of(found[0]) - unix_ms_of(made);
+            EXPECT_TRUE(own()) << describe(made) << " read at " << describe(now) << " is likely " << describe(found[0]);
+            EXPECT_LE(off < 0 ? -off : off, 2 * kDayMs)
+                << describe(made) << " read at " << describe(now) << " is likely " << describe(found[0]);
+            if (HasFailure())
+                return;
+        }
+}

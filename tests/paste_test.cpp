@@ -245,12 +245,23 @@ TEST(Paste, MessesRoundTrip)
                                    "| "};
     const char *const kAfter[] = {"",  " ",        "\t",           "\"",           "'",        ")", "`",  ".", ",",
                                   ";", "\xC2\xA0", "\xE2\x80\x8B", "\xE2\x80\x9D", "\xC2\xBB", ">", " |", "\r"};
-    const char kIdChars[] = "ABCDEF0123456789&_\\";
+    // Device IDs of two families, their hexadecimal fields seeded.
+    const auto hex = [&](std::string &s, int digits) {
+        for (; digits > 0; --digits)
+            s.push_back("0123456789ABCDEF"[rng() % 16]);
+    };
     auto v = std::make_unique<valdrin_verdict>();
     for (int i = 0; i < 2000; ++i) {
         std::string id = i % 2 == 0 ? "PCI\\VEN_" : "USB\\VID_";
-        for (uint64_t n = 4 + rng() % 40; n > 0; --n)
-            id.push_back(kIdChars[rng() % (sizeof kIdChars - 1)]);
+        hex(id, 4);
+        id += i % 2 == 0 ? "&DEV_" : "&PID_";
+        hex(id, 4);
+        if (i % 4 == 0) {
+            id += "&SUBSYS_";
+            hex(id, 8);
+            id += "&REV_";
+            hex(id, 2);
+        }
         const auto part = [&](uint64_t base, uint64_t range) {
             return static_cast<unsigned short>(base + rng() % range);
         };

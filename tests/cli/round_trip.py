@@ -22,6 +22,19 @@ import clirun
 from device_ids import device_ids
 
 
+def unpaired_brace(text):
+    """Whether a brace of text is never closed or closes none."""
+    depth = 0
+    for b in text:
+        if b == 0x7B:
+            depth += 1
+        elif b == 0x7D:
+            if depth == 0:
+                return True
+            depth -= 1
+    return depth > 0
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     clirun.add_arguments(parser)
@@ -48,11 +61,13 @@ def main():
 
     ok = True
     # decrypt warns of every text no device ID can be (the arbitrary byte
-    # strings among the IDs), and of nothing else.
+    # strings among the IDs: a byte no ID holds, or a brace without its
+    # pair), and of nothing else.
     suspect = [n for n, i in enumerate(ids, 1)
-               if any(b <= 0x20 or b >= 0x7F or b == 0x2C for b in i)]
+               if any(b <= 0x20 or b >= 0x7F or b == 0x2C for b in i) or unpaired_brace(i)]
     warned = [int(m) for m in re.findall(rb"^valdrin: line (\d+): the code decodes, but byte \d+ of its text "
-                                         rb".*which no device ID holds", dec_err, flags=re.M)]
+                                         rb".*(?:which no device ID holds|a brace without its pair)", dec_err,
+                                         flags=re.M)]
     if warned != suspect or len(dec_err.split(b"\n")) != len(suspect) + 1:
         print("decrypt: %d warnings for %d texts no device ID can be" % (len(warned), len(suspect)))
         ok = False

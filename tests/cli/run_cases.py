@@ -236,10 +236,31 @@ def vector_checks(args, rows):
         for found in pool.map(check_reading, sorted(by_time.items())):
             problems.extend(found)
 
-    # decrypt: every code a writer made, and the rejections.
+    # decrypt: every code a writer made, and the rejections. A text is
+    # suspect by its bytes, as suspect() models it, or by the structure of
+    # its family (PCI\VEN_80, cut short inside its VEN_ field), which only
+    # the library knows: decrypt --json says which, and must agree with the
+    # bytes wherever they rule a text out.
+    made_lines = [r for r in encrypts if is_line(r["text"])]
+    decoded = made_lines + [r for r in decrypts if r["status"] == b"VALDRIN_OK" and is_line(r["text"]) and
+                            r["code"] == r["code"].strip(b" \t\n\v\f\r")]
+    status, out, err = clirun.run(args, [b"decrypt", b"--json"], b"".join(r["code"] + b"\n" for r in decoded))
+    records = [strict_json(line) for line in out.split(b"\n")[:-1]]
+    if len(records) != len(decoded):
+        problems.append("decrypt --json of the vector codes: %d records for %d codes" % (len(records), len(decoded)))
+        return problems
+    by_structure = set()
+    for r, record in zip(decoded, records):
+        if suspect(r["text"]) and "suspect" not in record:
+            problems.append("decrypt --json (line %d): %r is not marked suspect" % (r["line"], r["text"]))
+        elif "suspect" in record and not suspect(r["text"]):
+            by_structure.add(r["text"])
     warning = b"which no device ID holds"
-    items = [(r["code"], r["text"], warning if suspect(r["text"]) else None)
-             for r in encrypts if is_line(r["text"])]
+
+    def expected_warning(text):
+        return warning if suspect(text) else b"the code decodes, but " if text in by_structure else None
+
+    items = [(r["code"], r["text"], expected_warning(r["text"])) for r in made_lines]
     for r in decrypts:
         # White space around a code is no part of it: the tool ignores it,
         # where the library rejects the character.
@@ -251,7 +272,7 @@ def vector_checks(args, rows):
             items.append((r["code"], b"", None))
             continue
         if r["status"] == b"VALDRIN_OK":
-            items.append((r["code"], r["text"], warning if suspect(r["text"]) else None) if is_line(r["text"])
+            items.append((r["code"], r["text"], expected_warning(r["text"])) if is_line(r["text"])
                          else (r["code"], b"", b"the text holds a line feed" if b"\n" in r["text"]
                                else b"the text ends in a carriage return"))
         else:

@@ -700,10 +700,13 @@ test('any width, light and dark: rows become blocks on narrow windows, nothing s
 });
 
 test('10^5 lines: worked off the main thread, only the rows in view in the document, the page answering throughout', async () => {
-  // 10^5 different codes, made by the package; every tenth loses its first symbol.
+  // 10^5 different codes of different IDs, made by the package; every tenth
+  // loses its first symbol. A DEV_ field holds four digits, so the IDs past
+  // 65535 differ in REV_.
   const from = Date.UTC(2024, 4, 17, 13, 45, 30, 123);
+  const hex = (v, n) => v.toString(16).padStart(n, '0');
   const lines = Array.from({ length: 100000 }, (_, i) => {
-    const id = `PCI\\VEN_${(i * 7919 % 65536).toString(16).padStart(4, '0')}&DEV_${i.toString(16).padStart(4, '0')}`;
+    const id = `PCI\\VEN_${hex(i * 7919 % 65536, 4)}&DEV_${hex(i % 65536, 4)}&REV_${hex(i >> 16, 2)}`;
     const code = valdrin.encrypt(id, { at: from + i * 61001 });
     return i % 10 === 9 ? code.slice(1) : code;
   });

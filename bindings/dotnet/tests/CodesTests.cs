@@ -431,7 +431,8 @@ namespace Valdrin.Tests
                 for (int i = 0; i < Each; i++)
                 {
                     var chars = new char[rng.Next(Codes.TextMax + 1)];
-                    // Printable ASCII but the comma: texts that can be device IDs.
+                    // Printable ASCII but the comma: texts that hold no byte a
+                    // device ID cannot (some break a family's structure).
                     for (int k = 0; k < chars.Length; k++)
                         chars[k] = (char)rng.Next(0x21, 0x7F);
                     texts[t][i] = new string(chars).Replace(',', '.');
@@ -441,13 +442,16 @@ namespace Valdrin.Tests
             }
             // What one thread alone gets, then all of them at once.
             var alone = new string[Threads][];
+            var explained = new string[Threads][];
             for (int t = 0; t < Threads; t++)
             {
                 alone[t] = new string[Each];
+                explained[t] = new string[Each];
                 for (int i = 0; i < Each; i++)
                 {
                     Reading used;
                     alone[t][i] = Codes.EncryptFrom(texts[t][i], froms[t][i], out used);
+                    explained[t][i] = Codes.Explain(alone[t][i]);
                 }
             }
             var failures = new List<string>();
@@ -466,7 +470,7 @@ namespace Valdrin.Tests
                             string code = Codes.EncryptFrom(texts[me][i], froms[me][i], out used);
                             string now = Codes.Encrypt(texts[me][i]);
                             if (code != alone[me][i] || Codes.Decrypt(code) != texts[me][i] ||
-                                Codes.Decrypt(now) != texts[me][i] || Codes.Explain(code) != "" ||
+                                Codes.Decrypt(now) != texts[me][i] || Codes.Explain(code) != explained[me][i] ||
                                 Codes.Check(code.Substring(1)).Status != Status.CodeLength)
                                 lock (failures)
                                     failures.Add("thread " + me + ", text " + texts[me][i]);

@@ -346,7 +346,14 @@ test('suggest: codes one edit away, as objects; max bounds them', () => {
     longest = Math.max(longest, list.length);
   }
   assert.ok(found > 0);
-  // Lists longer than the few the package first has room for come whole.
+  // Lists longer than the few the package first has room for come whole: a
+  // family whose IDs hold any character leaves more texts one slip away.
+  const loose = encrypt('SWD\\MMDEVAPI\\Speakers', { at });
+  for (let p = 40; p <= loose.length; p += 7) {
+    const list = suggest(retyped(loose, p));
+    for (const s of list) assert.equal(decrypt(s.code), s.text);
+    longest = Math.max(longest, list.length);
+  }
   assert.ok(longest > 4, `the longest list has ${longest}`);
   const typo = retyped(code, 50);
   const all = suggest(typo, { max: 1000 });
