@@ -50,14 +50,12 @@ function(valdrin_simd_copy target copy)
   endforeach()
   target_compile_options(${copy} PRIVATE ${VALDRIN_WASM_SIMD_OPTIONS})
 endfunction()
-# The cipher room with SIMD: its own SIMD build where cipher/ defines one.
-if(TARGET valdrin_cipher_simd128)
-  set(_cipher_simd valdrin_cipher_simd128)
-  target_compile_options(valdrin_cipher_simd128 PRIVATE ${VALDRIN_WASM_SIMD_OPTIONS})
-else()
-  set(_cipher_simd valdrin_cipher_simd)
-  valdrin_simd_copy(valdrin_cipher ${_cipher_simd})
-endif()
+# The cipher room with SIMD, which holds the one-pass reader's wasm_simd128
+# level; the code that links it (the SIMD module, the cipher's tests in
+# tests/wasm) is built with SIMD too. Then the advice room over it.
+set(_cipher_simd valdrin_cipher_simd128)
+valdrin_simd_copy(valdrin_cipher ${_cipher_simd})
+target_compile_options(${_cipher_simd} INTERFACE -msimd128)
 valdrin_simd_copy(valdrin_advice valdrin_advice_simd valdrin_cipher ${_cipher_simd})
 
 # The library's deepest call needs well under 4 KiB of stack; 64 KiB is the
