@@ -1,0 +1,999 @@
+/* SPDX-License-Identifier: MIT */
+/*
+ * valdrin._native: the binding's calls into libvaldrin, as a CPython
+ * extension on the stable ABI of Python 3.8, so one abi3 module serves every
+ * later Python.
+ *
+ * The module does not link the library: load() opens the libvaldrin the
+ * package's lookup chose (the copy in the package, VALDRIN_LIBRARY, the
+ * installed one, a build tree) and takes its calls from it, so the same
+ * module works beside a carried library and with an installed one.
+ *
+ * The calls people make many times (decrypt, decrypt_bytes, encrypt_from,
+ * decrypt_many) convert their arguments here; whatever is not the common case
+ * (a text outside ASCII, a zero byte, an aware datetime off UTC, a rejected
+ * code) goes to the package's Python helpers, which hold the rules for those
+ * and build the errors, so both paths give the same results and words.
+ */
+#define PY_SSIZE_T_CLEAN
+#define Py_LIMITED_API 0x03080000
+#include <Python.h>
+
+#include <dlfcn.h>
+#include <limits.h>
+#include <string.h>
+
+#include <valdrin.h>
+
+/* The calls of the library, as load() found them. */
+static struct calls {
+    int (*encrypt_at)(const char *, const valdrin_time *, char *, size_t);
+    int (*encrypt)(const char *, char *, size_t);
+    int (*encrypt_from)(const char *, const valdrin_time *, valdrin_time *, char *, size_t);
+    int (*decrypt)(const char *, char *, size_t);
+    int (*inspect)(const char *, valdrin_params *);
+    int (*readings)(const valdrin_params *, valdrin_time *, size_t);
+    int (*suspect)(const char *);
+    int (*suggest)(const char *, valdrin_suggestion *, size_t);
+    int (*likely)(const valdrin_params *, const valdrin_time *, valdrin_time *, size_t);
+    int (*explain)(const char *, size_t, valdrin_diagnosis *, char *, size_t);
+    int (*time_from_text)(const char *, valdrin_time *, int *);
+    int (*time_to_text)(const valdrin_time *, char *, size_t);
+    const char *(*strerror)(int);
+    const char *(*version)(void);
+} lib;
+static void *lib_handle;
+
+/* The package's helpers and types, given by setup(). */
+static struct {
+    PyObject *load;          /* () -> None: loads the library, or raises OSError */
+    PyObject *code_data;     /* (code, index) -> bytes, or raises TypeError */
+    PyObject *text_data;     /* (text) -> bytes, or raises */
+    PyObject *code_error;    /* (status or None, code) -> the ValdrinError of a rejected code */
+    PyObject *status_error;  /* (status) -> the ValdrinError of a status */
+    PyObject *not_ascii;     /* (text bytes) -> the UnicodeDecodeError decrypt raises */
+    PyObject *utc_reading;   /* (when) -> Reading in UTC, or raises */
+    PyObject *past_datetime; /* (from Reading) -> the error of a time past datetime's years */
+    PyObject *reading_type;  /* valdrin.Reading */
+    PyObject *datetime_type; /* datetime.datetime */
+    PyObject *utc;           /* datetime.timezone.utc */
+} py;
+static PyObject *tuple_new; /* tuple.__new__, which makes a Reading without running Python */
+
+/* PyUnicode_AsUTF8AndSize joined the stable ABI in Python 3.10: there it
+ * gives the characters of an ASCII str where they lie, with no copy, which
+ * makes a str code's crossing about half as dear as copying it out with
+ * PyUnicode_AsUCS4 (the only way 3.8 and 3.9 have). Found at run time, so one
+ * module serves both. */
+static const char *(*as_utf8)(PyObject *, Py_ssize_t *);
+
+/* The characters of a str that is ASCII, where they lie: NULL for another
+ * str (with no exception set), or when the running Python lacks the call. */
+static const char *ascii_chars(PyObject *s, Py_ssize_t n)
+{
+    if (as_utf8 == NULL)
+        return NULL;
+    Py_ssize_t size;
+    const char *p = as_utf8(s, &size);
+    if (p == NULL) { /* a lone surrogate: the slow path names it */
+        PyErr_Clear();
+        return NULL;
+    }
+    return size == n ? p : NULL;
+}
+
+static int ready(void)
+{
+    if (lib_handle != NULL)
+        return 0;
+    if (py.load == NULL) {
+        PyErr_SetString(PyExc_RuntimeError, "valdrin._native used before setup()");
+        return -1;
+    }
+    PyObject *r = PyObject_CallObject(py.load, NULL);
+    if (r == NULL)
+        return -1;
+    Py_DECREF(r);
+    if (lib_handle == NULL) {
+        PyErr_SetString(PyExc_OSError, "valdrin: the library was not loaded");
+        return -1;
+    }
+    return 0;
+}
+
+/* Raises the exception a helper returned (it returns NULL itself when the
+ * helper raised). */
+static PyObject *raise_from(PyObject *exception)
+{
+    if (exception != NULL) {
+        PyErr_SetObject((PyObject *)Py_TYPE(exception), exception);
+        Py_DECREF(exception);
+    }
+    return NULL;
+}
+
+static PyObject *status_error(int status) { return PyObject_CallFunction(py.status_error, "i", status); }
+
+static PyObject *code_error(int status, int called, PyObject *code)
+{
+    PyObject *s = called ? PyLong_FromLong(status) : (Py_INCREF(Py_None), Py_None);
+    if (s == NULL)
+        return NULL;
+    PyObject *e = PyObject_CallFunctionObjArgs(py.code_error, s, code, NULL);
+    Py_DECREF(s);
+    return e;
+}
+
+/* A code's bytes: a bytes object as it is, a str of at most
+ * VALDRIN_CODE_INPUT_MAX characters copied into buf (each character outside
+ * ASCII as the stand-in the helper uses too), anything else through the
+ * helper, whose bytes *holder keeps. */
+enum { kStandIn = 0x1A, kCodeBuf = VALDRIN_CODE_INPUT_MAX + 1 };
+
+static int code_bytes(PyObject *code, PyObject *index, char buf[kCodeBuf], const char **data, Py_ssize_t *size,
+                      PyObject **holder)
+{
+    *holder = NULL;
+    if (PyBytes_Check(code)) {
+        *data = PyBytes_AsString(code);
+        *size = PyBytes_Size(code);
+        return 0;
+    }
+    if (PyUnicode_Check(code)) {
+        Py_ssize_t n = PyUnicode_GetLength(code);
+        const char *p = ascii_chars(code, n);
+        if (p != NULL) {
+            *data = p;
+            *size = n;
+            return 0;
+        }
+        if (n >= 0 && n < kCodeBuf) {
+            Py_UCS4 wide[kCodeBuf];
+            if (PyUnicode_AsUCS4(code, wide, kCodeBuf, 0) == NULL)
+                return -1;
+            for (Py_ssize_t i = 0; i < n; i++)
+                buf[i] = (char)(wide[i] < 0x80 ? wide[i] : kStandIn);
+            buf[n] = '\0';
+            *data = buf;
+            *size = n;
+            return 0;
+        }
+    }
+    PyObject *b = PyObject_CallFunctionObjArgs(py.code_data, code, index, NULL);
+    if (b == NULL)
+        return -1;
+    if (!PyBytes_Check(b)) {
+        Py_DECREF(b);
+        PyErr_SetString(PyExc_TypeError, "valdrin: the code helper gave no bytes");
+        return -1;
+    }
+    *holder = b;
+    *data = PyBytes_AsString(b);
+    *size = PyBytes_Size(b);
+    return 0;
+}
+
+/* A text's bytes, NUL-terminated: an ASCII str or a bytes object without a
+ * zero byte here, the rest (and every error) through the helper. */
+enum { kTextBuf = VALDRIN_CODE_INPUT_MAX + 1 };
+
+static int text_bytes(PyObject *text, char buf[kTextBuf], const char **data, PyObject **holder)
+{
+    *holder = NULL;
+    if (PyBytes_Check(text)) {
+        const char *p = PyBytes_AsString(text);
+        Py_ssize_t n = PyBytes_Size(text);
+        if (p != NULL && memchr(p, 0, (size_t)n) == NULL) {
+            *data = p;
+            return 0;
+        }
+    } else if (PyUnicode_Check(text)) {
+        Py_ssize_t n = PyUnicode_GetLength(text);
+        const char *p = ascii_chars(text, n);
+        if (p != NULL && memchr(p, 0, (size_t)n) == NULL) {
+            *data = p;
+            return 0;
+        }
+        if (n >= 0 && n < kTextBuf) {
+            Py_UCS4 wide[kTextBuf];
+            if (PyUnicode_AsUCS4(text, wide, kTextBuf, 0) == NULL)
+                return -1;
+            Py_ssize_t i = 0;
+            while (i < n && wide[i] != 0 && wide[i] < 0x80) {
+                buf[i] = (char)wide[i];
+                i++;
+            }
+            if (i == n) {
+                buf[n] = '\0';
+                *data = buf;
+                return 0;
+            }
+        }
+    }
+    PyObject *b = PyObject_CallFunctionObjArgs(py.text_data, text, NULL);
+    if (b == NULL)
+        return -1;
+    if (!PyBytes_Check(b)) {
+        Py_DECREF(b);
+        PyErr_SetString(PyExc_TypeError, "valdrin: the text helper gave no bytes");
+        return -1;
+    }
+    *holder = b;
+    *data = PyBytes_AsString(b);
+    return 0;
+}
+
+/* The fields of a 7-tuple of ints (a Reading) as a valdrin_time; -1 with
+ * no exception when one is not an int in 0..65535. */
+static int time_of_tuple(PyObject *t, valdrin_time *out)
+{
+    unsigned short *fields[7] = {&out->year,   &out->month,  &out->day,        &out->hour,
+                                 &out->minute, &out->second, &out->millisecond};
+    if (!PyTuple_Check(t) || PyTuple_Size(t) != 7)
+        return -1;
+    for (Py_ssize_t i = 0; i < 7; i++) {
+        PyObject *v = PyTuple_GetItem(t, i);
+        if (v == NULL || !PyLong_CheckExact(v))
+            return -1;
+        long x = PyLong_AsLong(v);
+        if (x < 0 || x > 0xFFFF) {
+            PyErr_Clear();
+            return -1;
+        }
+        *fields[i] = (unsigned short)x;
+    }
+    return 0;
+}
+
+static PyObject *s_tzinfo, *s_year, *s_month, *s_day, *s_hour, *s_minute, *s_second, *s_microsecond;
+
+/* A datetime's own fields, when it is naive or in UTC already: 1, or 0 for
+ * one the helper converts, or -1 on error. */
+static int time_of_datetime(PyObject *when, valdrin_time *out)
+{
+    PyObject *tz = PyObject_GetAttr(when, s_tzinfo);
+    if (tz == NULL)
+        return -1;
+    Py_DECREF(tz);
+    if (tz != Py_None && tz != py.utc)
+        return 0;
+    PyObject *names[7] = {s_year, s_month, s_day, s_hour, s_minute, s_second, s_microsecond};
+    unsigned short *fields[7] = {&out->year,   &out->month,  &out->day,        &out->hour,
+                                 &out->minute, &out->second, &out->millisecond};
+    for (int i = 0; i < 7; i++) {
+        PyObject *v = PyObject_GetAttr(when, names[i]);
+        if (v == NULL)
+            return -1;
+        long x = PyLong_AsLong(v);
+        Py_DECREF(v);
+        if (x == -1 && PyErr_Occurred())
+            return -1;
+        if (i == 6)
+            x /= 1000; /* microseconds cut to milliseconds */
+        *fields[i] = (unsigned short)x;
+    }
+    return 1;
+}
+
+/* The UTC reading of a datetime or a Reading, as the helper reads it. */
+static int utc_of(PyObject *when, valdrin_time *out, int *is_reading)
+{
+    *is_reading = PyObject_TypeCheck(when, (PyTypeObject *)py.reading_type);
+    if (*is_reading && time_of_tuple(when, out) == 0)
+        return 0;
+    if (PyErr_Occurred())
+        return -1;
+    if (!*is_reading && Py_TYPE(when) == (PyTypeObject *)py.datetime_type) {
+        int r = time_of_datetime(when, out);
+        if (r != 0)
+            return r < 0 ? -1 : 0;
+    }
+    PyObject *t = PyObject_CallFunctionObjArgs(py.utc_reading, when, NULL);
+    if (t == NULL)
+        return -1;
+    int r = time_of_tuple(t, out);
+    Py_DECREF(t);
+    if (r < 0 && !PyErr_Occurred())
+        PyErr_SetString(PyExc_TypeError, "valdrin: the time helper gave no reading");
+    return r;
+}
+
+static PyObject *reading_of(const valdrin_time *t)
+{
+    PyObject *fields = Py_BuildValue("(HHHHHHH)", t->year, t->month, t->day, t->hour, t->minute, t->second,
+                                     t->millisecond);
+    if (fields == NULL)
+        return NULL;
+    PyObject *r = PyObject_CallFunctionObjArgs(tuple_new, py.reading_type, fields, NULL);
+    Py_DECREF(fields);
+    return r;
+}
+
+static int is_ascii(const char *text, int n);
+
+/* The str of an ASCII text, else the UnicodeDecodeError decrypt raises (returned). */
+static PyObject *ascii_or_error(const char *text, int n, int ascii)
+{
+    if (ascii)
+        return PyUnicode_DecodeASCII(text, n, NULL);
+    PyObject *b = PyBytes_FromStringAndSize(text, n);
+    if (b == NULL)
+        return NULL;
+    PyObject *e = PyObject_CallFunctionObjArgs(py.not_ascii, b, NULL);
+    Py_DECREF(b);
+    return e;
+}
+
+/* ---- the calls the package exports as they are ---- */
+
+/* valdrin_decrypt of one code into out (VALDRIN_TEXT_MAX + 1 bytes): the
+ * length, or -1 with the code's error raised. */
+static int decrypt_one(PyObject *code, char *out)
+{
+    char buf[kCodeBuf];
+    const char *data;
+    Py_ssize_t size;
+    PyObject *holder;
+    if (ready() < 0 || code_bytes(code, Py_None, buf, &data, &size, &holder) < 0)
+        return -1;
+    /* A zero byte would cut the code short: valdrin_explain alone reads it. */
+    int called = memchr(data, 0, (size_t)size) == NULL;
+    int n = called ? lib.decrypt(data, out, VALDRIN_TEXT_MAX + 1) : -1;
+    Py_XDECREF(holder);
+    if (n >= 0)
+        return n;
+    raise_from(code_error(n, called, code));
+    return -1;
+}
+
+static PyObject *native_decrypt(PyObject *self, PyObject *code)
+{
+    (void)self;
+    char out[VALDRIN_TEXT_MAX + 1];
+    int n = decrypt_one(code, out);
+    if (n < 0)
+        return NULL;
+    PyObject *r = ascii_or_error(out, n, is_ascii(out, n));
+    return r != NULL && !PyUnicode_Check(r) ? raise_from(r) : r;
+}
+
+static PyObject *native_decrypt_bytes(PyObject *self, PyObject *code)
+{
+    (void)self;
+    char out[VALDRIN_TEXT_MAX + 1];
+    int n = decrypt_one(code, out);
+    return n < 0 ? NULL : PyBytes_FromStringAndSize(out, n);
+}
+
+/* Items a batch converts, then decodes with the GIL released, at a time:
+ * the GIL comes back between chunks, and the buffers stay small. */
+enum { kChunk = 1024 };
+
+/* status before the library is called: an item for it, or one it is not
+ * given (a code with a zero byte, which valdrin_explain reads alone). */
+enum { kCall = INT_MIN, kNotCalled = INT_MIN + 1 };
+
+struct item {
+    const char *data; /* the code's bytes, NUL-terminated */
+    int status;       /* kCall, kNotCalled, then what valdrin_decrypt gave */
+    char ascii;       /* whether the text is ASCII, found with the GIL released too */
+    char text[VALDRIN_TEXT_MAX + 1];
+};
+
+static int is_ascii(const char *text, int n)
+{
+    unsigned char any = 0;
+    for (int i = 0; i < n; i++)
+        any |= (unsigned char)text[i];
+    return any < 0x80;
+}
+
+/* Converts items[0, n) of the chunk from first on; copies (a str the running
+ * Python gives no pointer into) go to copies, helpers' bytes to holders. */
+static int batch_convert(PyObject *list, Py_ssize_t first, Py_ssize_t n, struct item *items, char (*copies)[kCodeBuf],
+                         PyObject **holders, Py_ssize_t *held)
+{
+    for (Py_ssize_t i = 0; i < n; i++) {
+        PyObject *code = PyList_GetItem(list, first + i);
+        struct item *it = &items[i];
+        Py_ssize_t size;
+        PyObject *holder = NULL;
+        if (PyBytes_Check(code)) {
+            it->data = PyBytes_AsString(code);
+            size = PyBytes_Size(code);
+        } else {
+            Py_ssize_t n_chars = PyUnicode_Check(code) ? PyUnicode_GetLength(code) : -1;
+            const char *p = n_chars >= 0 ? ascii_chars(code, n_chars) : NULL;
+            if (p != NULL) {
+                it->data = p;
+                size = n_chars;
+            } else {
+                PyObject *index = PyLong_FromSsize_t(first + i);
+                int bad = index == NULL || code_bytes(code, index, copies[i], &it->data, &size, &holder) < 0;
+                Py_XDECREF(index);
+                if (bad)
+                    return -1;
+                if (holder != NULL)
+                    holders[(*held)++] = holder;
+            }
+        }
+        if (it->data == NULL)
+            return -1;
+        it->status = memchr(it->data, 0, (size_t)size) == NULL ? kCall : kNotCalled;
+    }
+    return 0;
+}
+
+static PyObject *native_decrypt_many(PyObject *self, PyObject *codes)
+{
+    (void)self;
+    if (ready() < 0)
+        return NULL;
+    /* A list of our own: the items stay alive, whatever the caller's list
+     * does while the GIL is released. */
+    PyObject *list = PySequence_List(codes);
+    if (list == NULL)
+        return NULL;
+    Py_ssize_t count = PyList_Size(list);
+    Py_ssize_t chunk = count < kChunk ? count : kChunk;
+    PyObject *results = PyList_New(count);
+    struct item *items = PyMem_Malloc(sizeof *items * (size_t)(chunk > 0 ? chunk : 1));
+    char(*copies)[kCodeBuf] = PyMem_Malloc(sizeof *copies * (size_t)(chunk > 0 ? chunk : 1));
+    PyObject *holders[kChunk];
+    Py_ssize_t held = 0;
+    if (results == NULL || items == NULL || copies == NULL) {
+        if (results != NULL)
+            PyErr_NoMemory();
+        goto fail;
+    }
+    for (Py_ssize_t first = 0; first < count; first += kChunk) {
+        Py_ssize_t n = count - first < kChunk ? count - first : kChunk;
+        if (batch_convert(list, first, n, items, copies, holders, &held) < 0)
+            goto fail;
+        Py_BEGIN_ALLOW_THREADS for (Py_ssize_t i = 0; i < n; i++)
+        {
+            struct item *it = &items[i];
+            if (it->status == kCall)
+                it->status = lib.decrypt(it->data, it->text, sizeof it->text);
+            it->ascii = (char)(it->status >= 0 && is_ascii(it->text, it->status));
+        }
+        Py_END_ALLOW_THREADS while (held > 0) Py_DECREF(holders[--held]);
+        for (Py_ssize_t i = 0; i < n; i++) {
+            struct item *it = &items[i];
+            PyObject *r = it->status >= 0
+                              ? ascii_or_error(it->text, it->status, it->ascii)
+                              : code_error(it->status, it->status != kNotCalled, PyList_GetItem(list, first + i));
+            if (r == NULL)
+                goto fail;
+            PyList_SetItem(results, first + i, r);
+        }
+    }
+    PyMem_Free(items);
+    PyMem_Free(copies);
+    Py_DECREF(list);
+    return results;
+fail:
+    while (held > 0)
+        Py_DECREF(holders[--held]);
+    PyMem_Free(items);
+    PyMem_Free(copies);
+    Py_DECREF(list);
+    Py_XDECREF(results);
+    return NULL;
+}
+
+static PyObject *code_result(int n, const char *out)
+{
+    return n < 0 ? raise_from(status_error(n)) : PyUnicode_DecodeASCII(out, n, NULL);
+}
+
+static PyObject *native_encrypt(PyObject *self, PyObject *text)
+{
+    (void)self;
+    char buf[kTextBuf], out[VALDRIN_CODE_MAX + 1];
+    const char *data;
+    PyObject *holder;
+    if (ready() < 0 || text_bytes(text, buf, &data, &holder) < 0)
+        return NULL;
+    int n;
+    /* The writer waits for the clock to bring a reading that carries the text. */
+    Py_BEGIN_ALLOW_THREADS n = lib.encrypt(data, out, sizeof out);
+    Py_END_ALLOW_THREADS Py_XDECREF(holder);
+    return code_result(n, out);
+}
+
+static PyObject *native_encrypt_at(PyObject *self, PyObject *args)
+{
+    (void)self;
+    PyObject *text, *when;
+    if (!PyArg_UnpackTuple(args, "encrypt_at", 2, 2, &text, &when) || ready() < 0)
+        return NULL;
+    char buf[kTextBuf], out[VALDRIN_CODE_MAX + 1];
+    const char *data;
+    PyObject *holder;
+    valdrin_time utc;
+    int is_reading;
+    if (text_bytes(text, buf, &data, &holder) < 0)
+        return NULL;
+    if (utc_of(when, &utc, &is_reading) < 0) {
+        Py_XDECREF(holder);
+        return NULL;
+    }
+    int n = lib.encrypt_at(data, &utc, out, sizeof out);
+    Py_XDECREF(holder);
+    return code_result(n, out);
+}
+
+static PyObject *native_encrypt_from(PyObject *self, PyObject *args)
+{
+    (void)self;
+    PyObject *text, *when;
+    if (!PyArg_UnpackTuple(args, "encrypt_from", 2, 2, &text, &when) || ready() < 0)
+        return NULL;
+    char buf[kTextBuf], out[VALDRIN_CODE_MAX + 1];
+    const char *data;
+    PyObject *holder;
+    valdrin_time from, used;
+    int is_reading;
+    if (text_bytes(text, buf, &data, &holder) < 0)
+        return NULL;
+    if (utc_of(when, &from, &is_reading) < 0) {
+        Py_XDECREF(holder);
+        return NULL;
+    }
+    int n = lib.encrypt_from(data, &from, &used, out, sizeof out);
+    Py_XDECREF(holder);
+    if (n < 0)
+        return raise_from(status_error(n));
+    PyObject *t;
+    if (is_reading) {
+        t = reading_of(&used);
+    } else if (used.year > 9999) { /* datetime.MAXYEAR: no datetime holds it */
+        PyObject *r = reading_of(&from);
+        if (r == NULL)
+            return NULL;
+        PyObject *e = PyObject_CallFunctionObjArgs(py.past_datetime, r, NULL);
+        Py_DECREF(r);
+        return raise_from(e);
+    } else {
+        PyObject *a = Py_BuildValue("(HHHHHHlO)", used.year, used.month, used.day, used.hour, used.minute, used.second,
+                                    (long)used.millisecond * 1000, py.utc);
+        t = a == NULL ? NULL : PyObject_Call(py.datetime_type, a, NULL);
+        Py_XDECREF(a);
+    }
+    if (t == NULL)
+        return NULL;
+    PyObject *code = PyUnicode_DecodeASCII(out, n, NULL);
+    if (code == NULL) {
+        Py_DECREF(t);
+        return NULL;
+    }
+    PyObject *r = PyTuple_Pack(2, code, t);
+    Py_DECREF(code);
+    Py_DECREF(t);
+    return r;
+}
+
+/* ---- the raw calls the package's functions wrap ---- */
+
+static int bytes_arg(PyObject *o, const char **data, Py_ssize_t *size)
+{
+    if (!PyBytes_Check(o)) {
+        PyErr_SetString(PyExc_TypeError, "valdrin._native: bytes expected");
+        return -1;
+    }
+    *data = PyBytes_AsString(o);
+    *size = PyBytes_Size(o);
+    return *data == NULL ? -1 : 0;
+}
+
+static int params_arg(PyObject *args, valdrin_params *p)
+{
+    return PyArg_ParseTuple(args, "(iii)", &p->key, &p->multiplier, &p->addend) ? 0 : -1;
+}
+
+/* inspect(code) -> (key, multiplier, addend), the code checked as decrypt checks it. */
+static PyObject *native_inspect(PyObject *self, PyObject *code)
+{
+    (void)self;
+    char buf[kCodeBuf];
+    const char *data;
+    Py_ssize_t size;
+    PyObject *holder;
+    if (ready() < 0 || code_bytes(code, Py_None, buf, &data, &size, &holder) < 0)
+        return NULL;
+    valdrin_params p;
+    int called = memchr(data, 0, (size_t)size) == NULL;
+    int n = called ? lib.inspect(data, &p) : -1;
+    Py_XDECREF(holder);
+    if (n < 0)
+        return raise_from(code_error(n, called, code));
+    return Py_BuildValue("(iii)", p.key, p.multiplier, p.addend);
+}
+
+/* readings((key, multiplier, addend)) -> tuple of Reading */
+static PyObject *native_readings(PyObject *self, PyObject *args)
+{
+    (void)self;
+    valdrin_params p;
+    if (params_arg(args, &p) < 0 || ready() < 0)
+        return NULL;
+    int count = lib.readings(&p, NULL, 0);
+    if (count < 0)
+        return raise_from(status_error(count));
+    valdrin_time *found = PyMem_Malloc(sizeof *found * (size_t)(count > 0 ? count : 1));
+    if (found == NULL)
+        return PyErr_NoMemory();
+    int got = lib.readings(&p, found, (size_t)count);
+    if (got < 0) {
+        PyMem_Free(found);
+        return raise_from(status_error(got));
+    }
+    if (got > count)
+        got = count;
+    PyObject *r = PyTuple_New(got);
+    for (int i = 0; r != NULL && i < got; i++) {
+        PyObject *item = reading_of(&found[i]);
+        if (item == NULL) {
+            Py_CLEAR(r);
+            break;
+        }
+        PyTuple_SetItem(r, i, item);
+    }
+    PyMem_Free(found);
+    return r;
+}
+
+/* explain(data: bytes) -> (status, field, position, length, sentence: bytes) */
+static PyObject *native_explain(PyObject *self, PyObject *arg)
+{
+    (void)self;
+    const char *data;
+    Py_ssize_t size;
+    if (bytes_arg(arg, &data, &size) < 0 || ready() < 0)
+        return NULL;
+    valdrin_diagnosis d;
+    char out[VALDRIN_SENTENCE_SIZE];
+    int n = lib.explain(data, (size_t)size, &d, out, sizeof out);
+    if (n < 0)
+        return raise_from(status_error(n));
+    return Py_BuildValue("(iiiiy#)", d.status, d.field, d.position, d.length, out, (Py_ssize_t)n);
+}
+
+/* suspect(text) -> int */
+static PyObject *native_suspect(PyObject *self, PyObject *text)
+{
+    (void)self;
+    char buf[kTextBuf];
+    const char *data;
+    PyObject *holder;
+    if (ready() < 0 || text_bytes(text, buf, &data, &holder) < 0)
+        return NULL;
+    int n = lib.suspect(data);
+    Py_XDECREF(holder);
+    return n < 0 ? raise_from(status_error(n)) : PyLong_FromLong(n);
+}
+
+/* suggest(data: bytes without a zero, max) -> list of (code, text: bytes, edit, position) */
+static PyObject *native_suggest(PyObject *self, PyObject *args)
+{
+    (void)self;
+    PyObject *arg;
+    Py_ssize_t max;
+    const char *data;
+    Py_ssize_t size;
+    if (!PyArg_ParseTuple(args, "On", &arg, &max) || bytes_arg(arg, &data, &size) < 0 || ready() < 0)
+        return NULL;
+    if (max < 0 || (size_t)size != strlen(data)) {
+        PyErr_SetString(PyExc_ValueError, "valdrin._native.suggest: a code without a zero byte, and max >= 0");
+        return NULL;
+    }
+    int count = lib.suggest(data, NULL, 0);
+    if (count < 0)
+        return raise_from(status_error(count));
+    if (count > max)
+        count = (int)max;
+    valdrin_suggestion *found = PyMem_Malloc(sizeof *found * (size_t)(count > 0 ? count : 1));
+    if (found == NULL)
+        return PyErr_NoMemory();
+    int got = lib.suggest(data, found, (size_t)count);
+    if (got < 0) {
+        PyMem_Free(found);
+        return raise_from(status_error(got));
+    }
+    if (got > count)
+        got = count;
+    PyObject *r = PyList_New(got);
+    for (int i = 0; r != NULL && i < got; i++) {
+        PyObject *item = Py_BuildValue("(yyii)", found[i].code, found[i].text, found[i].edit, found[i].position);
+        if (item == NULL) {
+            Py_CLEAR(r);
+            break;
+        }
+        PyList_SetItem(r, i, item);
+    }
+    PyMem_Free(found);
+    return r;
+}
+
+/* likely((key, multiplier, addend), now: Reading) -> list of Reading */
+static PyObject *native_likely(PyObject *self, PyObject *args)
+{
+    (void)self;
+    PyObject *params, *now;
+    valdrin_params p;
+    valdrin_time t, found[VALDRIN_LIKELY_MAX];
+    if (!PyArg_ParseTuple(args, "OO", &params, &now) || ready() < 0)
+        return NULL;
+    if (!PyArg_ParseTuple(params, "iii", &p.key, &p.multiplier, &p.addend))
+        return NULL;
+    if (time_of_tuple(now, &t) < 0) {
+        if (!PyErr_Occurred())
+            PyErr_SetString(PyExc_TypeError, "valdrin._native.likely: now must be a reading");
+        return NULL;
+    }
+    int count = lib.likely(&p, &t, found, VALDRIN_LIKELY_MAX);
+    if (count < 0)
+        return raise_from(status_error(count));
+    if (count > VALDRIN_LIKELY_MAX)
+        count = VALDRIN_LIKELY_MAX;
+    PyObject *r = PyList_New(count);
+    for (int i = 0; r != NULL && i < count; i++) {
+        PyObject *item = reading_of(&found[i]);
+        if (item == NULL) {
+            Py_CLEAR(r);
+            break;
+        }
+        PyList_SetItem(r, i, item);
+    }
+    return r;
+}
+
+/* time_from_text(data: bytes without a zero) -> (status, Reading or None, position) */
+static PyObject *native_time_from_text(PyObject *self, PyObject *arg)
+{
+    (void)self;
+    const char *data;
+    Py_ssize_t size;
+    if (bytes_arg(arg, &data, &size) < 0 || ready() < 0)
+        return NULL;
+    if ((size_t)size != strlen(data)) {
+        PyErr_SetString(PyExc_ValueError, "valdrin._native.time_from_text: a text without a zero byte");
+        return NULL;
+    }
+    valdrin_time t;
+    int position = 0;
+    int status = lib.time_from_text(data, &t, &position);
+    PyObject *reading = status < 0 ? (Py_INCREF(Py_None), Py_None) : reading_of(&t);
+    if (reading == NULL)
+        return NULL;
+    PyObject *r = Py_BuildValue("(iOi)", status, reading, position);
+    Py_DECREF(reading);
+    return r;
+}
+
+/* time_to_text(reading) -> str, or None for no calendar time */
+static PyObject *native_time_to_text(PyObject *self, PyObject *arg)
+{
+    (void)self;
+    valdrin_time t;
+    if (ready() < 0)
+        return NULL;
+    if (time_of_tuple(arg, &t) < 0) {
+        if (PyErr_Occurred())
+            return NULL;
+        Py_RETURN_NONE;
+    }
+    char out[VALDRIN_TIME_TEXT_SIZE];
+    int n = lib.time_to_text(&t, out, sizeof out);
+    if (n <= 0)
+        Py_RETURN_NONE;
+    return PyUnicode_DecodeASCII(out, n, NULL);
+}
+
+static PyObject *native_strerror(PyObject *self, PyObject *arg)
+{
+    (void)self;
+    int status = (int)PyLong_AsLong(arg);
+    if (PyErr_Occurred() || ready() < 0)
+        return NULL;
+    const char *s = lib.strerror(status);
+    return PyUnicode_DecodeASCII(s, (Py_ssize_t)strlen(s), "replace");
+}
+
+static PyObject *native_version(PyObject *self, PyObject *unused)
+{
+    (void)self;
+    (void)unused;
+    if (ready() < 0)
+        return NULL;
+    const char *s = lib.version();
+    return PyUnicode_DecodeASCII(s, (Py_ssize_t)strlen(s), "replace");
+}
+
+/* load(path, version or None) -> the library's version. The library's calls
+ * are taken when its version is the one asked for (any, for None); else it
+ * is closed again and the version returned tells why. OSError when it cannot
+ * be opened, AttributeError naming a call it lacks. */
+static PyObject *native_load(PyObject *self, PyObject *args)
+{
+    (void)self;
+    PyObject *path_obj, *want;
+    if (!PyArg_ParseTuple(args, "UO", &path_obj, &want))
+        return NULL;
+    if (lib_handle != NULL)
+        return PyUnicode_DecodeASCII(lib.version(), (Py_ssize_t)strlen(lib.version()), "replace");
+    PyObject *path_bytes = PyUnicode_EncodeFSDefault(path_obj);
+    if (path_bytes == NULL)
+        return NULL;
+    void *h = dlopen(PyBytes_AsString(path_bytes), RTLD_NOW | RTLD_LOCAL);
+    Py_DECREF(path_bytes);
+    if (h == NULL) {
+        const char *why = dlerror();
+        PyErr_SetString(PyExc_OSError, why != NULL ? why : "cannot be opened");
+        return NULL;
+    }
+    static const char *const names[] = {
+        "valdrin_encrypt_at",     "valdrin_encrypt",      "valdrin_encrypt_from", "valdrin_decrypt", "valdrin_inspect",
+        "valdrin_readings",       "valdrin_suspect",      "valdrin_suggest",      "valdrin_likely",  "valdrin_explain",
+        "valdrin_time_from_text", "valdrin_time_to_text", "valdrin_strerror",     "valdrin_version"};
+    void *calls[sizeof names / sizeof names[0]];
+    for (size_t i = 0; i < sizeof names / sizeof names[0]; i++) {
+        calls[i] = dlsym(h, names[i]);
+        if (calls[i] == NULL) {
+            dlclose(h);
+            PyErr_Format(PyExc_AttributeError, "undefined symbol: %s", names[i]);
+            return NULL;
+        }
+    }
+    /* The table is filled from the array in the order of names. */
+    _Static_assert(sizeof lib == sizeof calls, "one name per call of the table");
+    struct calls found;
+    memcpy(&found, calls, sizeof found);
+    const char *version = found.version();
+    PyObject *v = PyUnicode_DecodeASCII(version, (Py_ssize_t)strlen(version), "replace");
+    if (v == NULL) {
+        dlclose(h);
+        return NULL;
+    }
+    if (want != Py_None && PyObject_RichCompareBool(v, want, Py_EQ) != 1) {
+        dlclose(h);
+        return v;
+    }
+    lib = found;
+    lib_handle = h;
+    return v;
+}
+
+/* str_pointers(on) -> whether it was on: the tests run the copy of a str
+ * that Python 3.8 and 3.9 take on every Python, by turning the pointer off. */
+static const char *(*found_as_utf8)(PyObject *, Py_ssize_t *);
+
+static PyObject *native_str_pointers(PyObject *self, PyObject *on)
+{
+    (void)self;
+    int was = as_utf8 != NULL;
+    int want = PyObject_IsTrue(on);
+    if (want < 0)
+        return NULL;
+    as_utf8 = want ? found_as_utf8 : NULL;
+    return PyBool_FromLong(was);
+}
+
+static PyObject *native_loaded(PyObject *self, PyObject *unused)
+{
+    (void)self;
+    (void)unused;
+    return PyBool_FromLong(lib_handle != NULL);
+}
+
+/* setup(load, code_data, text_data, code_error, status_error, not_ascii,
+ *       utc_reading, past_datetime, Reading, datetime, utc) */
+static PyObject *native_setup(PyObject *self, PyObject *args)
+{
+    (void)self;
+    PyObject *given[11];
+    if (!PyArg_UnpackTuple(args, "setup", 11, 11, &given[0], &given[1], &given[2], &given[3], &given[4], &given[5],
+                           &given[6], &given[7], &given[8], &given[9], &given[10]))
+        return NULL;
+    PyObject **slots[11] = {&py.load,         &py.code_data,     &py.text_data,   &py.code_error,
+                            &py.status_error, &py.not_ascii,     &py.utc_reading, &py.past_datetime,
+                            &py.reading_type, &py.datetime_type, &py.utc};
+    for (int i = 0; i < 11; i++) {
+        PyObject *old = *slots[i];
+        Py_INCREF(given[i]);
+        *slots[i] = given[i];
+        Py_XDECREF(old);
+    }
+    Py_RETURN_NONE;
+}
+
+static PyMethodDef methods[] = {
+    {"decrypt", native_decrypt, METH_O,
+     "decrypt(code) -> str\n\nThe text of a code string, as str.\n\n"
+     "As decrypt_bytes(); a text with bytes outside ASCII raises UnicodeDecodeError (the code itself is sound: "
+     "use decrypt_bytes)."},
+    {"decrypt_bytes", native_decrypt_bytes, METH_O,
+     "decrypt_bytes(code) -> bytes\n\nThe text of a code string, as bytes.\n\n"
+     "Rejects, with ValdrinError, whatever no writer makes: a length other than 39 + 3n (n up to 73), a character "
+     "that is not a code symbol, a header or body no writer produces; the error's diagnosis names the symbols at "
+     "fault (see check()). White space around the code is not stripped: it is not part of a code. The error's "
+     "message is the library's sentence (explain())."},
+    {"decrypt_many", native_decrypt_many, METH_O,
+     "decrypt_many(codes) -> list\n\nThe texts of many code strings, in one call into the library per batch, with "
+     "the GIL released while it decodes.\n\n"
+     "codes is any iterable of codes (str or bytes, as decrypt() takes them). The result has one item per code, "
+     "in order: the text as str, as decrypt() gives it, or, where decrypt() would raise, the exception itself "
+     "(a ValdrinError for a rejected code, a UnicodeDecodeError for a text outside ASCII), so one bad code spoils "
+     "nothing else. An item of another type raises TypeError for the whole call."},
+    {"encrypt", native_encrypt, METH_O,
+     "encrypt(text) -> str\n\nThe code string of text at the current UTC time.\n\n"
+     "text is a str of ASCII characters or bytes, 0 to 73 of them. The same text gives a different code each "
+     "time; every one decrypts to it. It waits for the clock to bring a millisecond that carries the text; for "
+     "many texts, encrypt_from() waits for none."},
+    {"encrypt_at", native_encrypt_at, METH_VARARGS,
+     "encrypt_at(text, when) -> str\n\nThe code string of text made at the UTC time when: one attempt.\n\n"
+     "when is a datetime or a Reading (which holds the years past 9999 too). A timezone-aware datetime is "
+     "converted to UTC; a naive one is taken as UTC already (not as local time). Microseconds are cut to "
+     "milliseconds. The same text at the same time always gives the same code. Raises ValdrinError with "
+     "Status.E_NOT_CARRIED when the time does not carry the text (another millisecond will; see encrypt_from()), "
+     "and Status.E_CLOCK for no calendar time or a year outside 1601 to 30827."},
+    {"encrypt_from", native_encrypt_from, METH_VARARGS,
+     "encrypt_from(text, when) -> (str, datetime or Reading)\n\n"
+     "The code string of text at the first millisecond at or after when that carries it, and that time, of the "
+     "type of when: an aware UTC datetime for a datetime, a Reading for a Reading.\n\n"
+     "when is taken as encrypt_at() takes it, and the code is the one encrypt_at() makes at the time returned: "
+     "reproducible, with no wait on a clock. Raises ValdrinError with Status.E_NOT_CARRIED only when no "
+     "millisecond within 60 seconds carries the text, or none before the calendar ends: for a datetime, at the "
+     "end of 9999, the last year a datetime holds (a Reading goes on to 30827)."},
+    {"inspect", native_inspect, METH_O, NULL},
+    {"readings", native_readings, METH_VARARGS, NULL},
+    {"explain", native_explain, METH_O, NULL},
+    {"suspect", native_suspect, METH_O, NULL},
+    {"suggest", native_suggest, METH_VARARGS, NULL},
+    {"likely", native_likely, METH_VARARGS, NULL},
+    {"time_from_text", native_time_from_text, METH_O, NULL},
+    {"time_to_text", native_time_to_text, METH_O, NULL},
+    {"strerror", native_strerror, METH_O, NULL},
+    {"version", native_version, METH_NOARGS, NULL},
+    {"load", native_load, METH_VARARGS, NULL},
+    {"loaded", native_loaded, METH_NOARGS, NULL},
+    {"str_pointers", native_str_pointers, METH_O, NULL},
+    {"setup", native_setup, METH_VARARGS, NULL},
+    {NULL, NULL, 0, NULL}};
+
+static struct PyModuleDef module = {PyModuleDef_HEAD_INIT,
+                                    "valdrin._native",
+                                    "The calls of libvaldrin, for the valdrin package.",
+                                    -1,
+                                    methods,
+                                    NULL,
+                                    NULL,
+                                    NULL,
+                                    NULL};
+
+PyMODINIT_FUNC PyInit__native(void);
+
+PyMODINIT_FUNC PyInit__native(void)
+{
+    struct {
+        PyObject **slot;
+        const char *name;
+    } names[] = {{&s_tzinfo, "tzinfo"}, {&s_year, "year"},     {&s_month, "month"},   {&s_day, "day"},
+                 {&s_hour, "hour"},     {&s_minute, "minute"}, {&s_second, "second"}, {&s_microsecond, "microsecond"}};
+    for (size_t i = 0; i < sizeof names / sizeof names[0]; i++)
+        if (*names[i].slot == NULL && (*names[i].slot = PyUnicode_InternFromString(names[i].name)) == NULL)
+            return NULL;
+    if (tuple_new == NULL && (tuple_new = PyObject_GetAttrString((PyObject *)&PyTuple_Type, "__new__")) == NULL)
+        return NULL;
+    PyObject *info = PySys_GetObject("version_info"); /* borrowed */
+    PyObject *minor = info != NULL ? PySequence_GetItem(info, 1) : NULL;
+    if (minor != NULL && PyLong_AsLong(minor) >= 10) {
+        void *call = dlsym(RTLD_DEFAULT, "PyUnicode_AsUTF8AndSize");
+        memcpy(&found_as_utf8, &call, sizeof found_as_utf8);
+        as_utf8 = found_as_utf8;
+    }
+    Py_XDECREF(minor);
+    PyErr_Clear();
+    return PyModule_Create(&module);
+}
