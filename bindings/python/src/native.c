@@ -58,7 +58,7 @@ static struct {
     PyObject *datetime_type; /* datetime.datetime */
     PyObject *utc;           /* datetime.timezone.utc */
 } py;
-static PyObject *tuple_new; /* tuple.__new__, which makes a Reading without running Python */
+static allocfunc reading_alloc; /* Reading's tp_alloc */
 
 /* PyUnicode_AsUTF8AndSize joined the stable ABI in Python 3.10: there it
  * gives the characters of an ASCII str where they lie, with no copy, which
@@ -298,14 +298,24 @@ static int utc_of(PyObject *when, valdrin_time *out, int *is_reading)
     return r;
 }
 
+/* A Reading, made as tuple.__new__ makes one but without calling it (which
+ * would cost as much again as the library's decrypt): the type's own
+ * allocation, then its seven fields. */
 static PyObject *reading_of(const valdrin_time *t)
 {
-    PyObject *fields = Py_BuildValue("(HHHHHHH)", t->year, t->month, t->day, t->hour, t->minute, t->second,
-                                     t->millisecond);
-    if (fields == NULL)
-        return NULL;
-    PyObject *r = PyObject_CallFunctionObjArgs(tuple_new, py.reading_type, fields, NULL);
-    Py_DECREF(fields);
+    if (reading_alloc == NULL) {
+        void *slot = PyType_GetSlot((PyTypeObject *)py.reading_type, Py_tp_alloc);
+        if (slot == NULL)
+            return PyErr_Occurred() ? NULL : PyErr_Format(PyExc_TypeError, "valdrin: Reading has no allocator");
+        memcpy(&reading_alloc, &slot, sizeof reading_alloc);
+    }
+    PyObject *r = reading_alloc((PyTypeObject *)py.reading_type, 7);
+    const unsigned short fields[7] = {t->year, t->month, t->day, t->hour, t->minute, t->second, t->millisecond};
+    for (Py_ssize_t i = 0; r != NULL && i < 7; i++) {
+        PyObject *v = PyLong_FromLong(fields[i]);
+        if (v == NULL || PyTuple_SetItem(r, i, v) < 0)
+            Py_CLEAR(r);
+    }
     return r;
 }
 
@@ -369,13 +379,14 @@ static PyObject *native_decrypt_bytes(PyObject *self, PyObject *code)
  * the GIL comes back between chunks, and the buffers stay small. */
 enum { kChunk = 1024 };
 
-/* status before the library is called: an item for it, or one it is not
- * given (a code with a zero byte, which valdrin_explain reads alone). */
-enum { kCall = INT_MIN, kNotCalled = INT_MIN + 1 };
+/* The status of an item the library is not given: a code with a zero byte,
+ * which valdrin_explain reads alone. */
+enum { kNotCalled = INT_MIN };
 
 struct item {
     const char *data; /* the code's bytes, NUL-terminated */
-    int status;       /* kCall, kNotCalled, then what valdrin_decrypt gave */
+    Py_ssize_t size;  /* how many */
+    int status;       /* what valdrin_decrypt gave, or kNotCalled */
     char ascii;       /* whether the text is ASCII, found with the GIL released too */
     char text[VALDRIN_TEXT_MAX + 1];
 };
@@ -396,7 +407,7 @@ static int batch_convert(PyObject *list, Py_ssize_t first, Py_ssize_t n, struct 
     for (Py_ssize_t i = 0; i < n; i++) {
         PyObject *code = PyList_GetItem(list, first + i);
         struct item *it = &items[i];
-        Py_ssize_t size;
+        Py_ssize_t size = 0;
         PyObject *holder = NULL;
         if (PyBytes_Check(code)) {
             it->data = PyBytes_AsString(code);
@@ -419,7 +430,7 @@ static int batch_convert(PyObject *list, Py_ssize_t first, Py_ssize_t n, struct 
         }
         if (it->data == NULL)
             return -1;
-        it->status = memchr(it->data, 0, (size_t)size) == NULL ? kCall : kNotCalled;
+        it->size = size;
     }
     return 0;
 }
@@ -453,8 +464,9 @@ static PyObject *native_decrypt_many(PyObject *self, PyObject *codes)
         Py_BEGIN_ALLOW_THREADS for (Py_ssize_t i = 0; i < n; i++)
         {
             struct item *it = &items[i];
-            if (it->status == kCall)
-                it->status = lib.decrypt(it->data, it->text, sizeof it->text);
+            it->status = memchr(it->data, 0, (size_t)it->size) == NULL
+                             ? lib.decrypt(it->data, it->text, sizeof it->text)
+                             : kNotCalled;
             it->ascii = (char)(it->status >= 0 && is_ascii(it->text, it->status));
         }
         Py_END_ALLOW_THREADS while (held > 0) Py_DECREF(holders[--held]);
@@ -901,6 +913,7 @@ static PyObject *native_setup(PyObject *self, PyObject *args)
                             &py.reading_type, &py.datetime_type, &py.utc};
     for (int i = 0; i < 11; i++) {
         PyObject *old = *slots[i];
+        reading_alloc = NULL; /* taken again from the Reading given */
         Py_INCREF(given[i]);
         *slots[i] = given[i];
         Py_XDECREF(old);
@@ -984,8 +997,6 @@ PyMODINIT_FUNC PyInit__native(void)
     for (size_t i = 0; i < sizeof names / sizeof names[0]; i++)
         if (*names[i].slot == NULL && (*names[i].slot = PyUnicode_InternFromString(names[i].name)) == NULL)
             return NULL;
-    if (tuple_new == NULL && (tuple_new = PyObject_GetAttrString((PyObject *)&PyTuple_Type, "__new__")) == NULL)
-        return NULL;
     PyObject *info = PySys_GetObject("version_info"); /* borrowed */
     PyObject *minor = info != NULL ? PySequence_GetItem(info, 1) : NULL;
     if (minor != NULL && PyLong_AsLong(minor) >= 10) {
