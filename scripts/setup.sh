@@ -14,7 +14,7 @@
 #              built with setuptools)
 #   web        emscripten, Node, npm and Chromium (the wasm preset), and the
 #              browser tests' npm packages from web/test/package-lock.json
-#   lint       clang-format, clang-tidy, shellcheck, flake8
+#   lint       clang-format, clang-tidy, shellcheck, flake8, mypy
 #   test       all of the above: what scripts/test.sh runs (the default)
 set -euo pipefail
 
@@ -27,7 +27,7 @@ declare -A sets=(
   [package]="file dpkg-dev lintian zip groff-base man-db python3 python3-venv python3-dev python3-setuptools
              python3-wheel python3-pip"
   [web]="emscripten node-acorn chromium"
-  [lint]="clang-format-14 clang-tidy-14 shellcheck flake8"
+  [lint]="clang-format-14 clang-tidy-14 shellcheck flake8 python3-mypy"
 )
 sets[win32]="${sets[windows]}"
 sets[test]="${sets[unit]} ${sets[sanitizers]} ${sets[windows]} ${sets[package]} ${sets[web]} ${sets[lint]}"

@@ -60,9 +60,12 @@ the one in this package, else in a source tree the one a build made
 
 import datetime as _dt
 import enum
+import importlib
+import importlib.util
 import os
 import sys
 import threading
+import types
 from typing import TYPE_CHECKING, Iterable, List, NamedTuple, Optional, Tuple, Union, overload
 
 __all__ = [
@@ -104,8 +107,7 @@ def _own_version() -> Optional[str]:
     package (valdrin/_version.py, from include/valdrin.h), else that of the
     public header of the source tree this package lies in, else None."""
     try:
-        from ._version import VERSION  # type: ignore[import-not-found]
-        return str(VERSION)
+        return str(importlib.import_module(__name__ + "._version").VERSION)
     except ImportError:
         pass
     here = os.path.dirname(os.path.abspath(__file__))
@@ -390,18 +392,16 @@ def _build_tree_candidates(names: List[str]) -> List[str]:
 _NATIVE_FILE = "_native.abi3.so"
 
 
-def _import_native():  # type: ignore[no-untyped-def]
+def _import_native() -> types.ModuleType:
     """The compiled module: the file VALDRIN_EXTENSION names, when it is set
     (then nothing else), else the one in this package (a wheel or an
     install built it), else the one of a build of the source tree this
     package lies in (build/*/bindings/python/, build/default first)."""
-    import importlib.util
     env = os.environ.get("VALDRIN_EXTENSION")
     tried = []
     if not env:
         try:
-            from . import _native  # type: ignore[attr-defined]
-            return _native
+            return importlib.import_module(__name__ + "._native")
         except ImportError as e:
             tried.append("this package ({})".format(e))
     paths = [env] if env else _build_tree_candidates([os.path.join("bindings", "python", _NATIVE_FILE)])
@@ -665,6 +665,7 @@ if TYPE_CHECKING:
     def encrypt_from(text: Text, when: _dt.datetime) -> Tuple[str, _dt.datetime]: ...
     @overload
     def encrypt_from(text: Text, when: Reading) -> Tuple[str, Reading]: ...
+    def encrypt_from(text: Text, when: When) -> Tuple[str, When]: ...
     def decrypt(code: Text) -> str: ...
     def decrypt_bytes(code: Text) -> bytes: ...
     def decrypt_many(codes: Iterable[Text]) -> List[Union[str, ValueError]]: ...
