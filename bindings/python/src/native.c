@@ -375,9 +375,12 @@ static PyObject *native_decrypt_bytes(PyObject *self, PyObject *code)
     return n < 0 ? NULL : PyBytes_FromStringAndSize(out, n);
 }
 
-/* Items a batch converts, then decodes with the GIL released, at a time:
- * the GIL comes back between chunks, and the buffers stay small. */
-enum { kChunk = 1024 };
+/* Items a batch converts, then decodes with the GIL released, at a time.
+ * Each handing over of the GIL costs a thread's wake-up, some tens of
+ * microseconds on a busy machine: chunks of 16,384 codes (about a
+ * millisecond of decoding) make that small, where chunks of 1,024 kept
+ * eight threads at one thread's pace. */
+enum { kChunk = 16384 };
 
 /* The status of an item the library is not given: a code with a zero byte,
  * which valdrin_explain reads alone. */
@@ -399,10 +402,13 @@ static int is_ascii(const char *text, int n)
     return any < 0x80;
 }
 
-/* Converts items[0, n) of the chunk from first on; copies (a str the running
- * Python gives no pointer into) go to copies, helpers' bytes to holders. */
-static int batch_convert(PyObject *list, Py_ssize_t first, Py_ssize_t n, struct item *items, char (*copies)[kCodeBuf],
-                         PyObject **holders, Py_ssize_t *held)
+typedef char code_copy[kCodeBuf];
+
+/* Converts items[0, n) of the chunk from first on; copies (of a str the
+ * running Python gives no pointer into) go to *copies, made on first need
+ * for a chunk of size items, helpers' bytes to holders. */
+static int batch_convert(PyObject *list, Py_ssize_t first, Py_ssize_t n, Py_ssize_t size_items, struct item *items,
+                         code_copy **copies, PyObject **holders, Py_ssize_t *held)
 {
     for (Py_ssize_t i = 0; i < n; i++) {
         PyObject *code = PyList_GetItem(list, first + i);
@@ -419,8 +425,12 @@ static int batch_convert(PyObject *list, Py_ssize_t first, Py_ssize_t n, struct 
                 it->data = p;
                 size = n_chars;
             } else {
+                if (*copies == NULL && (*copies = PyMem_Malloc(sizeof **copies * (size_t)size_items)) == NULL) {
+                    PyErr_NoMemory();
+                    return -1;
+                }
                 PyObject *index = PyLong_FromSsize_t(first + i);
-                int bad = index == NULL || code_bytes(code, index, copies[i], &it->data, &size, &holder) < 0;
+                int bad = index == NULL || code_bytes(code, index, (*copies)[i], &it->data, &size, &holder) < 0;
                 Py_XDECREF(index);
                 if (bad)
                     return -1;
@@ -449,17 +459,17 @@ static PyObject *native_decrypt_many(PyObject *self, PyObject *codes)
     Py_ssize_t chunk = count < kChunk ? count : kChunk;
     PyObject *results = PyList_New(count);
     struct item *items = PyMem_Malloc(sizeof *items * (size_t)(chunk > 0 ? chunk : 1));
-    char(*copies)[kCodeBuf] = PyMem_Malloc(sizeof *copies * (size_t)(chunk > 0 ? chunk : 1));
-    PyObject *holders[kChunk];
+    code_copy *copies = NULL;
+    PyObject **holders = PyMem_Malloc(sizeof *holders * (size_t)(chunk > 0 ? chunk : 1));
     Py_ssize_t held = 0;
-    if (results == NULL || items == NULL || copies == NULL) {
+    if (results == NULL || items == NULL || holders == NULL) {
         if (results != NULL)
             PyErr_NoMemory();
         goto fail;
     }
     for (Py_ssize_t first = 0; first < count; first += kChunk) {
         Py_ssize_t n = count - first < kChunk ? count - first : kChunk;
-        if (batch_convert(list, first, n, items, copies, holders, &held) < 0)
+        if (batch_convert(list, first, n, chunk, items, &copies, holders, &held) < 0)
             goto fail;
         Py_BEGIN_ALLOW_THREADS for (Py_ssize_t i = 0; i < n; i++)
         {
@@ -482,6 +492,7 @@ static PyObject *native_decrypt_many(PyObject *self, PyObject *codes)
     }
     PyMem_Free(items);
     PyMem_Free(copies);
+    PyMem_Free(holders);
     Py_DECREF(list);
     return results;
 fail:
@@ -489,6 +500,7 @@ fail:
         Py_DECREF(holders[--held]);
     PyMem_Free(items);
     PyMem_Free(copies);
+    PyMem_Free(holders);
     Py_DECREF(list);
     Py_XDECREF(results);
     return NULL;
@@ -636,8 +648,11 @@ static PyObject *native_readings(PyObject *self, PyObject *args)
     valdrin_time *found = PyMem_Malloc(sizeof *found * (size_t)(count > 0 ? count : 1));
     if (found == NULL)
         return PyErr_NoMemory();
-    int got = lib.readings(&p, found, (size_t)count);
-    if (got < 0) {
+    int got;
+    /* A header given by a thousand readings takes microseconds to list. */
+    Py_BEGIN_ALLOW_THREADS got = lib.readings(&p, found, (size_t)count);
+    Py_END_ALLOW_THREADS if (got < 0)
+    {
         PyMem_Free(found);
         return raise_from(status_error(got));
     }
@@ -700,16 +715,19 @@ static PyObject *native_suggest(PyObject *self, PyObject *args)
         PyErr_SetString(PyExc_ValueError, "valdrin._native.suggest: a code without a zero byte, and max >= 0");
         return NULL;
     }
-    int count = lib.suggest(data, NULL, 0);
-    if (count < 0)
-        return raise_from(status_error(count));
+    int count;
+    /* Every edit of a long code is tried: over a hundred microseconds. */
+    Py_BEGIN_ALLOW_THREADS count = lib.suggest(data, NULL, 0);
+    Py_END_ALLOW_THREADS if (count < 0) return raise_from(status_error(count));
     if (count > max)
         count = (int)max;
     valdrin_suggestion *found = PyMem_Malloc(sizeof *found * (size_t)(count > 0 ? count : 1));
     if (found == NULL)
         return PyErr_NoMemory();
-    int got = lib.suggest(data, found, (size_t)count);
-    if (got < 0) {
+    int got;
+    Py_BEGIN_ALLOW_THREADS got = lib.suggest(data, found, (size_t)count);
+    Py_END_ALLOW_THREADS if (got < 0)
+    {
         PyMem_Free(found);
         return raise_from(status_error(got));
     }

@@ -651,8 +651,8 @@ class StrCopies(unittest.TestCase):
 
 
 class Batch(unittest.TestCase):
-    """decrypt_many: per item what decrypt gives or raises, over a batch
-    longer than the module's chunk of 1,024, in every input form."""
+    """decrypt_many: per item what decrypt gives or raises, over batches
+    longer than the module's chunk of 16,384, in every input form."""
 
     @classmethod
     def setUpClass(cls):
@@ -676,6 +676,7 @@ class Batch(unittest.TestCase):
 
     def test_round_trip_in_every_form(self):
         self.assertEqual(valdrin.decrypt_many(self.codes), self.texts)
+        self.assertEqual(valdrin.decrypt_many(self.codes * 7), self.texts * 7)
         self.assertEqual(valdrin.decrypt_many(c.encode() for c in self.codes), self.texts)
         self.assertEqual(valdrin.decrypt_many(tuple(bytearray(c.encode()) for c in self.codes)), self.texts)
         self.assertEqual(valdrin.decrypt_many([memoryview(c.encode()) for c in self.codes[:50]]), self.texts[:50])
@@ -693,7 +694,9 @@ class Batch(unittest.TestCase):
                 code[:j] + code[j + 1:],                                    # one dropped
                 code[:-3], "", "_" * 300, "\udcff" + code[1:],               # cut, empty, long, a surrogate
             ])
-        codes[1024] = ID_CODE[:16] + "\u00e9" + ID_CODE[17:]  # at the chunk's edge
+        codes = codes * 12  # 18,000: past the module's chunk of 16,384
+        codes[16383] = ID_CODE[:16] + "\u00e9" + ID_CODE[17:]  # either side of the chunks' edge
+        codes[16384] = "x\0" + ID_CODE[2:]
         codes.append(valdrin.encrypt_at(b"\xe9\x01", valdrin.encrypt_from(b"\xe9\x01", READING)[1]))  # not ASCII
         self.same_as_decrypt(codes)
         self.same_as_decrypt([c.encode("utf-8", "surrogatepass") for c in codes])
