@@ -22,6 +22,7 @@
 #include <dlfcn.h>
 #include <limits.h>
 #include <string.h>
+#include <time.h>
 
 #include <valdrin.h>
 
@@ -895,6 +896,63 @@ static PyObject *native_load(PyObject *self, PyObject *args)
     return v;
 }
 
+/* library_time(what, items: list of bytes, reading, repeat) -> the best of
+ * repeat runs, in nanoseconds an item, of the library's own call over the
+ * items, from C: "decrypt" (items are codes) or "encrypt_from" (texts, from
+ * reading). bench.py shows it beside the binding's figures, from the same
+ * run and the same inputs. */
+static double now_ns(void)
+{
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return (double)t.tv_sec * 1e9 + (double)t.tv_nsec;
+}
+
+static PyObject *native_library_time(PyObject *self, PyObject *args)
+{
+    (void)self;
+    const char *what;
+    PyObject *list, *reading;
+    int repeat;
+    valdrin_time from;
+    if (!PyArg_ParseTuple(args, "sO!Oi", &what, &PyList_Type, &list, &reading, &repeat) || ready() < 0)
+        return NULL;
+    int decrypt = strcmp(what, "decrypt") == 0;
+    if (!decrypt && strcmp(what, "encrypt_from") != 0)
+        return PyErr_Format(PyExc_ValueError, "library_time: no call %s", what);
+    if (time_of_tuple(reading, &from) < 0)
+        return PyErr_Occurred() ? NULL : PyErr_Format(PyExc_TypeError, "library_time: a Reading");
+    Py_ssize_t n = PyList_Size(list);
+    const char **data = PyMem_Malloc(sizeof *data * (size_t)(n > 0 ? n : 1));
+    if (data == NULL)
+        return PyErr_NoMemory();
+    for (Py_ssize_t i = 0; i < n; i++) {
+        data[i] = PyBytes_AsString(PyList_GetItem(list, i));
+        if (data[i] == NULL) {
+            PyMem_Free(data);
+            return NULL;
+        }
+    }
+    double best = 0;
+    Py_BEGIN_ALLOW_THREADS
+    for (int r = 0; r < repeat; r++) {
+        char out[VALDRIN_CODE_MAX + 1];
+        valdrin_time used;
+        double start = now_ns();
+        for (Py_ssize_t i = 0; i < n; i++)
+            if (decrypt)
+                lib.decrypt(data[i], out, sizeof out);
+            else
+                lib.encrypt_from(data[i], &from, &used, out, sizeof out);
+        double took = (now_ns() - start) / (double)(n > 0 ? n : 1);
+        if (r == 0 || took < best)
+            best = took;
+    }
+    Py_END_ALLOW_THREADS
+    PyMem_Free(data);
+    return PyFloat_FromDouble(best);
+}
+
 /* str_pointers(on) -> whether it was on: the tests run the copy of a str
  * that Python 3.8 and 3.9 take on every Python, by turning the pointer off. */
 static const char *(*found_as_utf8)(PyObject *, Py_ssize_t *);
@@ -990,6 +1048,7 @@ static PyMethodDef methods[] = {
     {"load", native_load, METH_VARARGS, NULL},
     {"loaded", native_loaded, METH_NOARGS, NULL},
     {"str_pointers", native_str_pointers, METH_O, NULL},
+    {"library_time", native_library_time, METH_VARARGS, NULL},
     {"setup", native_setup, METH_VARARGS, NULL},
     {NULL, NULL, 0, NULL}};
 
