@@ -347,7 +347,11 @@ static int decrypt_one(PyObject *code, char *out)
     PyObject *holder;
     if (ready() < 0 || code_bytes(code, Py_None, buf, &data, &size, &holder) < 0)
         return -1;
-    /* A zero byte would cut the code short: valdrin_explain alone reads it. */
+    /* A zero byte would cut the code short: valdrin_explain alone reads it.
+     * One code keeps the GIL: releasing it around 0.05 us of decoding made a
+     * call 10% dearer alone and twelve times dearer with eight threads
+     * calling (1.5 us against 0.12), which hand the GIL over at each call.
+     * decrypt_many releases it for a batch. */
     int called = memchr(data, 0, (size_t)size) == NULL;
     int n = called ? lib.decrypt(data, out, VALDRIN_TEXT_MAX + 1) : -1;
     Py_XDECREF(holder);
@@ -934,8 +938,8 @@ static PyObject *native_library_time(PyObject *self, PyObject *args)
         }
     }
     double best = 0;
-    Py_BEGIN_ALLOW_THREADS
-    for (int r = 0; r < repeat; r++) {
+    Py_BEGIN_ALLOW_THREADS for (int r = 0; r < repeat; r++)
+    {
         char out[VALDRIN_CODE_MAX + 1];
         valdrin_time used;
         double start = now_ns();
@@ -948,8 +952,7 @@ static PyObject *native_library_time(PyObject *self, PyObject *args)
         if (r == 0 || took < best)
             best = took;
     }
-    Py_END_ALLOW_THREADS
-    PyMem_Free(data);
+    Py_END_ALLOW_THREADS PyMem_Free(data);
     return PyFloat_FromDouble(best);
 }
 
