@@ -8,38 +8,6 @@
 namespace valdrin {
 namespace {
 
-// A sentence built in place; what does not fit is cut, which the tests rule
-// out by measuring the longest.
-class sentence {
-public:
-    explicit sentence(char *out) : out_(out) { out_[0] = '\0'; }
-
-    sentence &operator<<(std::string_view s)
-    {
-        const size_t n = s.size() < kSentenceSize - 1 - size_ ? s.size() : kSentenceSize - 1 - size_;
-        std::memcpy(out_ + size_, s.data(), n);
-        size_ += n;
-        out_[size_] = '\0';
-        return *this;
-    }
-    sentence &operator<<(const char *s) { return *this << std::string_view(s); }
-    sentence &operator<<(size_t v)
-    {
-        char digits[20];
-        size_t n = 0;
-        do {
-            digits[sizeof digits - 1 - n++] = static_cast<char>('0' + v % 10);
-            v /= 10;
-        } while (v > 0);
-        return *this << std::string_view(digits + sizeof digits - n, n);
-    }
-    size_t size() const { return size_; }
-
-private:
-    char *out_;
-    size_t size_ = 0;
-};
-
 const char *field_words(code_field f)
 {
     switch (f) {
@@ -51,7 +19,7 @@ const char *field_words(code_field f)
 }
 
 // "symbol 17" or "symbols 43 to 45", counting from 1.
-void put_span(sentence &s, size_t position, size_t length)
+void put_span(sentence_writer &s, size_t position, size_t length)
 {
     if (length == 1)
         s << "symbol " << position + 1;
@@ -62,26 +30,7 @@ void put_span(sentence &s, size_t position, size_t length)
 // The text byte whose triplet holds the symbol at position, from 1.
 size_t text_byte(size_t position) { return (position - kHeaderDigits) / 3 + 1; }
 
-// A character as a sentence names it: '#', a space, a comma, byte 0xC3.
-void put_char(sentence &s, unsigned char c)
-{
-    static const char kHex[] = "0123456789ABCDEF";
-    if (c == ' ') {
-        s << "a space";
-    } else if (c == ',') {
-        s << "a comma";
-    } else if (c == '\'') {
-        s << "\"'\"";
-    } else if (c > 0x20 && c < 0x7f) {
-        const char quoted[] = {'\'', static_cast<char>(c), '\''};
-        s << std::string_view(quoted, 3);
-    } else {
-        const char hex[] = {kHex[c >> 4], kHex[c & 15]};
-        s << "byte 0x" << std::string_view(hex, 2);
-    }
-}
-
-void explain_length(sentence &s, size_t n, const code_fault &f)
+void explain_length(sentence_writer &s, size_t n, const code_fault &f)
 {
     if (n == 0) {
         s << "the code is empty";
@@ -102,9 +51,28 @@ void explain_length(sentence &s, size_t n, const code_fault &f)
 
 } // namespace
 
+// A character as a sentence names it: '#', a space, a comma, byte 0xC3.
+void put_char(sentence_writer &s, unsigned char c)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    if (c == ' ') {
+        s << "a space";
+    } else if (c == ',') {
+        s << "a comma";
+    } else if (c == '\'') {
+        s << "\"'\"";
+    } else if (c > 0x20 && c < 0x7f) {
+        const char quoted[] = {'\'', static_cast<char>(c), '\''};
+        s << std::string_view(quoted, 3);
+    } else {
+        const char hex[] = {kHex[c >> 4], kHex[c & 15]};
+        s << "byte 0x" << std::string_view(hex, 2);
+    }
+}
+
 size_t explain_code(std::string_view code, code_fault *fault, char *out)
 {
-    sentence s(out);
+    sentence_writer s(out);
     char text[kMaxText + 1];
     const ptrdiff_t n = diagnose_code(code, text, nullptr, fault);
     const code_fault &f = *fault;

@@ -10,6 +10,8 @@
 #include "device_id.h"
 #include "explain.h"
 #include "likely.h"
+#include "paste.h"
+#include "record.h"
 #include "suggest.h"
 #include "time_text.h"
 
@@ -32,6 +34,28 @@ static_assert(VALDRIN_EDIT_REPLACE == static_cast<int>(edit_kind::replace) &&
 static_assert(VALDRIN_DEVICE_ID_MAX == kDeviceIdMax && VALDRIN_LIKELY_MAX == kMaxAliases &&
               VALDRIN_SENTENCE_SIZE == kSentenceSize);
 static_assert(VALDRIN_TIME_TEXT_SIZE == kTimeTextWritten + 1);
+static_assert(VALDRIN_LINE_MAX == kLineMax && VALDRIN_CHANGES_MAX == kChangesKept &&
+              VALDRIN_VERDICT_SUGGESTIONS == kVerdictSuggestions && VALDRIN_RECORD_SIZE == kRecordSize);
+static_assert(VALDRIN_READ_STRICT == kReadStrict && VALDRIN_READ_LIKELY == kReadLikely &&
+              VALDRIN_READ_HEADER == kReadHeader && VALDRIN_READ_MORE == kReadMore &&
+              VALDRIN_RECORD_READINGS == kRecordReadings);
+static_assert(VALDRIN_CHANGE_REMOVED == static_cast<int>(change_kind::removed) &&
+              VALDRIN_CHANGE_MAPPED == static_cast<int>(change_kind::mapped) &&
+              VALDRIN_CHANGE_CUT == static_cast<int>(change_kind::cut) &&
+              VALDRIN_CHANGE_JOINED == static_cast<int>(change_kind::joined));
+static_assert(VALDRIN_E_CODE_LENGTH == static_cast<int>(read_status::code_length) &&
+              VALDRIN_E_SYMBOL == static_cast<int>(read_status::symbol) &&
+              VALDRIN_E_HEADER == static_cast<int>(read_status::header) &&
+              VALDRIN_E_BODY == static_cast<int>(read_status::body) &&
+              VALDRIN_E_LINE_LENGTH == static_cast<int>(read_status::line_length) &&
+              VALDRIN_E_AMBIGUOUS == static_cast<int>(read_status::ambiguous));
+// The layout the header gives, which hosts without a C compiler (ctypes,
+// WebAssembly) read by offset.
+static_assert(sizeof(valdrin_change) == 32 && offsetof(valdrin_verdict, params) == 72 &&
+              offsetof(valdrin_verdict, code) == 84 && offsetof(valdrin_verdict, text) == 344 &&
+              offsetof(valdrin_verdict, sentence) == 420 && offsetof(valdrin_verdict, note) == 676 &&
+              offsetof(valdrin_verdict, change) == 932 && offsetof(valdrin_verdict, readings) == 1188 &&
+              offsetof(valdrin_verdict, suggestion) == 1356 && sizeof(valdrin_verdict) == 6860);
 
 int status_of(code_error e)
 {
@@ -86,6 +110,21 @@ valdrin_diagnosis diagnosis_of(const code_fault &fault)
     const auto position = fault.error == code_error::none ? 0 : static_cast<int>(fault.position) + 1;
     return {status_of(fault.error), static_cast<int>(fault.field), fault.field == code_field::none ? 0 : position,
             static_cast<int>(fault.length)};
+}
+
+constexpr unsigned kReadFlags = VALDRIN_READ_STRICT | VALDRIN_READ_LIKELY | VALDRIN_READ_HEADER;
+
+// Checks what valdrin_read_line and valdrin_read_next share; VALDRIN_OK or
+// a negative status.
+int check_read(const char *line, size_t size, const valdrin_time *now, unsigned flags, const valdrin_verdict *v)
+{
+    if ((line == nullptr && size > 0) || v == nullptr || ((flags & VALDRIN_READ_LIKELY) != 0 && now == nullptr))
+        return VALDRIN_E_NULL;
+    if ((flags & ~kReadFlags) != 0)
+        return VALDRIN_E_ARGUMENT;
+    if ((flags & VALDRIN_READ_LIKELY) != 0 && !calendar_valid(reading_of(*now)))
+        return VALDRIN_E_CLOCK;
+    return VALDRIN_OK;
 }
 
 } // namespace
@@ -271,6 +310,43 @@ int VALDRIN_CALL valdrin_time_to_text(const valdrin_time *utc, char *out, size_t
     return static_cast<int>(n);
 }
 
+int VALDRIN_CALL valdrin_read_line(const char *line, size_t size, const valdrin_time *now, unsigned flags,
+                                   valdrin_verdict *verdict)
+{
+    const int checked = check_read(line, size, now, flags, verdict);
+    if (checked != VALDRIN_OK)
+        return checked;
+    const utc_reading t = now != nullptr ? reading_of(*now) : utc_reading{};
+    read_pasted({line == nullptr ? "" : line, size}, {}, {&t, flags}, verdict);
+    verdict->ended = 0;
+    return verdict->status;
+}
+
+int VALDRIN_CALL valdrin_read_next(const char *text, size_t size, const valdrin_time *now, unsigned flags,
+                                   valdrin_verdict *verdict)
+{
+    const int checked = check_read(text, size, now, flags & ~static_cast<unsigned>(VALDRIN_READ_MORE), verdict);
+    if (checked != VALDRIN_OK)
+        return checked;
+    const utc_reading t = now != nullptr ? reading_of(*now) : utc_reading{};
+    return static_cast<int>(read_next_item({text == nullptr ? "" : text, size}, {&t, flags}, verdict));
+}
+
+int VALDRIN_CALL valdrin_record(const valdrin_verdict *verdict, const char *name, size_t number, unsigned flags,
+                                char *out, size_t out_size)
+{
+    if (verdict == nullptr || out == nullptr)
+        return VALDRIN_E_NULL;
+    const std::string_view n = name == nullptr ? std::string_view() : std::string_view(name, strnlen(name, 17));
+    bool named = name == nullptr || (!n.empty() && n.size() <= 16);
+    for (const char c : n)
+        named = named && ((c >= 'a' && c <= 'z') || c == '_');
+    if (!named || (flags & ~static_cast<unsigned>(VALDRIN_RECORD_READINGS)) != 0)
+        return VALDRIN_E_ARGUMENT;
+    const ptrdiff_t r = write_record(*verdict, {n, number}, flags, out, out_size);
+    return r < 0 ? VALDRIN_E_BUFFER : static_cast<int>(r);
+}
+
 const char *VALDRIN_CALL valdrin_strerror(int status)
 {
     switch (status) {
@@ -285,6 +361,9 @@ const char *VALDRIN_CALL valdrin_strerror(int status)
     case VALDRIN_E_CLOCK: return "the time is not a valid UTC calendar time";
     case VALDRIN_E_NOT_CARRIED: return "the text is not carried at this time; try another millisecond";
     case VALDRIN_E_TIME_TEXT: return "the text is not an ISO 8601 time such as 2024-05-17T13:45:30.123Z";
+    case VALDRIN_E_LINE_LENGTH: return "the line is longer than any line that holds a code";
+    case VALDRIN_E_AMBIGUOUS: return "the line holds more than one code that decodes";
+    case VALDRIN_E_ARGUMENT: return "an argument is outside what the call takes";
     default: return "unknown status";
     }
 }

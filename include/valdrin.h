@@ -128,16 +128,19 @@ typedef struct valdrin_suggestion {
 /* Status values. They are part of the interface and never change. */
 enum {
     VALDRIN_OK = 0,
-    VALDRIN_E_NULL = -1,        /* a required pointer is NULL */
-    VALDRIN_E_TEXT_LENGTH = -2, /* text longer than VALDRIN_TEXT_MAX */
-    VALDRIN_E_BUFFER = -3,      /* out_size too small for the result */
-    VALDRIN_E_CODE_LENGTH = -4, /* code length is not 39 + 3n, n <= 73 */
-    VALDRIN_E_SYMBOL = -5,      /* a character outside the code alphabet */
-    VALDRIN_E_HEADER = -6,      /* a header field no writer produces */
-    VALDRIN_E_BODY = -7,        /* a body no writer produces */
-    VALDRIN_E_CLOCK = -8,       /* no calendar time, or no clock */
-    VALDRIN_E_NOT_CARRIED = -9, /* the text is not carried at this reading */
-    VALDRIN_E_TIME_TEXT = -10   /* a text that is no ISO 8601 time of the form valdrin_time_from_text reads */
+    VALDRIN_E_NULL = -1,         /* a required pointer is NULL */
+    VALDRIN_E_TEXT_LENGTH = -2,  /* text longer than VALDRIN_TEXT_MAX */
+    VALDRIN_E_BUFFER = -3,       /* out_size too small for the result */
+    VALDRIN_E_CODE_LENGTH = -4,  /* code length is not 39 + 3n, n <= 73 */
+    VALDRIN_E_SYMBOL = -5,       /* a character outside the code alphabet */
+    VALDRIN_E_HEADER = -6,       /* a header field no writer produces */
+    VALDRIN_E_BODY = -7,         /* a body no writer produces */
+    VALDRIN_E_CLOCK = -8,        /* no calendar time, or no clock */
+    VALDRIN_E_NOT_CARRIED = -9,  /* the text is not carried at this reading */
+    VALDRIN_E_TIME_TEXT = -10,   /* a text that is no ISO 8601 time of the form valdrin_time_from_text reads */
+    VALDRIN_E_LINE_LENGTH = -11, /* a line longer than VALDRIN_LINE_MAX bytes */
+    VALDRIN_E_AMBIGUOUS = -12,   /* a line that holds two codes, or two readings of one, that both decode */
+    VALDRIN_E_ARGUMENT = -13     /* an unknown flag, or an item name that is not 1 to 16 lower-case letters */
 };
 
 /*
@@ -313,6 +316,181 @@ VALDRIN_API int VALDRIN_CALL valdrin_time_from_text(const char *text, valdrin_ti
  * failure.
  */
 VALDRIN_API int VALDRIN_CALL valdrin_time_to_text(const valdrin_time *utc, char *out, size_t out_size);
+
+/*
+ * Reading lines as people paste them.
+ *
+ * A line copied from a mail, a chat, a ticket or a log is not always a bare
+ * code. valdrin_read_line reads one line as a person would:
+ *   clean     ASCII white space around the code is dropped silently; Unicode
+ *             spaces, zero-width characters, the byte order mark, the soft
+ *             hyphen and the other invisible format characters are removed
+ *             around the code and inside it; look-alikes of the ten symbols
+ *             (the dashes and the minus sign for '-', fullwidth forms, "\/"
+ *             as a JSON encoder writes '/') are mapped to them;
+ *   find      where the cleaned line is no code, the runs of code symbols in
+ *             it are tried, each also without a ':', '=' or '.' at its ends
+ *             (a label's colon, a sentence's full stop); a run is taken only
+ *             when it decodes to a text that can be a device ID, and only
+ *             when no other run does (else VALDRIN_E_AMBIGUOUS);
+ *   diagnose  a line that holds no code is diagnosed as a person reads it:
+ *             the first character outside the alphabet, with its place in
+ *             the line in characters and in bytes, before the length.
+ * Every change but ASCII white space around the code is reported in the
+ * verdict's changes and its note, so that a front end shows that the line
+ * was not taken as it stands; VALDRIN_READ_STRICT refuses such a line, as it
+ * refuses a text that no device ID can be.
+ *
+ * A line is bytes with a length: any byte, the zero byte included, is read as
+ * it is, UTF-8 as UTF-8; a byte that is no part of UTF-8 is one character.
+ * A blank line (empty, or ASCII and Unicode white space only) is no item: no
+ * error, and its record is the empty text.
+ */
+
+/* Longest line that valdrin_read_line reads; longer ones are refused by
+ * their length (VALDRIN_E_LINE_LENGTH) without being read. */
+#define VALDRIN_LINE_MAX 4096
+/* Changes a verdict keeps, and suggestions. */
+#define VALDRIN_CHANGES_MAX 8
+#define VALDRIN_VERDICT_SUGGESTIONS 16
+/* Capacity that holds any record valdrin_record writes without
+ * VALDRIN_RECORD_READINGS, its zero included. */
+#define VALDRIN_RECORD_SIZE 32768
+
+/* Flags of valdrin_read_line and valdrin_read_next. The values never
+ * change. */
+enum {
+    VALDRIN_READ_STRICT = 1, /* refuse a line that needed cleaning or finding, and a suspect text */
+    VALDRIN_READ_LIKELY = 2, /* give the likely reading and its aliases (needs now) */
+    VALDRIN_READ_HEADER = 4, /* a code whose header is sound is read even when its body is not, as
+                                valdrin_inspect reads it: status VALDRIN_OK, text_length -1 */
+    VALDRIN_READ_MORE = 8    /* valdrin_read_next: more text follows this; an unended last line waits */
+};
+
+/* What cleaning or finding did to a line. The values never change. */
+enum {
+    VALDRIN_CHANGE_REMOVED = 1, /* an invisible character or a Unicode space removed */
+    VALDRIN_CHANGE_MAPPED = 2,  /* a look-alike mapped to the symbol in `symbol` */
+    VALDRIN_CHANGE_CUT = 3,     /* text around the code found in the line left out */
+    VALDRIN_CHANGE_JOINED = 4   /* the code goes on in the next line (a code wrapped over two) */
+};
+
+/* One change to a line, where it lies in the line. Laid out as C lays it
+ * out: eight ints, 32 bytes. */
+typedef struct valdrin_change {
+    int kind;       /* VALDRIN_CHANGE_* */
+    int line;       /* 1, or 2 for the second line of a wrapped code */
+    int character;  /* 1-based place of the first character concerned in that line, in characters */
+    int byte;       /* the same in bytes */
+    int characters; /* characters concerned */
+    int bytes;      /* bytes concerned */
+    int code_point; /* the first character concerned (U+00A0 is 0xA0), or -1 for a byte that is no UTF-8 */
+    int symbol;     /* VALDRIN_CHANGE_MAPPED: the code symbol it stands for; else 0 */
+} valdrin_change;
+
+/*
+ * The whole verdict on one line: what valdrin_read_line and valdrin_read_next
+ * give and valdrin_record writes out. Fixed size, laid out as C lays it out;
+ * every array member is NUL-terminated. The code is read once: its text,
+ * diagnosis, suspect byte, sentence, suggestions and likely reading are all
+ * here. The ints first (params at 72), then code at offset 84, text at 344,
+ * sentence at 420, note at 676, change at 932, readings at 1188, suggestion
+ * at 1356: 6860 bytes in all, on every platform.
+ */
+typedef struct valdrin_verdict {
+    int status;            /* VALDRIN_OK when a text was read (suspect or not), else the negative status that
+                         rejects the line: E_CODE_LENGTH, E_SYMBOL, E_HEADER, E_BODY, E_LINE_LENGTH,
+                         E_AMBIGUOUS */
+    int ok;                /* 1 when the line gives a text: status VALDRIN_OK and not refused */
+    int blank;             /* 1 for a blank line: no item, everything else zero */
+    int refused;           /* 1 when VALDRIN_READ_STRICT refused a text that was read; sentence says why */
+    int lines;             /* lines the item took: 1, or 2 for a wrapped code */
+    int ended;             /* valdrin_read_next: the item's last line ended in a line feed */
+    int field;             /* VALDRIN_FIELD_* of the fault in the code, as valdrin_check gives it */
+    int position;          /* 1-based symbol of the code at fault, 0 when none */
+    int length;            /* symbols concerned from there, 0 when none */
+    int line_character;    /* 1-based place in the line of the fault (of the code read, when found), in characters */
+    int line_byte;         /* the same in bytes; 0 with line_character when there is no place */
+    int suspect;           /* 0, or the 1-based byte of the text that no device ID holds (valdrin_suspect) */
+    int suspect_byte;      /* that byte's value */
+    int code_length;       /* symbols in code */
+    int text_length;       /* bytes in text; -1 when the text was not read */
+    int changes;           /* how many changes were made (more than VALDRIN_CHANGES_MAX are counted, not kept) */
+    int suggestions;       /* how many suggestions there are (at most VALDRIN_VERDICT_SUGGESTIONS kept) */
+    int likely;            /* readings in `readings`: the likely one first, then its aliases; 0 when no reading
+                              gives the header, -1 when not asked (no VALDRIN_READ_LIKELY) */
+    valdrin_params params; /* the header's parameters when the header is sound */
+    char code[VALDRIN_CODE_INPUT_MAX + 1]; /* the code as read: cleaned, found, joined (first 259 bytes) */
+    char text[VALDRIN_TEXT_MAX + 3];       /* the decoded text (it may hold zero bytes: text_length counts) */
+    char sentence[VALDRIN_SENTENCE_SIZE];  /* what is wrong: why it is rejected or why the text is suspect */
+    char note[VALDRIN_SENTENCE_SIZE];      /* what cleaning and finding did, in words; empty when nothing */
+    valdrin_change change[VALDRIN_CHANGES_MAX];
+    valdrin_time readings[VALDRIN_LIKELY_MAX];
+    valdrin_suggestion suggestion[VALDRIN_VERDICT_SUGGESTIONS];
+} valdrin_verdict;
+
+/*
+ * valdrin_read_line: one line, as a person pastes it, to its verdict.
+ *   line     size bytes, read as they are (NUL included); may be NULL when
+ *            size is 0. A final LF, CRLF or CR is white space. A line of
+ *            more than VALDRIN_LINE_MAX bytes is refused by its size alone,
+ *            none of its bytes read, so a caller that kept only the start of
+ *            a long line passes that start and the whole line's size.
+ *   now      the time the likely reading is judged from; needed with
+ *            VALDRIN_READ_LIKELY, else may be NULL.
+ *   flags    VALDRIN_READ_STRICT, VALDRIN_READ_LIKELY, VALDRIN_READ_HEADER.
+ *   verdict  receives the whole verdict.
+ * Returns verdict->status, or E_NULL, E_ARGUMENT (unknown flag, or
+ * VALDRIN_READ_MORE), E_CLOCK (now is no calendar time), writing no verdict.
+ */
+VALDRIN_API int VALDRIN_CALL valdrin_read_line(const char *line, size_t size, const valdrin_time *now, unsigned flags,
+                                               valdrin_verdict *verdict);
+
+/*
+ * valdrin_read_next: the next item of a text of many lines (a file, a paste,
+ * a block of standard input). Lines end with LF; a CR before it is dropped.
+ * A line that holds no code and the line after it that together make one
+ * that decodes to a text that can be a device ID are one item (a code a mail
+ * client wrapped): verdict->lines is 2, and its changes say where the join
+ * is. A blank line is an item of its own with verdict->blank set, so that a
+ * front end keeps the lines aligned.
+ *   text     size bytes, from the start of an item.
+ *   flags    those of valdrin_read_line, and VALDRIN_READ_MORE when more text
+ *            follows: then an unended last line, and a line that the next
+ *            could finish, are not read yet.
+ * Returns how many bytes of text the item took (its lines with their line
+ * feeds; the caller goes on from there), 0 when text holds no item yet (none
+ * at all, or with VALDRIN_READ_MORE only a part of one: give it more text),
+ * or E_NULL, E_ARGUMENT, E_CLOCK as valdrin_read_line. A line with no line
+ * feed in its first VALDRIN_LINE_MAX + 1 bytes is an item of its own, refused
+ * with E_LINE_LENGTH and ended 0: the return covers those bytes, and the rest
+ * of the line, up to its line feed, is the caller's to skip.
+ */
+VALDRIN_API int VALDRIN_CALL valdrin_read_next(const char *text, size_t size, const valdrin_time *now, unsigned flags,
+                                               valdrin_verdict *verdict);
+
+/* Flags of valdrin_record. */
+enum {
+    VALDRIN_RECORD_READINGS = 1 /* an inspection: key, multiplier, addend, text_length and readings (every
+                                   reading of the header) in place of text and text_hex */
+};
+
+/*
+ * valdrin_record: the JSON record of a verdict, one object on one line with
+ * its line feed: {"line":3,"ok":true,"text":...}. docs/record.md and
+ * docs/record.schema.json describe every member. A blank line's record is
+ * the empty text.
+ *   name     the member that names the item ("line", "argument"): 1 to 16
+ *            lower-case letters or '_'; NULL for none.
+ *   number   its value, counting from 1; a wrapped item is also given
+ *            "lines":[number, number + 1].
+ *   out_size capacity of out; VALDRIN_RECORD_SIZE holds every record without
+ *            VALDRIN_RECORD_READINGS; with it, 30 bytes more for each reading.
+ * Returns the record's length (0 for a blank line), or E_NULL, E_ARGUMENT,
+ * E_BUFFER (out then holds the empty text).
+ */
+VALDRIN_API int VALDRIN_CALL valdrin_record(const valdrin_verdict *verdict, const char *name, size_t number,
+                                            unsigned flags, char *out, size_t out_size);
 
 /* A short English text for a status value; never NULL. */
 VALDRIN_API const char *VALDRIN_CALL valdrin_strerror(int status);

@@ -245,6 +245,11 @@ def vector_checks(args, rows):
         # where the library rejects the character.
         if r["code"] != r["code"].strip(b" \t\n\v\f\r"):
             continue
+        # A blank line is no item: its result line stays, empty, and nothing
+        # is said of it.
+        if not r["code"]:
+            items.append((r["code"], b"", None))
+            continue
         if r["status"] == b"VALDRIN_OK":
             items.append((r["code"], r["text"], warning if suspect(r["text"]) else None) if is_line(r["text"])
                          else (r["code"], b"", b"the text holds a line feed" if b"\n" in r["text"]
@@ -401,8 +406,9 @@ def text_of(obj):
     return text
 
 
-def json_objects(problems, title, out, kind, count):
-    """The objects of one run, checked for what every object carries."""
+def json_objects(problems, title, out, kind, count, numbers=None):
+    """The objects of one run, checked for what every object carries;
+    numbers, the item numbers they name when those are not 1 to count."""
     lines = out.split(b"\n")
     if lines[-1] != b"" or len(lines) - 1 != count:
         problems.append("%s: %d lines for %d items" % (title, len(lines) - 1, count))
@@ -414,8 +420,9 @@ def json_objects(problems, title, out, kind, count):
         except ValueError as e:
             problems.append("%s, item %d: %s" % (title, n, e))
             return None
-        if obj.get(kind) != n or not isinstance(obj.get("ok"), bool) or list(obj)[:2] != [kind, "ok"]:
-            problems.append("%s: object %d does not begin with %r: %d, \"ok\": %s" % (title, n, kind, n, obj))
+        number = numbers[n - 1] if numbers else n
+        if obj.get(kind) != number or not isinstance(obj.get("ok"), bool) or list(obj)[:2] != [kind, "ok"]:
+            problems.append("%s: object %d does not begin with %r: %d, \"ok\": %s" % (title, n, kind, number, obj))
         if obj.get("ok") is False:
             if not isinstance(obj.get("error"), str) or not obj["error"] or "status" not in obj:
                 problems.append("%s: rejected object %d without status and error: %s" % (title, n, obj))
@@ -429,7 +436,7 @@ def json_objects(problems, title, out, kind, count):
 def json_checks(args, rows):
     problems = []
     good = [r for r in rows if r["kind"] == "encrypt" and is_line(r["text"])][:6]
-    bad_codes = [b"", b"bad#", b":+=", b"_" * 75, b":+=:_~:+::+]:+=:#=:.]:-~:+::..://:-::_._=@:::_:=_-/.]@_]+",
+    bad_codes = [b"#", b"bad#", b":+=", b"_" * 75, b":+=:_~:+::+]:+=:#=:.]:-~:+::..://:-::_._=@:::_:=_-/.]@_]+",
                  b"x" * 300]
     # A mixed batch for each command, good and bad items in turn, on
     # standard input and as operands.
@@ -452,6 +459,13 @@ def json_checks(args, rows):
                     problems.append("%s: object %d lacks its reading: %s" % (title, i + 1, obj))
         status, out, err = clirun.run(args, tool_args + [b"--"] + codes)
         json_objects(problems, title + " on operands", out, "argument", len(codes))
+    # Blank lines are no items: no object, and the lines after them keep
+    # their numbers.
+    status, out, err = clirun.run(args, [b"decrypt", b"--json"],
+                                  good[0]["code"] + b"\n\n \t\r\n" + good[1]["code"] + b"\n")
+    json_objects(problems, "decrypt --json < blank lines", out, "line", 2, [1, 4])
+    if status != 0 or err:
+        problems.append("decrypt --json < blank lines: status %d, stderr %r" % (status, err))
     texts = [r["text"] for r in good] + [b"x" * 74, b"abc\0def"]
     status, out, err = clirun.run(args, [b"encrypt", b"--json"], b"".join(t + b"\n" for t in texts))
     objects = json_objects(problems, "encrypt --json < texts", out, "line", len(texts))

@@ -7,18 +7,12 @@
 #include <string_view>
 #include <utility>
 
-#include "explain.h"
 #include "json.h"
 #include "text.h"
 #include "times.h"
 
 namespace valdrin_cli {
 namespace {
-
-// Suggestions kept for the JSON objects, and shown in messages.
-constexpr size_t kSuggestionsKept = 16, kSuggestionsShown = 3;
-
-bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // "valdrin: " and the message, as one write, on standard error.
 void complain(std::string_view message)
@@ -83,12 +77,17 @@ int items::run_operands(char **operands, int count)
             continue;
         }
         const size_t size = std::strlen(operands[i]);
+        const auto number = static_cast<unsigned long long>(i) + 1;
+        if (s_.cmd != command::encrypt) {
+            valdrin_read_line(operands[i], size, &s_.now, read_flags(), &verdict_);
+            // A code string is never a file name; someone who gives one
+            // meant the file's lines.
+            const bool hint = verdict_.ok == 0 && verdict_.blank == 0 && names_a_file(operands[i]);
+            show(verdict_, "argument", number, hint ? cat(" (to read a file, redirect it: < ", operands[i], ")") : "");
+            continue;
+        }
         const bool ok = process({operands[i], size, size});
-        // A code string is never a file name; someone who gives one meant
-        // the file's lines.
-        if (!ok && s_.cmd != command::encrypt && names_a_file(operands[i]))
-            error_ += cat(" (to read a file, redirect it: < ", operands[i], ")");
-        finish(ok, "argument", static_cast<unsigned long long>(i) + 1);
+        finish(ok, "argument", number);
     }
     out_.flush();
     if (out_.failed())
@@ -112,9 +111,21 @@ int items::run_stdin()
     return any_rejected_ ? 1 : 0;
 }
 
+unsigned items::read_flags() const
+{
+    unsigned flags = s_.strict ? VALDRIN_READ_STRICT : 0;
+    if (s_.json || s_.cmd == command::inspect)
+        flags |= VALDRIN_READ_LIKELY;
+    if (s_.cmd == command::inspect)
+        flags |= VALDRIN_READ_HEADER;
+    return flags;
+}
+
 int items::read_stdin()
 {
     line_reader in(0, &out_);
+    if (s_.cmd != command::encrypt)
+        return read_items(in);
     line l;
     unsigned long long number = 0;
     while (!out_.failed() && in.next(l)) {
@@ -137,224 +148,255 @@ int items::read_stdin()
     return 0;
 }
 
-namespace {
-
-// The longest object of a decoded text but for the kind of item ("line",
-// "argument"): {"kind":N,"ok":true with N of the most digits, then the text
-// with every byte escaped as \u00XX, and its hex.
-constexpr size_t literal(std::string_view s) { return s.size(); }
-constexpr size_t kTextObjectMax = literal("{\"\":") + kNumberMax + literal(",\"ok\":false") + literal(",\"text\":") +
-                                  json_string_max(VALDRIN_TEXT_MAX) + literal(",\"text_hex\":\"") +
-                                  2 * VALDRIN_TEXT_MAX + literal("\"}\n");
-// The longest "likely" member: a reading and its aliases, each of at most
-// kTimeMax characters (a five-digit year) in quotes.
-constexpr size_t kTimeMax = literal("30827-12-31T23:59:59.999Z");
-constexpr size_t kLikelyMemberMax = literal(",\"likely\":{\"reading\":\"\",\"alternatives\":[]}") + kTimeMax +
-                                    (VALDRIN_LIKELY_MAX - 1) * (kTimeMax + literal(",\"\""));
-static_assert(kTextObjectMax + kLikelyMemberMax <= output::kCapacity / 2, "room for the object and the kind of item");
-
-// Where the cache of likely members keeps a header: a hash of its symbols.
-constexpr size_t kLikelyCacheSize = 256;
-constexpr size_t kHeaderSymbols = VALDRIN_CODE_SIZE(0) - 1;
-static_assert(kHeaderSymbols >= 16, "the hash reads 8 bytes from each end of the header");
-size_t header_slot(const char *header)
+int items::read_items(line_reader &in)
 {
-    uint64_t a, b, c;
-    std::memcpy(&a, header, 8);
-    std::memcpy(&b, header + kHeaderSymbols / 2 - 4, 8);
-    std::memcpy(&c, header + kHeaderSymbols - 8, 8);
-    const uint64_t h = (a * 0x9E3779B97F4A7C15u) ^ (b * 0xC2B2AE3D27D4EB4Fu) ^ (c * 0x165667B19E3779F9u);
-    return static_cast<size_t>((h ^ (h >> 29)) >> 56) % kLikelyCacheSize;
+    // The first line: its encoding. Enough of it is read to see its end, or
+    // the end of the input.
+    while (!in.ended() && std::memchr(in.pending().data(), '\n', in.pending().size()) == nullptr &&
+           in.pending().size() <= VALDRIN_LINE_MAX)
+        in.more();
+    {
+        const std::string_view p = in.pending();
+        const void *lf = std::memchr(p.data(), '\n', p.size());
+        line first;
+        first.data = const_cast<char *>(p.data());
+        first.size = first.length = lf != nullptr ? static_cast<size_t>(static_cast<const char *>(lf) - p.data())
+                                                  : p.size();
+        if (first.size > 0 && first.data[first.size - 1] == '\r' && lf != nullptr)
+            first.size = first.length = first.size - 1;
+        if (const char *why = utf16_sign(first)) {
+            complain(cat("standard input is UTF-16 (", why, "); give the items as ASCII or UTF-8 lines"));
+            return 1;
+        }
+        if (p.size() >= 3 && std::memcmp(p.data(), "\xEF\xBB\xBF", 3) == 0)
+            in.consume(3);
+    }
+    unsigned long long number = 0; // lines read so far
+    const unsigned flags = read_flags();
+    while (!out_.failed()) {
+        const std::string_view p = in.pending();
+        const int taken = valdrin_read_next(p.data(), p.size(), &s_.now,
+                                            flags | (in.ended() ? 0u : static_cast<unsigned>(VALDRIN_READ_MORE)),
+                                            &verdict_);
+        if (taken > 0) {
+            in.consume(static_cast<size_t>(taken));
+            if (verdict_.status == VALDRIN_E_LINE_LENGTH && verdict_.ended == 0) {
+                // The rest of a line too long to hold a code, counted, so
+                // that the library names its length.
+                const size_t rest = in.skip_line();
+                valdrin_read_line(in.pending().data(), static_cast<size_t>(taken) + rest, &s_.now, flags, &verdict_);
+            }
+            show(verdict_, "line", number + 1, "");
+            number += static_cast<unsigned long long>(verdict_.lines);
+            continue;
+        }
+        if (in.ended() || !in.more()) {
+            if (!in.ended() || in.pending().empty())
+                break;
+        }
+    }
+    out_.flush();
+    if (in.failed()) {
+        complain(cat("cannot read standard input after line ", num(number), ": ", std::strerror(in.error())));
+        return 1;
+    }
+    return 0;
 }
-
-} // namespace
 
 void items::finish(bool ok, const char *kind, unsigned long long number)
 {
     if (!ok)
         any_rejected_ = true;
-    const std::string_view text(text_, text_size_);
     if (s_.json) {
-        // {"line":N,"ok":true,...} or {"line":N,"ok":false,"status":S,"error":"...",...}
-        char *p = out_.room(kTextObjectMax + kLikelyMemberMax + std::strlen(kind));
-        p = put(p, "{\"");
-        p = put(p, kind);
-        p = put(p, "\":");
-        p = put(p, number_text(number));
-        p = put(p, ok ? ",\"ok\":true" : ",\"ok\":false");
-        if (ok && decoded_) {
-            p = put(p, ",\"text\":");
-            p = put_json_string(p, text);
-            p = put(p, ",\"text_hex\":\"");
-            p = put_hex(p, text);
-            *p++ = '"';
-            if (likely_ != nullptr)
-                p = put(p, *likely_);
-            if (suspect_ == 0) {
-                out_.commit(put(p, "}\n"));
-                return;
-            }
-            out_.commit(p);
-            result_.clear();
-            append_trust_members(result_);
-            out_.append(result_);
-            out_.append("}\n");
-            return;
-        }
-        out_.commit(p);
+        // {"line":N,"ok":true,...} or {"line":N,"ok":false,"status":S,"error":"..."}
+        std::string &o = json_;
+        o.clear();
+        o += "{\"";
+        o += kind;
+        o += "\":";
+        append_number(o, static_cast<long long>(number));
+        o += ok ? ",\"ok\":true" : ",\"ok\":false,\"status\":";
         if (!ok) {
-            std::string &o = result_;
-            o.clear();
-            o += ",\"status\":";
             if (status_ != 0)
                 append_number(o, status_);
             else
                 o += "null";
             o += ",\"error\":";
             append_json_string(o, error_);
-            if (const char *field = field_name(diagnosis_.field)) {
-                o += ",\"field\":\"";
-                o += field;
-                o += "\",\"position\":";
-                append_number(o, diagnosis_.position);
-                o += ",\"length\":";
-                append_number(o, diagnosis_.length);
-            }
-            append_trust_members(o);
         }
-        out_.append(result_);
-        out_.append("}\n");
+        o += result_;
+        o += "}\n";
+        out_.append(o);
         return;
     }
     if (ok)
-        out_.append(decoded_ ? text : std::string_view(result_));
+        out_.append(result_);
     out_.put('\n');
-    if (ok && warning_.empty())
+    if (ok)
         return;
     // Results so far go first, so that on a terminal each message follows
-    // the line it belongs to; the suggestions end it, best first.
+    // the line it belongs to.
     out_.flush();
-    complain(
-        cat(kind, " ", num(number), ": ", ok ? warning_ : error_, suggestion_words(suggestions_, kSuggestionsShown)));
-}
-
-std::string_view items::number_text(unsigned long long number)
-{
-    if (number_size_ == 0 || number != number_ + 1) {
-        number_size_ = static_cast<size_t>(put_number(number_text_, static_cast<long long>(number)) - number_text_);
-    } else {
-        size_t i = number_size_;
-        while (i > 0 && number_text_[i - 1] == '9')
-            number_text_[--i] = '0';
-        if (i > 0) {
-            ++number_text_[i - 1];
-        } else { // 9...9 + 1: a digit more
-            std::memmove(number_text_ + 1, number_text_, number_size_);
-            number_text_[0] = '1';
-            ++number_size_;
-        }
-    }
-    number_ = number;
-    return {number_text_, number_size_};
-}
-
-void items::append_trust_members(std::string &o) const
-{
-    if (suspect_ > 0) {
-        o += ",\"suspect\":{\"position\":";
-        append_number(o, suspect_);
-        o += ",\"byte\":";
-        append_number(o, suspect_byte_);
-        o += "}";
-        // The sentence the warning gives; with --strict it is the error.
-        if (!warning_.empty()) {
-            o += ",\"warning\":";
-            append_json_string(o, warning_);
-        }
-    }
-    if (!suggested_)
-        return;
-    o += ",\"suggestions\":[";
-    for (size_t i = 0; i < suggestions_.size(); ++i) {
-        const valdrin_suggestion &g = suggestions_[i];
-        const std::string_view text(g.text);
-        char hex[2 * VALDRIN_TEXT_MAX];
-        o += i == 0 ? "{\"code\":\"" : ",{\"code\":\"";
-        o += g.code;
-        o += "\",\"text\":";
-        append_json_string(o, text);
-        o += ",\"text_hex\":\"";
-        o.append(hex, static_cast<size_t>(put_hex(hex, text) - hex));
-        o += "\",\"edit\":\"";
-        o += edit_name(g.edit);
-        o += "\",\"position\":";
-        append_number(o, g.position);
-        o += "}";
-    }
-    o += "]";
+    complain(cat(kind, " ", num(number), ": ", error_));
 }
 
 namespace {
-// Readings as the items of a JSON array, each in its ISO form and quotes.
-void append_json_readings(std::string &out, const valdrin_time *readings, size_t count)
+
+// How a message ends with the first suggestions of a verdict: "; did you
+// mean TEXT (CODE)?", "; did you mean TEXT (CODE), TEXT (CODE) or TEXT
+// (CODE)?"; empty for none.
+std::string suggestion_words(const valdrin_verdict &v)
 {
-    for (size_t i = 0; i < count; ++i) {
-        out += i == 0 ? "\"" : ",\"";
-        out += format_utc(readings[i]);
-        out.push_back('"');
-    }
+    constexpr int kShown = 3;
+    const int n = v.suggestions < kShown ? v.suggestions : kShown;
+    std::string words;
+    for (int i = 0; i < n; ++i)
+        words += cat(i == 0 ? "; did you mean " : (i + 1 == n ? " or " : ", "), v.suggestion[i].text, " (",
+                     v.suggestion[i].code, ")");
+    return n == 0 ? words : cat(words, "?");
 }
+
 } // namespace
 
-void append_likely_member(std::string &out, const valdrin_time *likely, size_t count)
+void items::show(const valdrin_verdict &v, const char *kind, unsigned long long number, std::string_view hint)
 {
-    if (count == 0) {
-        out += ",\"likely\":null";
+    if (v.blank != 0) { // no item: the line stays, empty
+        if (!s_.json)
+            out_.put('\n');
         return;
     }
-    out += ",\"likely\":{\"reading\":\"";
-    out += format_utc(likely[0]);
-    out += "\",\"alternatives\":[";
-    append_json_readings(out, likely + 1, count - 1);
-    out += "]}";
+    if (v.ok == 0)
+        any_rejected_ = true;
+    if (s_.json) {
+        size_t size = VALDRIN_RECORD_SIZE;
+        unsigned flags = 0;
+        if (s_.cmd == command::inspect && v.ok != 0) {
+            flags = VALDRIN_RECORD_READINGS;
+            const int readings = valdrin_readings(&v.params, nullptr, 0);
+            size += 30 * static_cast<size_t>(readings > 0 ? readings : 0);
+        }
+        if (record_.size() < size)
+            record_.resize(size);
+        const int n = valdrin_record(&v, kind, static_cast<size_t>(number), flags, record_.data(), record_.size());
+        if (n > 0)
+            out_.append({record_.data(), static_cast<size_t>(n)});
+        return;
+    }
+    std::string error;
+    bool ok = v.ok != 0;
+    if (ok) {
+        result_.clear();
+        ok = s_.cmd == command::inspect ? inspect_line(v) : plain_text(v, &error);
+    } else {
+        error = cat(v.sentence, hint);
+    }
+    if (ok)
+        out_.append(s_.cmd == command::inspect ? std::string_view(result_)
+                                               : std::string_view(v.text, static_cast<size_t>(v.text_length)));
+    out_.put('\n');
+    if (v.lines == 2) // one output line for each input line
+        out_.put('\n');
+    if (!ok) {
+        any_rejected_ = true;
+        out_.flush();
+        complain(cat(kind, " ", num(number), ": ", error, suggestion_words(v)));
+        return;
+    }
+    // A warning (the text is suspect) with the suggestions, then what was
+    // changed to read the line; results first, as above.
+    if (v.suspect > 0 || v.changes > 0)
+        out_.flush();
+    if (v.suspect > 0)
+        complain(cat(kind, " ", num(number), ": ", v.sentence, suggestion_words(v)));
+    if (v.changes > 0)
+        complain(cat(kind, " ", num(number), ": ", v.note));
 }
 
-const std::string &items::likely_for(const char *code)
+bool items::plain_text(const valdrin_verdict &v, std::string *error) const
 {
-    if (likely_cache_.empty())
-        likely_cache_.resize(kLikelyCacheSize);
-    likely_entry &e = likely_cache_[header_slot(code)];
-    if (e.used && std::memcmp(e.header, code, kHeaderSymbols) == 0)
-        return e.member;
-    std::memcpy(e.header, code, kHeaderSymbols);
-    e.used = true;
-    e.member.clear();
-    // A code that decodes has a header the library reads.
-    valdrin_params p;
-    valdrin_time likely[VALDRIN_LIKELY_MAX];
-    const int found = valdrin_inspect(code, &p) == VALDRIN_OK ? valdrin_likely(&p, &s_.now, likely, VALDRIN_LIKELY_MAX)
-                                                              : 0;
-    append_likely_member(e.member, likely, found > 0 ? static_cast<size_t>(found) : 0);
-    return e.member;
+    // A text that can be a device ID is printable ASCII (valdrin_suspect):
+    // it holds no line feed, carriage return or control byte to look for.
+    if (v.suspect == 0)
+        return true;
+    const char *text = v.text;
+    const auto size = static_cast<size_t>(v.text_length);
+    // A result line shows a text exactly only when it holds no line feed and
+    // does not end in a carriage return, which a reader of CRLF lines drops.
+    if (const void *lf = std::memchr(text, '\n', size)) {
+        *error = cat("the text holds a line feed (byte ",
+                     num(static_cast<unsigned long long>(static_cast<const char *>(lf) - text) + 1),
+                     "), which a result line cannot show; --json shows it exactly");
+        return false;
+    }
+    if (size > 0 && text[size - 1] == '\r') {
+        *error = "the text ends in a carriage return, which a reader of lines drops; --json shows it exactly";
+        return false;
+    }
+    // On a terminal, a control byte (C0, DEL or C1) would act, not show: a
+    // code could retitle or clear the screen of whoever decodes it. To a
+    // pipe or a file the text goes exactly.
+    if (terminal_) {
+        for (size_t i = 0; i < size; ++i) {
+            const auto b = static_cast<unsigned char>(text[i]);
+            if (b < 0x20 || (b >= 0x7F && b <= 0x9F)) {
+                *error = cat("the text holds the control byte ", hex_byte(b), " (byte ", num(i + 1),
+                             "), which would act on the terminal; --json shows it exactly");
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool items::inspect_line(const valdrin_verdict &v)
+{
+    const valdrin_params &p = v.params;
+    const long long text_length = (v.code_length - static_cast<long long>(VALDRIN_CODE_SIZE(0) - 1)) / 3;
+    const struct {
+        const char *words;
+        long long value;
+    } numbers[] = {
+        {"key ", p.key}, {", multiplier ", p.multiplier}, {", addend ", p.addend}, {", text of ", text_length}};
+    for (const auto &n : numbers) {
+        result_ += n.words;
+        append_number(result_, n.value);
+    }
+    const auto n_likely = static_cast<size_t>(v.likely > 0 ? v.likely : 0);
+    result_ += text_length == 1 ? " byte; made at " : " bytes; made at ";
+    if (n_likely == 0)
+        result_ += "no clock reading";
+    // The likely reading with its aliases, as equal alternatives.
+    for (size_t i = 0; i < n_likely; ++i) {
+        if (i > 0)
+            result_ += i == 1 ? ", or " : (i + 1 == n_likely ? " or " : ", ");
+        result_ += format_utc(v.readings[i]);
+    }
+    if (n_likely > 1)
+        result_ += " (the code cannot tell which)";
+    if (!s_.all)
+        return true;
+    int count = valdrin_readings(&p, readings_.data(), readings_.size());
+    if (count > static_cast<int>(readings_.size())) {
+        readings_.resize(static_cast<size_t>(count));
+        count = valdrin_readings(&p, readings_.data(), readings_.size());
+    }
+    const size_t n = count > 0 ? static_cast<size_t>(count) : 0;
+    if (n > 0) {
+        result_ += "; every reading: ";
+        for (size_t i = 0; i < n; ++i) {
+            if (i > 0)
+                result_ += i + 1 == n ? " or " : ", ";
+            result_ += format_utc(readings_[i]);
+        }
+    }
+    return true;
 }
 
 bool items::process(const line &item)
 {
-    likely_ = nullptr;
     result_.clear();
-    decoded_ = false;
     status_ = 0;
-    diagnosis_ = {};
-    suspect_ = 0;
-    warning_.clear();
-    suggested_ = false;
-    suggestions_.clear();
-    switch (s_.cmd) {
-    case command::encrypt: return encrypt(item);
-    case command::decrypt: return decrypt(item);
-    case command::inspect: return inspect(item);
-    }
-    return false;
+    return encrypt(item);
 }
 
 bool items::reject(int status, std::string words)
@@ -412,170 +454,6 @@ bool items::encrypt(const line &item)
         return reject(n, std::move(words));
     }
     return reject(n, valdrin_strerror(n));
-}
-
-char *items::take_code(const line &item, size_t *size)
-{
-    if (item.length != item.size) { // longer than a line is kept
-        reject(VALDRIN_E_CODE_LENGTH, cat("the line has ", num(item.length), " bytes, more than any code string (",
-                                          num(VALDRIN_CODE_MAX), " symbols at most)"));
-        return nullptr;
-    }
-    char *c = item.data;
-    size_t n = item.size;
-    while (n > 0 && is_space(*c)) {
-        ++c;
-        --n;
-    }
-    while (n > 0 && is_space(c[n - 1]))
-        --n;
-    c[n] = '\0'; // in place: the byte after a line is the reader's to write
-    *size = n;
-    return c;
-}
-
-bool items::reject_code(const char *code, size_t size)
-{
-    const std::string_view whole(code, size);
-    std::string words = explain_code(whole, &diagnosis_);
-    suggestions_ = suggest_codes(whole, kSuggestionsKept);
-    suggested_ = true;
-    return reject(diagnosis_.status, words.empty() ? valdrin_strerror(diagnosis_.status) : std::move(words));
-}
-
-bool items::check_suspect(const char *code, size_t size)
-{
-    const int at = valdrin_suspect(text_);
-    if (at <= 0)
-        return true;
-    suspect_ = at;
-    suspect_byte_ = static_cast<unsigned char>(text_[at - 1]);
-    warning_ = explain_code({code, size}, nullptr);
-    suggestions_ = suggest_codes({code, size}, kSuggestionsKept);
-    suggested_ = true;
-    if (!s_.strict)
-        return true;
-    decoded_ = false;
-    return reject(0, std::exchange(warning_, std::string()));
-}
-
-bool items::decrypt(const line &item)
-{
-    size_t size;
-    const char *code = take_code(item, &size);
-    if (code == nullptr)
-        return false;
-    const int n = valdrin_decrypt(code, text_, sizeof text_);
-    // A zero byte inside the code ends the library's view of it early.
-    if (n < 0 || VALDRIN_CODE_SIZE(n) - 1 != size)
-        return reject_code(code, size);
-    text_size_ = static_cast<size_t>(n);
-    decoded_ = true;
-    if (!check_suspect(code, size))
-        return false;
-    if (s_.json) {
-        likely_ = &likely_for(code);
-        return true; // any text: the JSON string carries it exactly
-    }
-    // A text that can be a device ID is printable ASCII (valdrin_suspect):
-    // it holds no line feed, carriage return or control byte to look for.
-    if (suspect_ == 0)
-        return true;
-    // A result line shows a text exactly only when it holds no line feed and
-    // does not end in a carriage return, which a reader of CRLF lines drops.
-    if (const void *lf = std::memchr(text_, '\n', text_size_))
-        return reject(0, cat("the text holds a line feed (byte ",
-                             num(static_cast<unsigned long long>(static_cast<const char *>(lf) - text_) + 1),
-                             "), which a result line cannot show; --json shows it exactly"));
-    if (text_size_ > 0 && text_[text_size_ - 1] == '\r')
-        return reject(0,
-                      "the text ends in a carriage return, which a reader of lines drops; --json shows it "
-                      "exactly");
-    // On a terminal, a control byte (C0, DEL or C1) would act, not show: a
-    // code could retitle or clear the screen of whoever decodes it. To a
-    // pipe or a file the text goes exactly.
-    if (terminal_) {
-        for (size_t i = 0; i < text_size_; ++i) {
-            const auto b = static_cast<unsigned char>(text_[i]);
-            if (b < 0x20 || (b >= 0x7F && b <= 0x9F))
-                return reject(0, cat("the text holds the control byte ", hex_byte(b), " (byte ", num(i + 1),
-                                     "), which would act on the terminal; --json shows it exactly"));
-        }
-    }
-    return true;
-}
-
-bool items::inspect(const line &item)
-{
-    size_t size;
-    const char *code = take_code(item, &size);
-    if (code == nullptr)
-        return false;
-    valdrin_params p;
-    if (valdrin_inspect(code, &p) != VALDRIN_OK || std::strlen(code) != size)
-        return reject_code(code, size);
-    long long text_length = 0; // the length whose codes have size symbols
-    while (VALDRIN_CODE_SIZE(text_length) - 1 < size)
-        ++text_length;
-    // The body is not checked, but a text that decodes may be suspect.
-    if (valdrin_decrypt(code, text_, sizeof text_) >= 0)
-        check_suspect(code, size);
-    valdrin_time likely[VALDRIN_LIKELY_MAX];
-    const int found = valdrin_likely(&p, &s_.now, likely, VALDRIN_LIKELY_MAX);
-    const size_t n_likely = found > 0 ? static_cast<size_t>(found) : 0;
-    int count = valdrin_readings(&p, readings_.data(), readings_.size());
-    if (count > static_cast<int>(readings_.size())) {
-        readings_.resize(static_cast<size_t>(count));
-        count = valdrin_readings(&p, readings_.data(), readings_.size());
-    }
-    const size_t n = count > 0 ? static_cast<size_t>(count) : 0;
-    // The parameters and the text's length: a JSON member each, or the words
-    // before each number in the text line.
-    const struct {
-        const char *member, *words;
-        long long value;
-    } numbers[] = {{"key", "key ", p.key},
-                   {"multiplier", ", multiplier ", p.multiplier},
-                   {"addend", ", addend ", p.addend},
-                   {"text_length", ", text of ", text_length}};
-    if (s_.json) {
-        for (const auto &v : numbers) {
-            result_ += ",\"";
-            result_ += v.member;
-            result_ += "\":";
-            append_number(result_, v.value);
-        }
-        result_ += ",\"readings\":[";
-        append_json_readings(result_, readings_.data(), n);
-        result_ += "]";
-        append_likely_member(result_, likely, n_likely);
-        append_trust_members(result_);
-        return true;
-    }
-    for (const auto &v : numbers) {
-        result_ += v.words;
-        append_number(result_, v.value);
-    }
-    result_ += text_length == 1 ? " byte; made at " : " bytes; made at ";
-    if (n_likely == 0)
-        result_ += "no clock reading";
-    // The likely reading with its aliases, as equal alternatives.
-    for (size_t i = 0; i < n_likely; ++i) {
-        if (i > 0)
-            result_ += i == 1 ? ", or " : (i + 1 == n_likely ? " or " : ", ");
-        result_ += format_utc(likely[i]);
-    }
-    if (n_likely > 1)
-        result_ += " (the code cannot tell which)";
-    if (s_.all && n > 0) {
-        result_ += "; every reading: ";
-        for (size_t i = 0; i < n; ++i) {
-            if (i > 0)
-                result_ += i + 1 == n ? " or " : ", ";
-            result_ += format_utc(readings_[i]);
-        }
-    }
-    return true;
 }
 
 } // namespace valdrin_cli

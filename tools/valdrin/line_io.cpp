@@ -199,4 +199,26 @@ bool line_reader::next(line &out)
     return true;
 }
 
+size_t line_reader::skip_line()
+{
+    size_t length = 0;
+    char last = '\0';
+    for (;;) {
+        const std::string_view p = pending();
+        if (const void *nl = std::memchr(p.data(), '\n', p.size())) {
+            const auto k = static_cast<size_t>(static_cast<const char *>(nl) - p.data());
+            if (k > 0)
+                last = p[k - 1];
+            consume(k + 1);
+            return length + k - (last == '\r' ? 1 : 0);
+        }
+        length += p.size();
+        if (!p.empty())
+            last = p.back();
+        consume(p.size());
+        if (!fill())
+            return length;
+    }
+}
+
 } // namespace valdrin_cli

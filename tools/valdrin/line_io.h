@@ -92,6 +92,19 @@ public:
     bool failed() const { return failed_; }
     int error() const { return error_; } // the errno of the failed read
 
+    // The input as blocks, for a reader of many lines at once (the
+    // library's valdrin_read_next): what has been read and not consumed,
+    // then consume(n) for what was taken. more() reads more (false at the
+    // end of the input or after a read error); ended() is true once the end
+    // is seen. skip_line() drops the rest of a line up to and with its LF,
+    // reading as needed, and returns how many bytes it held (a CR before
+    // the LF not counted).
+    std::string_view pending() const { return {buf_.get() + begin_, end_ - begin_}; }
+    void consume(size_t n) { begin_ += n; }
+    bool more() { return fill(); }
+    bool ended() const { return eof_ || failed_; }
+    size_t skip_line();
+
     // Longest line kept whole.
     static constexpr size_t kMaxLine = 128 * 1024;
 
