@@ -21,6 +21,7 @@
 
 #include <dlfcn.h>
 #include <limits.h>
+#include <stdlib.h>
 #include <string.h>
 #include <time.h>
 
@@ -42,6 +43,9 @@ static struct calls {
     int (*time_to_text)(const valdrin_time *, char *, size_t);
     const char *(*strerror)(int);
     const char *(*version)(void);
+    int (*read_line)(const char *, size_t, const valdrin_time *, unsigned, valdrin_verdict *);
+    int (*read_next)(const char *, size_t, const valdrin_time *, unsigned, valdrin_verdict *);
+    int (*record)(const valdrin_verdict *, const char *, size_t, unsigned, char *, size_t);
 } lib;
 static void *lib_handle;
 
@@ -868,10 +872,12 @@ static PyObject *native_load(PyObject *self, PyObject *args)
         PyErr_SetString(PyExc_OSError, why != NULL ? why : "cannot be opened");
         return NULL;
     }
-    static const char *const names[] = {
-        "valdrin_encrypt_at",     "valdrin_encrypt",      "valdrin_encrypt_from", "valdrin_decrypt", "valdrin_inspect",
-        "valdrin_readings",       "valdrin_suspect",      "valdrin_suggest",      "valdrin_likely",  "valdrin_explain",
-        "valdrin_time_from_text", "valdrin_time_to_text", "valdrin_strerror",     "valdrin_version"};
+    static const char *const names[] = {"valdrin_encrypt_at", "valdrin_encrypt",        "valdrin_encrypt_from",
+                                        "valdrin_decrypt",    "valdrin_inspect",        "valdrin_readings",
+                                        "valdrin_suspect",    "valdrin_suggest",        "valdrin_likely",
+                                        "valdrin_explain",    "valdrin_time_from_text", "valdrin_time_to_text",
+                                        "valdrin_strerror",   "valdrin_version",        "valdrin_read_line",
+                                        "valdrin_read_next",  "valdrin_record"};
     void *calls[sizeof names / sizeof names[0]];
     for (size_t i = 0; i < sizeof names / sizeof names[0]; i++) {
         calls[i] = dlsym(h, names[i]);
@@ -898,6 +904,125 @@ static PyObject *native_load(PyObject *self, PyObject *args)
     lib = found;
     lib_handle = h;
     return v;
+}
+
+/* read_records(data: bytes, flags, now: Reading or None, number, more) ->
+ * (records, taken, number): the JSON records of the items of data, read
+ * with valdrin_read_next from its start, with the GIL released; taken is
+ * how many bytes they took (the caller keeps the rest, and gives it again
+ * with more text), number how many lines were read, counting on from the
+ * number given. Blank lines are no items: they have no record, and count. A
+ * line too long to read is refused by its whole length, as the library
+ * names it: with more, one whose line feed is not in data yet waits. */
+struct records {
+    char *data;   /* the records, one after another */
+    size_t size;  /* bytes used */
+    size_t cap;   /* bytes there */
+    size_t *ends; /* where each ends */
+    size_t count, ends_cap;
+};
+
+static int add_record(struct records *r, const char *text, size_t n)
+{
+    if (r->size + n > r->cap) {
+        size_t cap = r->cap * 2 > r->size + n ? r->cap * 2 : r->size + n + 4096;
+        char *grown = realloc(r->data, cap);
+        if (grown == NULL)
+            return -1;
+        r->data = grown;
+        r->cap = cap;
+    }
+    if (r->count == r->ends_cap) {
+        size_t cap = r->ends_cap * 2 + 64;
+        size_t *grown = realloc(r->ends, cap * sizeof *grown);
+        if (grown == NULL)
+            return -1;
+        r->ends = grown;
+        r->ends_cap = cap;
+    }
+    memcpy(r->data + r->size, text, n);
+    r->size += n;
+    r->ends[r->count++] = r->size;
+    return 0;
+}
+
+static PyObject *native_read_records(PyObject *self, PyObject *args)
+{
+    (void)self;
+    const char *data;
+    Py_ssize_t size;
+    unsigned int flags;
+    PyObject *now_obj;
+    unsigned long long number;
+    int more;
+    if (!PyArg_ParseTuple(args, "y#IOKp", &data, &size, &flags, &now_obj, &number, &more) || ready() < 0)
+        return NULL;
+    valdrin_time now;
+    const valdrin_time *now_p = NULL;
+    if (now_obj != Py_None) {
+        if (time_of_tuple(now_obj, &now) < 0)
+            return PyErr_Occurred() ? NULL : PyErr_Format(PyExc_TypeError, "read_records: now must be a Reading");
+        now_p = &now;
+    }
+    if (more)
+        flags |= VALDRIN_READ_MORE;
+    valdrin_verdict *v = malloc(sizeof *v);
+    char *record = malloc(VALDRIN_RECORD_SIZE);
+    struct records r = {NULL, 0, 0, NULL, 0, 0};
+    size_t taken = 0;
+    int status = 0, out_of_memory = v == NULL || record == NULL;
+    Py_BEGIN_ALLOW_THREADS while (!out_of_memory)
+    {
+        const char *at = data + taken;
+        size_t left = (size_t)size - taken;
+        int n = lib.read_next(at, left, now_p, flags, v);
+        if (n <= 0) {
+            status = n;
+            break;
+        }
+        size_t item = (size_t)n;
+        if (v->status == VALDRIN_E_LINE_LENGTH && !v->ended) {
+            const char *lf = memchr(at + item, '\n', left - item);
+            if (lf == NULL && more)
+                break; /* its end is still to come */
+            size_t rest = lf != NULL ? (size_t)(lf - (at + item)) : left - item;
+            lib.read_line(at, item + rest, now_p, flags & ~(unsigned)VALDRIN_READ_MORE, v);
+            item += rest + (lf != NULL);
+        }
+        if (!v->blank) {
+            int len = lib.record(v, "line", (size_t)number + 1, 0, record, VALDRIN_RECORD_SIZE);
+            if (len < 0) {
+                status = len;
+                break;
+            }
+            out_of_memory = add_record(&r, record, (size_t)len) < 0;
+        }
+        number += (unsigned long long)(v->lines > 0 ? v->lines : 1);
+        taken += item;
+    }
+    Py_END_ALLOW_THREADS free(v);
+    free(record);
+    PyObject *list = NULL;
+    if (out_of_memory)
+        PyErr_NoMemory();
+    else if (status < 0)
+        raise_from(status_error(status));
+    else
+        list = PyList_New((Py_ssize_t)r.count);
+    for (size_t i = 0, start = 0; list != NULL && i < r.count; start = r.ends[i++]) {
+        PyObject *one = PyUnicode_DecodeUTF8(r.data + start, (Py_ssize_t)(r.ends[i] - start), "replace");
+        if (one == NULL)
+            Py_CLEAR(list);
+        else
+            PyList_SetItem(list, (Py_ssize_t)i, one);
+    }
+    free(r.data);
+    free(r.ends);
+    if (list == NULL)
+        return NULL;
+    PyObject *result = Py_BuildValue("(OnK)", list, (Py_ssize_t)taken, number);
+    Py_DECREF(list);
+    return result;
 }
 
 /* library_time(what, items: list of bytes, reading, repeat) -> the best of
@@ -1052,6 +1177,7 @@ static PyMethodDef methods[] = {
     {"loaded", native_loaded, METH_NOARGS, NULL},
     {"str_pointers", native_str_pointers, METH_O, NULL},
     {"library_time", native_library_time, METH_VARARGS, NULL},
+    {"read_records", native_read_records, METH_VARARGS, NULL},
     {"setup", native_setup, METH_VARARGS, NULL},
     {NULL, NULL, 0, NULL}};
 

@@ -12,6 +12,7 @@ name the library's build settings, when they are not the defaults.
 """
 
 import datetime as dt
+import io
 import json
 import os
 import random
@@ -716,6 +717,77 @@ class Batch(unittest.TestCase):
         with ThreadPoolExecutor(8) as pool:
             got = list(pool.map(valdrin.decrypt_many, shares * 4))
         self.assertEqual(got, [self.texts[i::8] for i in range(8)] * 4)
+
+
+class ReadLines(unittest.TestCase):
+    """read_lines: the library's records of pasted lines, from a text or a
+    file read in parts; the same records as the tool writes."""
+
+    @classmethod
+    def setUpClass(cls):
+        rng = random.Random(SEED + 3)
+        lines = []
+        for _ in range(300):
+            text = random_text(rng, rng.randrange(1, 40), True).decode("ascii").replace(" ", "_").replace(",", ";")
+            code = valdrin.encrypt_from(text, random_reading(rng))[0]
+            i = rng.randrange(1, len(code))
+            lines.append(rng.choice([
+                code, "  " + code + "\t", "\u00a0" + code, code[:i] + "\u200b" + code[i:],
+                code.replace("-", "\u2013"), "ID: " + code + ".", code[:i], code + "#", "", " ",
+                code[:i] + "\n" + code[i:],  # wrapped over two lines
+            ]))
+        lines.append("x" * 5000)  # longer than any line the library reads
+        cls.text = "\r\n".join(lines[:150]) + "\r\n" + "\n".join(lines[150:]) + "\n\u2013"
+        cls.now = valdrin.Reading(2024, 5, 17, 14, 0, 0, 0)
+        cls.records = list(valdrin.read_lines(cls.text, likely=True, now=cls.now))
+
+    def test_records(self):
+        self.assertTrue(self.records)
+        numbers = [r["line"] for r in self.records]
+        self.assertEqual(numbers, sorted(set(numbers)))
+        self.assertLessEqual(numbers[-1], self.text.count("\n") + 1)
+        self.assertTrue(any(r["ok"] for r in self.records) and not all(r["ok"] for r in self.records))
+        self.assertIn(Status.E_LINE_LENGTH, [r.get("status") for r in self.records])
+        for r in self.records:
+            if r["ok"]:
+                self.assertEqual(bytes.fromhex(r["text_hex"]), r["text"].encode("latin-1"))
+                self.assertIn("likely", r)
+
+    def test_a_file_read_in_parts(self):
+        class Trickle:
+            def __init__(self, data, step):
+                self.data, self.step = data, step
+
+            def read(self, n):
+                part, self.data = self.data[:min(n, self.step)], self.data[min(n, self.step):]
+                return part
+
+        data = self.text.encode("utf-8")
+        for step in (1, 7, 4097, len(data)):
+            with self.subTest(step=step):
+                self.assertEqual(list(valdrin.read_lines(Trickle(data, step), likely=True, now=self.now)),
+                                 self.records)
+        self.assertEqual(list(valdrin.read_lines(io.StringIO(self.text, newline=""), likely=True, now=self.now)),
+                         self.records)
+        self.assertEqual(list(valdrin.read_lines(data, likely=True, now=self.now)), self.records)
+
+    @unittest.skipUnless(os.environ.get("VALDRIN_CLI"), "VALDRIN_CLI names no valdrin tool")
+    def test_the_same_records_as_the_tool(self):
+        out = subprocess.run([os.environ["VALDRIN_CLI"], "decrypt", "--json", "--now", str(self.now)],
+                             input=self.text.encode("utf-8"), capture_output=True, check=False).stdout
+        tool = [json.loads(line) for line in out.decode("utf-8").splitlines() if line]
+        self.assertEqual(self.records, tool)
+
+    def test_flags_and_arguments(self):
+        code = "  " + ID_CODE + "\u00a0"
+        self.assertEqual([r["ok"] for r in valdrin.read_lines(code)], [True])
+        self.assertEqual([r["ok"] for r in valdrin.read_lines(code, strict=True)], [False])
+        self.assertNotIn("likely", next(valdrin.read_lines(ID_CODE)))
+        self.assertEqual(list(valdrin.read_lines("")), [])
+        with self.assertRaises(TypeError):
+            valdrin.read_lines(5)
+        with self.assertRaises(ValueError):
+            valdrin.read_lines(ID_CODE, now=self.now)
 
 
 class Errors(unittest.TestCase):

@@ -34,6 +34,8 @@ Functions:
   whose texts can be device IDs, best first.
 - :func:`likely` -- the reading a code was most likely made at, and the
   readings it cannot be told from.
+- :func:`read_lines` -- the records of lines as people paste them (a text or
+  a file), read by the library.
 - :func:`library_version`, :func:`library_path` -- the library loaded.
 
 Texts are ``str`` of ASCII characters, or ``bytes`` for any bytes 1 to 255.
@@ -61,12 +63,14 @@ the one in this package, else in a source tree the one a build made
 import datetime as _dt
 import enum
 import importlib
+import io
+import json
 import importlib.util
 import os
 import sys
 import threading
 import types
-from typing import TYPE_CHECKING, Iterable, List, NamedTuple, Optional, Tuple, Union, overload
+from typing import TYPE_CHECKING, Any, Dict, Iterable, Iterator, List, NamedTuple, Optional, Tuple, Union, overload
 
 __all__ = [
     "CODE_MAX",
@@ -96,6 +100,7 @@ __all__ = [
     "library_path",
     "library_version",
     "likely",
+    "read_lines",
     "readings",
     "suggest",
     "suspect",
@@ -157,6 +162,9 @@ class Status(enum.IntEnum):
     E_CLOCK = -8
     E_NOT_CARRIED = -9
     E_TIME_TEXT = -10
+    E_LINE_LENGTH = -11
+    E_AMBIGUOUS = -12
+    E_ARGUMENT = -13
 
     @classmethod
     def _missing_(cls, value: object) -> Optional["Status"]:
@@ -762,3 +770,75 @@ def likely(code: Union[Text, Params], now: Optional[When] = None) -> Optional[Li
     if not found:
         return None
     return Likely(found[0], tuple(found[1:]))
+
+
+# Flags of valdrin_read_next (VALDRIN_READ_*).
+_READ_STRICT, _READ_LIKELY, _READ_HEADER = 1, 2, 4
+# Bytes read from a file at a time.
+_READ_CHUNK = 1 << 16
+
+#: A text, or a file object open in text or binary mode.
+Source = Union[str, bytes, bytearray, memoryview, io.IOBase, Any]
+
+
+def _chunks(source: Source) -> Iterator[bytes]:
+    """The bytes of a text, or of a file a part at a time (a text file's
+    characters in UTF-8, a byte it could not decode given back)."""
+    if isinstance(source, str):
+        return iter([source.encode("utf-8", "surrogateescape")])
+    if isinstance(source, (bytes, bytearray, memoryview)):
+        return iter([bytes(source)])
+    read: Any = getattr(source, "read", None)
+    if not callable(read):
+        raise TypeError("source must be str, bytes or a file object, not " + type(source).__name__)
+
+    def parts() -> Iterator[bytes]:
+        while True:
+            data = read(_READ_CHUNK)
+            if not data:
+                return
+            yield data.encode("utf-8", "surrogateescape") if isinstance(data, str) else bytes(data)
+    return parts()
+
+
+def read_lines(source: Source, *, strict: bool = False, likely: bool = False, now: Optional[When] = None,
+               header: bool = False) -> Iterator[Dict[str, Any]]:
+    """The records of the lines of ``source`` (a str, bytes, or a file
+    object open in text or binary mode, read a part at a time), as the
+    library reads lines people paste: white space and invisible characters
+    around and in a code dropped, look-alike symbols mapped, a code found in
+    a longer line or wrapped over two, and every change said; each item's
+    record is the library's JSON object (``{"line": 3, "ok": true, "text":
+    ...}``), as ``valdrin decrypt --json`` writes it, as a dict. Blank lines
+    are no items: they have no record, and the lines are counted with them.
+
+    ``strict`` refuses a line that needed cleaning or finding and a text no
+    device ID can be; ``likely`` adds the reading each code was most likely
+    made at, judged from ``now`` (a datetime or a Reading; the current UTC
+    time when None); ``header`` reads a code whose header is sound even when
+    its body is not, as :func:`inspect` does. The library reads the text
+    with the GIL released."""
+    if now is not None and not likely:
+        raise ValueError("now is the time the likely reading is judged from: give it with likely=True")
+    flags = (_READ_STRICT if strict else 0) | (_READ_LIKELY if likely else 0) | (_READ_HEADER if header else 0)
+    t = _utc_reading(_dt.datetime.now(_dt.timezone.utc) if now is None else now) if likely else None
+    chunks = _chunks(source)
+    return _read(chunks, flags, t)
+
+
+def _read(chunks: Iterator[bytes], flags: int, now: Optional[Reading]) -> Iterator[Dict[str, Any]]:
+    pending, number = b"", 0
+    for chunk in chunks:
+        pending += chunk
+        records, taken, number = _native.read_records(pending, flags, now, number, True)
+        pending = pending[taken:]
+        for r in records:
+            yield _record(r)
+    records, _, number = _native.read_records(pending, flags, now, number, False)
+    for r in records:
+        yield _record(r)
+
+
+def _record(text: str) -> Dict[str, Any]:
+    record: Dict[str, Any] = json.loads(text)
+    return record
