@@ -199,6 +199,9 @@ case $where in
   "$src/bindings/python/valdrin/__init__.py $src/build/"*) echo "editable: $where" ;;
   *) echo "FAIL: the editable install gives '$where'" >&2; exit 1 ;;
 esac
+# It built the module into the source tree's package: out again, so that the
+# source tree takes the module of its build, not a copy that ages.
+rm -f bindings/python/valdrin/_native*.so
 
 # The benchmark runs (a smoke test: few IDs, figures unchecked).
 env -u VALDRIN_LIBRARY -u VALDRIN_EXTENSION "$py" bindings/python/bench.py --quick

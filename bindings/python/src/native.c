@@ -324,13 +324,14 @@ static PyObject *reading_of(const valdrin_time *t)
     return r;
 }
 
-static int is_ascii(const char *text, int n);
-
-/* The str of an ASCII text, else the UnicodeDecodeError decrypt raises (returned). */
-static PyObject *ascii_or_error(const char *text, int n, int ascii)
+/* The str of an ASCII text, else the UnicodeDecodeError decrypt raises
+ * (returned). PyUnicode_DecodeASCII checks the bytes as it copies them. */
+static PyObject *ascii_or_error(const char *text, int n)
 {
-    if (ascii)
-        return PyUnicode_DecodeASCII(text, n, NULL);
+    PyObject *r = PyUnicode_DecodeASCII(text, n, NULL);
+    if (r != NULL || !PyErr_ExceptionMatches(PyExc_UnicodeDecodeError))
+        return r;
+    PyErr_Clear();
     PyObject *b = PyBytes_FromStringAndSize(text, n);
     if (b == NULL)
         return NULL;
@@ -372,7 +373,7 @@ static PyObject *native_decrypt(PyObject *self, PyObject *code)
     int n = decrypt_one(code, out);
     if (n < 0)
         return NULL;
-    PyObject *r = ascii_or_error(out, n, is_ascii(out, n));
+    PyObject *r = ascii_or_error(out, n);
     return r != NULL && !PyUnicode_Check(r) ? raise_from(r) : r;
 }
 
@@ -399,17 +400,8 @@ struct item {
     const char *data; /* the code's bytes, NUL-terminated */
     Py_ssize_t size;  /* how many */
     int status;       /* what valdrin_decrypt gave, or kNotCalled */
-    char ascii;       /* whether the text is ASCII, found with the GIL released too */
     char text[VALDRIN_TEXT_MAX + 1];
 };
-
-static int is_ascii(const char *text, int n)
-{
-    unsigned char any = 0;
-    for (int i = 0; i < n; i++)
-        any |= (unsigned char)text[i];
-    return any < 0x80;
-}
 
 typedef char code_copy[kCodeBuf];
 
@@ -486,13 +478,12 @@ static PyObject *native_decrypt_many(PyObject *self, PyObject *codes)
             it->status = memchr(it->data, 0, (size_t)it->size) == NULL
                              ? lib.decrypt(it->data, it->text, sizeof it->text)
                              : kNotCalled;
-            it->ascii = (char)(it->status >= 0 && is_ascii(it->text, it->status));
         }
         Py_END_ALLOW_THREADS while (held > 0) Py_DECREF(holders[--held]);
         for (Py_ssize_t i = 0; i < n; i++) {
             struct item *it = &items[i];
             PyObject *r = it->status >= 0
-                              ? ascii_or_error(it->text, it->status, it->ascii)
+                              ? ascii_or_error(it->text, it->status)
                               : code_error(it->status, it->status != kNotCalled, PyList_GetItem(list, first + i));
             if (r == NULL)
                 goto fail;
