@@ -381,16 +381,17 @@ void region_changes(const segment *segs, size_t count, const place &from, const 
 // mapped, and the join of a wrapped code.
 void inner_changes(const segment *segs, size_t count, const place &from, const place &to, change_list &changes)
 {
-    uint32_t seg = from.seg;
+    uint32_t seg = from.seg, seg_end = from.character;
     for (cursor c(segs, count, from); !c.done() && before(c.here(), to);) {
         const place at = c.here();
         if (at.seg != seg) {
             // Where the first line ended: its line feed.
             const segment &s = segs[seg];
-            changes.add(change_kind::joined, {seg, static_cast<uint32_t>(s.s.size()), 0}, 1, 1, '\n', 0);
+            changes.add(change_kind::joined, {seg, static_cast<uint32_t>(s.s.size()), seg_end}, 1, 1, '\n', 0);
             seg = at.seg;
         }
         const line_char ch = c.next();
+        seg_end = at.character + ch.characters;
         if (ch.what == kind::invisible)
             changes.add(change_kind::removed, at, 1, ch.bytes, ch.code_point, 0);
         else if (ch.mapped)
@@ -416,12 +417,17 @@ private:
         found_code found;
         uint8_t lead = 0, trail = 0;
     };
-    void scan();
+    [[gnu::noinline]] void scan();
     verdict_of_run try_run(const run &r, bool any_text);
     void accept(const run &r, const verdict_of_run &v);
     // Whether a writer made the n symbols at sym and their text can be a
     // device ID (any text when any_text); the text into text.
-    bool decodes(const char *sym, size_t n, bool any_text, char *text, ptrdiff_t *text_size, cipher_params *p);
+    // The text's length (-1: the header alone was read) and the header.
+    struct decoded {
+        ptrdiff_t text_size;
+        cipher_params params;
+    };
+    bool decodes(std::string_view sym, bool any_text, char *text, decoded *d);
     // Out of line, so that their frames are not on the stack beneath the
     // search's.
     [[gnu::noinline]] void take(const found_code &f);
@@ -444,18 +450,18 @@ private:
     place second_found_;
 };
 
-bool reader::decodes(const char *sym, size_t n, bool any_text, char *text, ptrdiff_t *text_size, cipher_params *p)
+bool reader::decodes(std::string_view sym, bool any_text, char *text, decoded *d)
 {
-    if (!written_length(n))
+    if (!written_length(sym.size()))
         return false;
-    const ptrdiff_t t = check_code({sym, n}, text, p);
+    const ptrdiff_t t = check_code(sym, text, &d->params);
     if (t >= 0) {
-        *text_size = t;
+        d->text_size = t;
         return any_text || suspect_position({text, static_cast<size_t>(t)}) == 0;
     }
     // A code whose header is sound is read as its header, when asked.
-    if (any_text && (flags_ & kReadHeader) != 0 && check_code({sym, n}, nullptr, p) == 0) {
-        *text_size = -1;
+    if (any_text && (flags_ & kReadHeader) != 0 && check_code(sym, nullptr, &d->params) == 0) {
+        d->text_size = -1;
         return true;
     }
     return false;
@@ -477,9 +483,8 @@ reader::verdict_of_run reader::try_run(const run &r, bool any_text)
         for (uint8_t trail = 0; trail < 2; ++trail) {
             if (trail == 1 && !droppable(sym[r.symbols - 1]))
                 continue;
-            ptrdiff_t t;
-            cipher_params p;
-            if (!decodes(sym + lead, r.symbols - lead - trail, any_text && lead + trail == 0, b_.note, &t, &p))
+            decoded d;
+            if (!decodes({sym + lead, r.symbols - lead - trail}, any_text && lead + trail == 0, b_.note, &d))
                 continue;
             found_code f{r.start, r.end};
             if (lead == 1)
@@ -487,7 +492,7 @@ reader::verdict_of_run reader::try_run(const run &r, bool any_text)
             if (trail == 1)
                 f.end = symbol_place(segs_, count_, r.start, r.symbols - 1);
             // A wrapped code spans the join.
-            if (count_ == 2 && !(f.start.seg == 0 && f.end.seg == 1 && f.end.byte > 0))
+            if (count_ == 2 && !(f.start.seg == 0 && before(place{1, 0, 0}, f.end)))
                 continue;
             ++v.readings;
             v.found = f;
@@ -511,48 +516,56 @@ void reader::accept(const run &r, const verdict_of_run &v)
     }
 }
 
-namespace {
-
-// Whether run a, whose text decodes, is rather the start or the end of one
-// code with run b beside it, one foreign character between them (a
-// mistyped symbol: a code cut at a triplet decodes to the start of its
-// text): b does not decode, and the two with that character have the
-// length of a code.
-bool split_code(const run &a, const run &b, uint32_t gap, bool b_decodes)
-{
-    return gap == 1 && !b_decodes && b.symbols > 0 && written_length(a.symbols + 1 + b.symbols);
-}
-
-} // namespace
-
 void reader::scan()
 {
     // The runs, each judged when the one after it is known: its neighbours
-    // across one character tell a code split by a foreign character from a
-    // code among other text.
-    struct judged {
-        run r;
-        verdict_of_run v;
-        uint32_t gap_before = 0; // characters between it and the run before
+    // across one character tell a code among other text from a code split
+    // by a foreign character. A run whose text decodes is rather the start
+    // or the end of one code with a run beside it, one character between
+    // them (a symbol mistyped, or a character typed into the code: a code
+    // cut at a triplet decodes to the start of its text), when that run does
+    // not decode and the two, with that character or without it, have the
+    // length of a code. Of the run before the one judged, its length and
+    // whether it decodes are kept; of a run judged, the length of its code
+    // counts, alone and with the ':', '=' or '.' left off its end toward
+    // the neighbour.
+    struct neighbour {
+        uint32_t symbols = 0;
+        bool decodes = false;
     };
-    judged prev{}, cur{};
-    bool have_cur = false, have_prev = false;
+    neighbour prev;
+    run cur;
+    verdict_of_run cur_v{};
+    uint32_t cur_gap = 0;
+    bool have_cur = false;
     run open;
     bool in_run = false;
     uint32_t gap = 0, open_gap = 0;
     size_t runs = 0;
-    const auto close = [&](const run &r) {
+    const auto split_at = [](uint32_t a, const neighbour &b) {
+        return written_length(a + 1 + b.symbols) || written_length(a + b.symbols);
+    };
+    // kept_toward: the symbols left off the code's end toward b, which lie
+    // between the two.
+    const auto split = [&](const run &r, const verdict_of_run &v, const neighbour &b, uint32_t between,
+                           uint32_t kept_toward) {
+        const uint32_t code = r.symbols - v.lead - v.trail;
+        return between == 1 && !b.decodes && b.symbols > 0 && (split_at(code, b) || split_at(code + kept_toward, b));
+    };
+    const auto close = [&](const run &r) __attribute__((always_inline))
+    {
         ++runs;
         if (r.symbols > longest_.symbols)
             longest_ = r;
-        const judged next{r, search_ ? try_run(r, false) : verdict_of_run{}, open_gap};
-        if (have_cur && cur.v.readings > 0 &&
-            !(have_prev && split_code(cur.r, prev.r, cur.gap_before, prev.v.readings > 0)) &&
-            !split_code(cur.r, next.r, next.gap_before, next.v.readings > 0))
-            accept(cur.r, cur.v);
-        prev = cur;
-        have_prev = have_cur;
-        cur = next;
+        const verdict_of_run v = search_ ? try_run(r, false) : verdict_of_run{};
+        const neighbour next{r.symbols, v.readings > 0};
+        if (have_cur && cur_v.readings > 0 && !split(cur, cur_v, prev, cur_gap, cur_v.lead) &&
+            !split(cur, cur_v, next, open_gap, cur_v.trail))
+            accept(cur, cur_v);
+        prev = {cur.symbols, have_cur && cur_v.readings > 0};
+        cur = r;
+        cur_v = v;
+        cur_gap = open_gap;
         have_cur = true;
     };
     for (cursor c(segs_, count_); !c.done();) {
@@ -587,9 +600,8 @@ void reader::scan()
     }
     if (in_run)
         close(open);
-    if (have_cur && cur.v.readings > 0 && search_ &&
-        !(have_prev && split_code(cur.r, prev.r, cur.gap_before, prev.v.readings > 0)))
-        accept(cur.r, cur.v);
+    if (have_cur && cur_v.readings > 0 && search_ && !split(cur, cur_v, prev, cur_gap, cur_v.lead))
+        accept(cur, cur_v);
     if (!search_) {
         found_ = 0;
     }
@@ -608,11 +620,10 @@ void reader::scan()
         char *sym = b_.subject;
         run_symbols(segs_, count_, first_run_, sym, kMaxCode + 3);
         const size_t n = first_run_.symbols - first_lead_ - first_trail_;
-        ptrdiff_t t;
-        cipher_params p;
-        decodes(sym + first_lead_, n, true, b_.text, &t, &p);
-        out_.text_size = static_cast<int32_t>(t);
-        out_.params = p;
+        decoded d{-1, {}};
+        decodes({sym + first_lead_, n}, true, b_.text, &d);
+        out_.text_size = static_cast<int32_t>(d.text_size);
+        out_.params = d.params;
         std::memcpy(b_.code, sym + first_lead_, n);
         b_.code[n] = '\0';
         out_.code_size = out_.code_kept = static_cast<uint32_t>(n);
@@ -722,7 +733,7 @@ void reader::diagnose()
         // place in the line is the symbol's position, as valdrin_explain
         // words it.
         const bool as_code = p.line == 1 && static_cast<size_t>(p.character) == fault_index + 1 &&
-                             p.byte == p.character;
+                             p.byte == p.character && fault_char.bytes == 1;
         if (as_code) {
             s << " is not a code symbol (position " << fault_index + 1;
         } else {

@@ -146,6 +146,13 @@ size_t strict_sentence(const char *note, char *out);
 // public valdrin_verdict. now is read with kReadLikely alone. With second
 // not empty, the two lines as one wrapped code; returns whether a code was
 // found (for a pair that makes none, the verdict is no verdict).
+// The suggestions for the code of size symbols at code into v. Out of line,
+// so that its frame is not beneath a line's reading.
+template <class Verdict> [[gnu::noinline]] void suggest_into(const char *code, size_t size, Verdict *v)
+{
+    v->suggestions = static_cast<int>(suggest_codes({code, size}, v->suggestion, kVerdictSuggestions));
+}
+
 // What a reading is asked for: the flags and, with kReadLikely, the time
 // now; one argument, so that no call passes arguments on the stack.
 struct read_options {
@@ -248,10 +255,8 @@ bool read_pasted(std::string_view first, std::string_view second, const read_opt
         }
     }
     // Suggestions for a code that is rejected or whose text is suspect.
-    if (s.subject_size > 0 && (v->status < 0 || v->suspect > 0)) {
-        const char *mended = s.outcome == line_outcome::found ? v->code : subject;
-        v->suggestions = static_cast<int>(suggest_codes({mended, s.subject_size}, v->suggestion, kVerdictSuggestions));
-    }
+    if (s.subject_size > 0 && (v->status < 0 || v->suspect > 0))
+        suggest_into(s.outcome == line_outcome::found ? v->code : subject, s.subject_size, v);
     return s.outcome == line_outcome::found;
 }
 
@@ -282,11 +287,14 @@ template <class Verdict> size_t read_next_item(std::string_view text, const read
         read_pasted(first, std::string_view(), o, v);
         return a.taken;
     }
-    // A line that holds no code, or a code whose text no device ID can be
-    // (a code cut at a triplet decodes to the start of its text), and that
-    // ends in a symbol: the next line may finish it.
+    // A line that ends in a symbol may go on in the next (a code a mail
+    // client wrapped), unless it is a bare code whose text can be a device
+    // ID: a line that holds no code, a code whose text no device ID can be,
+    // and a code found among other text (a code cut at a line's end may
+    // read as a shorter one, as a code cut at a triplet decodes to the
+    // start of its text) are tried with the next line.
     const bool found = read_pasted(first, std::string_view(), o, v);
-    if ((found && v->suspect == 0) || v->status == static_cast<int>(read_status::line_length) ||
+    if ((found && v->suspect == 0 && v->changes == 0) || v->status == static_cast<int>(read_status::line_length) ||
         v->status == static_cast<int>(read_status::ambiguous) || !ended || !could_continue(first)) {
         v->ended = ended ? 1 : 0;
         return a.taken;

@@ -230,13 +230,13 @@ TEST(Api, NoCalendarTime)
 TEST(Api, StrerrorNamesEveryStatus)
 {
     std::set<std::string> seen;
-    for (int status = VALDRIN_OK; status >= VALDRIN_E_TIME_TEXT; --status) {
+    for (int status = VALDRIN_OK; status >= VALDRIN_E_ARGUMENT; --status) {
         const char *s = valdrin_strerror(status);
         ASSERT_NE(s, nullptr) << status;
         EXPECT_GT(std::strlen(s), 5u) << status;
         EXPECT_TRUE(seen.insert(s).second) << status << " repeats \"" << s << '"';
     }
-    for (int status : {1, -11, 100, INT_MIN, INT_MAX}) {
+    for (int status : {1, VALDRIN_E_ARGUMENT - 1, 100, INT_MIN, INT_MAX}) {
         const char *s = valdrin_strerror(status);
         ASSERT_NE(s, nullptr);
         EXPECT_EQ(seen.count(s), 0u) << status << " reads as a known status";
