@@ -447,6 +447,10 @@ static PyObject *native_decrypt_many(PyObject *self, PyObject *codes)
     (void)self;
     if (ready() < 0)
         return NULL;
+    if (PyUnicode_Check(codes) || PyBytes_Check(codes)) { /* one code, which would be read a symbol at a time */
+        PyErr_SetString(PyExc_TypeError, "codes must be an iterable of codes, not one code: decrypt() takes one");
+        return NULL;
+    }
     /* A list of our own: the items stay alive, whatever the caller's list
      * does while the GIL is released. */
     PyObject *list = PySequence_List(codes);
