@@ -83,6 +83,18 @@ static const char *ascii_chars(PyObject *s, Py_ssize_t n)
     return size == n ? p : NULL;
 }
 
+/* Where the running Python gives no pointer, the characters of an ASCII
+ * str in a bytes object of their own: a copy, but one memcpy (half the cost
+ * of PyUnicode_AsUCS4 and narrowing a code's characters one by one). NULL,
+ * with no exception set, for another str. */
+static PyObject *ascii_copy(PyObject *s)
+{
+    PyObject *b = PyUnicode_AsASCIIString(s);
+    if (b == NULL)
+        PyErr_Clear();
+    return b;
+}
+
 static int ready(void)
 {
     if (lib_handle != NULL)
@@ -148,6 +160,11 @@ static int code_bytes(PyObject *code, PyObject *index, char buf[kCodeBuf], const
             *size = n;
             return 0;
         }
+        if (as_utf8 == NULL && (*holder = ascii_copy(code)) != NULL) {
+            *data = PyBytes_AsString(*holder);
+            *size = n;
+            return 0;
+        }
         if (n >= 0 && n < kCodeBuf) {
             Py_UCS4 wide[kCodeBuf];
             if (PyUnicode_AsUCS4(code, wide, kCodeBuf, 0) == NULL)
@@ -175,10 +192,10 @@ static int code_bytes(PyObject *code, PyObject *index, char buf[kCodeBuf], const
 }
 
 /* A text's bytes, NUL-terminated: an ASCII str or a bytes object without a
- * zero byte here, the rest (and every error) through the helper. */
-enum { kTextBuf = VALDRIN_CODE_INPUT_MAX + 1 };
+ * zero byte here, the rest (and every error) through the helper; *holder
+ * keeps a copy made. */
 
-static int text_bytes(PyObject *text, char buf[kTextBuf], const char **data, PyObject **holder)
+static int text_bytes(PyObject *text, const char **data, PyObject **holder)
 {
     *holder = NULL;
     if (PyBytes_Check(text)) {
@@ -191,25 +208,15 @@ static int text_bytes(PyObject *text, char buf[kTextBuf], const char **data, PyO
     } else if (PyUnicode_Check(text)) {
         Py_ssize_t n = PyUnicode_GetLength(text);
         const char *p = ascii_chars(text, n);
+        PyObject *copy = p == NULL && as_utf8 == NULL ? ascii_copy(text) : NULL;
+        if (copy != NULL)
+            p = PyBytes_AsString(copy);
         if (p != NULL && memchr(p, 0, (size_t)n) == NULL) {
             *data = p;
+            *holder = copy;
             return 0;
         }
-        if (n >= 0 && n < kTextBuf) {
-            Py_UCS4 wide[kTextBuf];
-            if (PyUnicode_AsUCS4(text, wide, kTextBuf, 0) == NULL)
-                return -1;
-            Py_ssize_t i = 0;
-            while (i < n && wide[i] != 0 && wide[i] < 0x80) {
-                buf[i] = (char)wide[i];
-                i++;
-            }
-            if (i == n) {
-                buf[n] = '\0';
-                *data = buf;
-                return 0;
-            }
-        }
+        Py_XDECREF(copy);
     }
     PyObject *b = PyObject_CallFunctionObjArgs(py.text_data, text, NULL);
     if (b == NULL)
@@ -431,6 +438,13 @@ static int batch_convert(PyObject *list, Py_ssize_t first, Py_ssize_t n, Py_ssiz
                 Py_XDECREF(index);
                 if (bad)
                     return -1;
+                if (holder != NULL && it->data != NULL && size < kCodeBuf) {
+                    /* A copy in the chunk's own buffer, the object freed at
+                     * once: a batch then holds no more memory than its chunk. */
+                    memcpy((*copies)[i], it->data, (size_t)size + 1);
+                    it->data = (*copies)[i];
+                    Py_CLEAR(holder);
+                }
                 if (holder != NULL)
                     holders[(*held)++] = holder;
             }
@@ -514,10 +528,10 @@ static PyObject *code_result(int n, const char *out)
 static PyObject *native_encrypt(PyObject *self, PyObject *text)
 {
     (void)self;
-    char buf[kTextBuf], out[VALDRIN_CODE_MAX + 1];
+    char out[VALDRIN_CODE_MAX + 1];
     const char *data;
     PyObject *holder;
-    if (ready() < 0 || text_bytes(text, buf, &data, &holder) < 0)
+    if (ready() < 0 || text_bytes(text, &data, &holder) < 0)
         return NULL;
     int n;
     /* The writer waits for the clock to bring a reading that carries the text. */
@@ -532,12 +546,12 @@ static PyObject *native_encrypt_at(PyObject *self, PyObject *args)
     PyObject *text, *when;
     if (!PyArg_UnpackTuple(args, "encrypt_at", 2, 2, &text, &when) || ready() < 0)
         return NULL;
-    char buf[kTextBuf], out[VALDRIN_CODE_MAX + 1];
+    char out[VALDRIN_CODE_MAX + 1];
     const char *data;
     PyObject *holder;
     valdrin_time utc;
     int is_reading;
-    if (text_bytes(text, buf, &data, &holder) < 0)
+    if (text_bytes(text, &data, &holder) < 0)
         return NULL;
     if (utc_of(when, &utc, &is_reading) < 0) {
         Py_XDECREF(holder);
@@ -554,12 +568,12 @@ static PyObject *native_encrypt_from(PyObject *self, PyObject *args)
     PyObject *text, *when;
     if (!PyArg_UnpackTuple(args, "encrypt_from", 2, 2, &text, &when) || ready() < 0)
         return NULL;
-    char buf[kTextBuf], out[VALDRIN_CODE_MAX + 1];
+    char out[VALDRIN_CODE_MAX + 1];
     const char *data;
     PyObject *holder;
     valdrin_time from, used;
     int is_reading;
-    if (text_bytes(text, buf, &data, &holder) < 0)
+    if (text_bytes(text, &data, &holder) < 0)
         return NULL;
     if (utc_of(when, &from, &is_reading) < 0) {
         Py_XDECREF(holder);
@@ -691,10 +705,9 @@ static PyObject *native_explain(PyObject *self, PyObject *arg)
 static PyObject *native_suspect(PyObject *self, PyObject *text)
 {
     (void)self;
-    char buf[kTextBuf];
     const char *data;
     PyObject *holder;
-    if (ready() < 0 || text_bytes(text, buf, &data, &holder) < 0)
+    if (ready() < 0 || text_bytes(text, &data, &holder) < 0)
         return NULL;
     int n = lib.suspect(data);
     Py_XDECREF(holder);
