@@ -486,14 +486,16 @@ static PyObject *native_decrypt_many(PyObject *self, PyObject *codes)
         Py_ssize_t n = count - first < kChunk ? count - first : kChunk;
         if (batch_convert(list, first, n, chunk, items, &copies, holders, &held) < 0)
             goto fail;
-        Py_BEGIN_ALLOW_THREADS for (Py_ssize_t i = 0; i < n; i++)
-        {
+        Py_BEGIN_ALLOW_THREADS
+        for (Py_ssize_t i = 0; i < n; i++) {
             struct item *it = &items[i];
             it->status = memchr(it->data, 0, (size_t)it->size) == NULL
                              ? lib.decrypt(it->data, it->text, sizeof it->text)
                              : kNotCalled;
         }
-        Py_END_ALLOW_THREADS while (held > 0) Py_DECREF(holders[--held]);
+        Py_END_ALLOW_THREADS
+        while (held > 0)
+            Py_DECREF(holders[--held]);
         for (Py_ssize_t i = 0; i < n; i++) {
             struct item *it = &items[i];
             PyObject *r = it->status >= 0
@@ -535,28 +537,38 @@ static PyObject *native_encrypt(PyObject *self, PyObject *text)
         return NULL;
     int n;
     /* The writer waits for the clock to bring a reading that carries the text. */
-    Py_BEGIN_ALLOW_THREADS n = lib.encrypt(data, out, sizeof out);
-    Py_END_ALLOW_THREADS Py_XDECREF(holder);
+    Py_BEGIN_ALLOW_THREADS
+    n = lib.encrypt(data, out, sizeof out);
+    Py_END_ALLOW_THREADS
+    Py_XDECREF(holder);
     return code_result(n, out);
+}
+
+/* The (text, when) of encrypt_at and encrypt_from: the text's bytes, which
+ * *holder keeps, and the UTC reading; -1 with an exception. */
+static int text_and_time(PyObject *args, const char *name, const char **data, PyObject **holder, valdrin_time *utc,
+                         int *is_reading)
+{
+    PyObject *text, *when;
+    if (!PyArg_UnpackTuple(args, name, 2, 2, &text, &when) || ready() < 0 || text_bytes(text, data, holder) < 0)
+        return -1;
+    if (utc_of(when, utc, is_reading) < 0) {
+        Py_CLEAR(*holder);
+        return -1;
+    }
+    return 0;
 }
 
 static PyObject *native_encrypt_at(PyObject *self, PyObject *args)
 {
     (void)self;
-    PyObject *text, *when;
-    if (!PyArg_UnpackTuple(args, "encrypt_at", 2, 2, &text, &when) || ready() < 0)
-        return NULL;
     char out[VALDRIN_CODE_MAX + 1];
     const char *data;
     PyObject *holder;
     valdrin_time utc;
     int is_reading;
-    if (text_bytes(text, &data, &holder) < 0)
+    if (text_and_time(args, "encrypt_at", &data, &holder, &utc, &is_reading) < 0)
         return NULL;
-    if (utc_of(when, &utc, &is_reading) < 0) {
-        Py_XDECREF(holder);
-        return NULL;
-    }
     int n = lib.encrypt_at(data, &utc, out, sizeof out);
     Py_XDECREF(holder);
     return code_result(n, out);
@@ -565,20 +577,13 @@ static PyObject *native_encrypt_at(PyObject *self, PyObject *args)
 static PyObject *native_encrypt_from(PyObject *self, PyObject *args)
 {
     (void)self;
-    PyObject *text, *when;
-    if (!PyArg_UnpackTuple(args, "encrypt_from", 2, 2, &text, &when) || ready() < 0)
-        return NULL;
     char out[VALDRIN_CODE_MAX + 1];
     const char *data;
     PyObject *holder;
     valdrin_time from, used;
     int is_reading;
-    if (text_bytes(text, &data, &holder) < 0)
+    if (text_and_time(args, "encrypt_from", &data, &holder, &from, &is_reading) < 0)
         return NULL;
-    if (utc_of(when, &from, &is_reading) < 0) {
-        Py_XDECREF(holder);
-        return NULL;
-    }
     int n = lib.encrypt_from(data, &from, &used, out, sizeof out);
     Py_XDECREF(holder);
     if (n < 0)
@@ -649,7 +654,22 @@ static PyObject *native_inspect(PyObject *self, PyObject *code)
     return Py_BuildValue("(iii)", p.key, p.multiplier, p.addend);
 }
 
-/* readings((key, multiplier, addend)) -> tuple of Reading */
+/* A list of Readings of n valdrin_times. */
+static PyObject *readings_list(const valdrin_time *t, int n)
+{
+    PyObject *r = PyList_New(n);
+    for (int i = 0; r != NULL && i < n; i++) {
+        PyObject *item = reading_of(&t[i]);
+        if (item == NULL) {
+            Py_CLEAR(r);
+            break;
+        }
+        PyList_SetItem(r, i, item);
+    }
+    return r;
+}
+
+/* readings((key, multiplier, addend)) -> list of Reading */
 static PyObject *native_readings(PyObject *self, PyObject *args)
 {
     (void)self;
@@ -664,23 +684,16 @@ static PyObject *native_readings(PyObject *self, PyObject *args)
         return PyErr_NoMemory();
     int got;
     /* A header given by a thousand readings takes microseconds to list. */
-    Py_BEGIN_ALLOW_THREADS got = lib.readings(&p, found, (size_t)count);
-    Py_END_ALLOW_THREADS if (got < 0)
-    {
+    Py_BEGIN_ALLOW_THREADS
+    got = lib.readings(&p, found, (size_t)count);
+    Py_END_ALLOW_THREADS
+    if (got < 0) {
         PyMem_Free(found);
         return raise_from(status_error(got));
     }
     if (got > count)
         got = count;
-    PyObject *r = PyTuple_New(got);
-    for (int i = 0; r != NULL && i < got; i++) {
-        PyObject *item = reading_of(&found[i]);
-        if (item == NULL) {
-            Py_CLEAR(r);
-            break;
-        }
-        PyTuple_SetItem(r, i, item);
-    }
+    PyObject *r = readings_list(found, got);
     PyMem_Free(found);
     return r;
 }
@@ -730,17 +743,21 @@ static PyObject *native_suggest(PyObject *self, PyObject *args)
     }
     int count;
     /* Every edit of a long code is tried: over a hundred microseconds. */
-    Py_BEGIN_ALLOW_THREADS count = lib.suggest(data, NULL, 0);
-    Py_END_ALLOW_THREADS if (count < 0) return raise_from(status_error(count));
+    Py_BEGIN_ALLOW_THREADS
+    count = lib.suggest(data, NULL, 0);
+    Py_END_ALLOW_THREADS
+    if (count < 0)
+        return raise_from(status_error(count));
     if (count > max)
         count = (int)max;
     valdrin_suggestion *found = PyMem_Malloc(sizeof *found * (size_t)(count > 0 ? count : 1));
     if (found == NULL)
         return PyErr_NoMemory();
     int got;
-    Py_BEGIN_ALLOW_THREADS got = lib.suggest(data, found, (size_t)count);
-    Py_END_ALLOW_THREADS if (got < 0)
-    {
+    Py_BEGIN_ALLOW_THREADS
+    got = lib.suggest(data, found, (size_t)count);
+    Py_END_ALLOW_THREADS
+    if (got < 0) {
         PyMem_Free(found);
         return raise_from(status_error(got));
     }
@@ -780,16 +797,7 @@ static PyObject *native_likely(PyObject *self, PyObject *args)
         return raise_from(status_error(count));
     if (count > VALDRIN_LIKELY_MAX)
         count = VALDRIN_LIKELY_MAX;
-    PyObject *r = PyList_New(count);
-    for (int i = 0; r != NULL && i < count; i++) {
-        PyObject *item = reading_of(&found[i]);
-        if (item == NULL) {
-            Py_CLEAR(r);
-            break;
-        }
-        PyList_SetItem(r, i, item);
-    }
-    return r;
+    return readings_list(found, count);
 }
 
 /* time_from_text(data: bytes without a zero) -> (status, Reading or None, position) */
@@ -946,8 +954,8 @@ static PyObject *native_library_time(PyObject *self, PyObject *args)
         }
     }
     double best = 0;
-    Py_BEGIN_ALLOW_THREADS for (int r = 0; r < repeat; r++)
-    {
+    Py_BEGIN_ALLOW_THREADS
+    for (int r = 0; r < repeat; r++) {
         char out[VALDRIN_CODE_MAX + 1];
         valdrin_time used;
         double start = now_ns();
@@ -960,7 +968,8 @@ static PyObject *native_library_time(PyObject *self, PyObject *args)
         if (r == 0 || took < best)
             best = took;
     }
-    Py_END_ALLOW_THREADS PyMem_Free(data);
+    Py_END_ALLOW_THREADS
+    PyMem_Free(data);
     return PyFloat_FromDouble(best);
 }
 
