@@ -137,6 +137,23 @@ static PyObject *code_error(int status, int called, PyObject *code)
     return e;
 }
 
+/* The bytes a helper gave (b, a new reference, or NULL when it raised),
+ * kept by *holder. */
+static int helper_bytes(PyObject *b, const char **data, Py_ssize_t *size, PyObject **holder)
+{
+    if (b == NULL)
+        return -1;
+    if (!PyBytes_Check(b)) {
+        Py_DECREF(b);
+        PyErr_SetString(PyExc_TypeError, "valdrin: a helper of the package gave no bytes");
+        return -1;
+    }
+    *holder = b;
+    *data = PyBytes_AsString(b);
+    *size = PyBytes_Size(b);
+    return 0;
+}
+
 /* A code's bytes: a bytes object as it is, a str of at most
  * VALDRIN_CODE_INPUT_MAX characters copied into buf (each character outside
  * ASCII as the stand-in the helper uses too), anything else through the
@@ -177,24 +194,12 @@ static int code_bytes(PyObject *code, PyObject *index, char buf[kCodeBuf], const
             return 0;
         }
     }
-    PyObject *b = PyObject_CallFunctionObjArgs(py.code_data, code, index, NULL);
-    if (b == NULL)
-        return -1;
-    if (!PyBytes_Check(b)) {
-        Py_DECREF(b);
-        PyErr_SetString(PyExc_TypeError, "valdrin: the code helper gave no bytes");
-        return -1;
-    }
-    *holder = b;
-    *data = PyBytes_AsString(b);
-    *size = PyBytes_Size(b);
-    return 0;
+    return helper_bytes(PyObject_CallFunctionObjArgs(py.code_data, code, index, NULL), data, size, holder);
 }
 
 /* A text's bytes, NUL-terminated: an ASCII str or a bytes object without a
  * zero byte here, the rest (and every error) through the helper; *holder
  * keeps a copy made. */
-
 static int text_bytes(PyObject *text, const char **data, PyObject **holder)
 {
     *holder = NULL;
@@ -218,17 +223,8 @@ static int text_bytes(PyObject *text, const char **data, PyObject **holder)
         }
         Py_XDECREF(copy);
     }
-    PyObject *b = PyObject_CallFunctionObjArgs(py.text_data, text, NULL);
-    if (b == NULL)
-        return -1;
-    if (!PyBytes_Check(b)) {
-        Py_DECREF(b);
-        PyErr_SetString(PyExc_TypeError, "valdrin: the text helper gave no bytes");
-        return -1;
-    }
-    *holder = b;
-    *data = PyBytes_AsString(b);
-    return 0;
+    Py_ssize_t size;
+    return helper_bytes(PyObject_CallFunctionObjArgs(py.text_data, text, NULL), data, &size, holder);
 }
 
 /* The fields of a 7-tuple of ints (a Reading) as a valdrin_time; -1 with
