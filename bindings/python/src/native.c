@@ -87,6 +87,18 @@ static const char *ascii_chars(PyObject *s, Py_ssize_t n)
     return size == n ? p : NULL;
 }
 
+/* Where the running Python gives no pointer, the characters of an ASCII
+ * str in a bytes object of their own: a copy, but one memcpy (half the cost
+ * of PyUnicode_AsUCS4 and narrowing a code's characters one by one). NULL,
+ * with no exception set, for another str. */
+static PyObject *ascii_copy(PyObject *s)
+{
+    PyObject *b = PyUnicode_AsASCIIString(s);
+    if (b == NULL)
+        PyErr_Clear();
+    return b;
+}
+
 static int ready(void)
 {
     if (lib_handle != NULL)
@@ -129,6 +141,23 @@ static PyObject *code_error(int status, int called, PyObject *code)
     return e;
 }
 
+/* The bytes a helper gave (b, a new reference, or NULL when it raised),
+ * kept by *holder. */
+static int helper_bytes(PyObject *b, const char **data, Py_ssize_t *size, PyObject **holder)
+{
+    if (b == NULL)
+        return -1;
+    if (!PyBytes_Check(b)) {
+        Py_DECREF(b);
+        PyErr_SetString(PyExc_TypeError, "valdrin: a helper of the package gave no bytes");
+        return -1;
+    }
+    *holder = b;
+    *data = PyBytes_AsString(b);
+    *size = PyBytes_Size(b);
+    return 0;
+}
+
 /* A code's bytes: a bytes object as it is, a str of at most
  * VALDRIN_CODE_INPUT_MAX characters copied into buf (each character outside
  * ASCII as the stand-in the helper uses too), anything else through the
@@ -152,6 +181,11 @@ static int code_bytes(PyObject *code, PyObject *index, char buf[kCodeBuf], const
             *size = n;
             return 0;
         }
+        if (as_utf8 == NULL && (*holder = ascii_copy(code)) != NULL) {
+            *data = PyBytes_AsString(*holder);
+            *size = n;
+            return 0;
+        }
         if (n >= 0 && n < kCodeBuf) {
             Py_UCS4 wide[kCodeBuf];
             if (PyUnicode_AsUCS4(code, wide, kCodeBuf, 0) == NULL)
@@ -164,25 +198,13 @@ static int code_bytes(PyObject *code, PyObject *index, char buf[kCodeBuf], const
             return 0;
         }
     }
-    PyObject *b = PyObject_CallFunctionObjArgs(py.code_data, code, index, NULL);
-    if (b == NULL)
-        return -1;
-    if (!PyBytes_Check(b)) {
-        Py_DECREF(b);
-        PyErr_SetString(PyExc_TypeError, "valdrin: the code helper gave no bytes");
-        return -1;
-    }
-    *holder = b;
-    *data = PyBytes_AsString(b);
-    *size = PyBytes_Size(b);
-    return 0;
+    return helper_bytes(PyObject_CallFunctionObjArgs(py.code_data, code, index, NULL), data, size, holder);
 }
 
 /* A text's bytes, NUL-terminated: an ASCII str or a bytes object without a
- * zero byte here, the rest (and every error) through the helper. */
-enum { kTextBuf = VALDRIN_CODE_INPUT_MAX + 1 };
-
-static int text_bytes(PyObject *text, char buf[kTextBuf], const char **data, PyObject **holder)
+ * zero byte here, the rest (and every error) through the helper; *holder
+ * keeps a copy made. */
+static int text_bytes(PyObject *text, const char **data, PyObject **holder)
 {
     *holder = NULL;
     if (PyBytes_Check(text)) {
@@ -195,37 +217,18 @@ static int text_bytes(PyObject *text, char buf[kTextBuf], const char **data, PyO
     } else if (PyUnicode_Check(text)) {
         Py_ssize_t n = PyUnicode_GetLength(text);
         const char *p = ascii_chars(text, n);
+        PyObject *copy = p == NULL && as_utf8 == NULL ? ascii_copy(text) : NULL;
+        if (copy != NULL)
+            p = PyBytes_AsString(copy);
         if (p != NULL && memchr(p, 0, (size_t)n) == NULL) {
             *data = p;
+            *holder = copy;
             return 0;
         }
-        if (n >= 0 && n < kTextBuf) {
-            Py_UCS4 wide[kTextBuf];
-            if (PyUnicode_AsUCS4(text, wide, kTextBuf, 0) == NULL)
-                return -1;
-            Py_ssize_t i = 0;
-            while (i < n && wide[i] != 0 && wide[i] < 0x80) {
-                buf[i] = (char)wide[i];
-                i++;
-            }
-            if (i == n) {
-                buf[n] = '\0';
-                *data = buf;
-                return 0;
-            }
-        }
+        Py_XDECREF(copy);
     }
-    PyObject *b = PyObject_CallFunctionObjArgs(py.text_data, text, NULL);
-    if (b == NULL)
-        return -1;
-    if (!PyBytes_Check(b)) {
-        Py_DECREF(b);
-        PyErr_SetString(PyExc_TypeError, "valdrin: the text helper gave no bytes");
-        return -1;
-    }
-    *holder = b;
-    *data = PyBytes_AsString(b);
-    return 0;
+    Py_ssize_t size;
+    return helper_bytes(PyObject_CallFunctionObjArgs(py.text_data, text, NULL), data, &size, holder);
 }
 
 /* The fields of a 7-tuple of ints (a Reading) as a valdrin_time; -1 with
@@ -435,6 +438,13 @@ static int batch_convert(PyObject *list, Py_ssize_t first, Py_ssize_t n, Py_ssiz
                 Py_XDECREF(index);
                 if (bad)
                     return -1;
+                if (holder != NULL && it->data != NULL && size < kCodeBuf) {
+                    /* A copy in the chunk's own buffer, the object freed at
+                     * once: a batch then holds no more memory than its chunk. */
+                    memcpy((*copies)[i], it->data, (size_t)size + 1);
+                    it->data = (*copies)[i];
+                    Py_CLEAR(holder);
+                }
                 if (holder != NULL)
                     holders[(*held)++] = holder;
             }
@@ -451,6 +461,10 @@ static PyObject *native_decrypt_many(PyObject *self, PyObject *codes)
     (void)self;
     if (ready() < 0)
         return NULL;
+    if (PyUnicode_Check(codes) || PyBytes_Check(codes)) { /* one code, which would be read a symbol at a time */
+        PyErr_SetString(PyExc_TypeError, "codes must be an iterable of codes, not one code: decrypt() takes one");
+        return NULL;
+    }
     /* A list of our own: the items stay alive, whatever the caller's list
      * does while the GIL is released. */
     PyObject *list = PySequence_List(codes);
@@ -472,14 +486,16 @@ static PyObject *native_decrypt_many(PyObject *self, PyObject *codes)
         Py_ssize_t n = count - first < kChunk ? count - first : kChunk;
         if (batch_convert(list, first, n, chunk, items, &copies, holders, &held) < 0)
             goto fail;
-        Py_BEGIN_ALLOW_THREADS for (Py_ssize_t i = 0; i < n; i++)
-        {
+        Py_BEGIN_ALLOW_THREADS
+        for (Py_ssize_t i = 0; i < n; i++) {
             struct item *it = &items[i];
             it->status = memchr(it->data, 0, (size_t)it->size) == NULL
                              ? lib.decrypt(it->data, it->text, sizeof it->text)
                              : kNotCalled;
         }
-        Py_END_ALLOW_THREADS while (held > 0) Py_DECREF(holders[--held]);
+        Py_END_ALLOW_THREADS
+        while (held > 0)
+            Py_DECREF(holders[--held]);
         for (Py_ssize_t i = 0; i < n; i++) {
             struct item *it = &items[i];
             PyObject *r = it->status >= 0
@@ -514,35 +530,45 @@ static PyObject *code_result(int n, const char *out)
 static PyObject *native_encrypt(PyObject *self, PyObject *text)
 {
     (void)self;
-    char buf[kTextBuf], out[VALDRIN_CODE_MAX + 1];
+    char out[VALDRIN_CODE_MAX + 1];
     const char *data;
     PyObject *holder;
-    if (ready() < 0 || text_bytes(text, buf, &data, &holder) < 0)
+    if (ready() < 0 || text_bytes(text, &data, &holder) < 0)
         return NULL;
     int n;
     /* The writer waits for the clock to bring a reading that carries the text. */
-    Py_BEGIN_ALLOW_THREADS n = lib.encrypt(data, out, sizeof out);
-    Py_END_ALLOW_THREADS Py_XDECREF(holder);
+    Py_BEGIN_ALLOW_THREADS
+    n = lib.encrypt(data, out, sizeof out);
+    Py_END_ALLOW_THREADS
+    Py_XDECREF(holder);
     return code_result(n, out);
+}
+
+/* The (text, when) of encrypt_at and encrypt_from: the text's bytes, which
+ * *holder keeps, and the UTC reading; -1 with an exception. */
+static int text_and_time(PyObject *args, const char *name, const char **data, PyObject **holder, valdrin_time *utc,
+                         int *is_reading)
+{
+    PyObject *text, *when;
+    if (!PyArg_UnpackTuple(args, name, 2, 2, &text, &when) || ready() < 0 || text_bytes(text, data, holder) < 0)
+        return -1;
+    if (utc_of(when, utc, is_reading) < 0) {
+        Py_CLEAR(*holder);
+        return -1;
+    }
+    return 0;
 }
 
 static PyObject *native_encrypt_at(PyObject *self, PyObject *args)
 {
     (void)self;
-    PyObject *text, *when;
-    if (!PyArg_UnpackTuple(args, "encrypt_at", 2, 2, &text, &when) || ready() < 0)
-        return NULL;
-    char buf[kTextBuf], out[VALDRIN_CODE_MAX + 1];
+    char out[VALDRIN_CODE_MAX + 1];
     const char *data;
     PyObject *holder;
     valdrin_time utc;
     int is_reading;
-    if (text_bytes(text, buf, &data, &holder) < 0)
+    if (text_and_time(args, "encrypt_at", &data, &holder, &utc, &is_reading) < 0)
         return NULL;
-    if (utc_of(when, &utc, &is_reading) < 0) {
-        Py_XDECREF(holder);
-        return NULL;
-    }
     int n = lib.encrypt_at(data, &utc, out, sizeof out);
     Py_XDECREF(holder);
     return code_result(n, out);
@@ -551,20 +577,13 @@ static PyObject *native_encrypt_at(PyObject *self, PyObject *args)
 static PyObject *native_encrypt_from(PyObject *self, PyObject *args)
 {
     (void)self;
-    PyObject *text, *when;
-    if (!PyArg_UnpackTuple(args, "encrypt_from", 2, 2, &text, &when) || ready() < 0)
-        return NULL;
-    char buf[kTextBuf], out[VALDRIN_CODE_MAX + 1];
+    char out[VALDRIN_CODE_MAX + 1];
     const char *data;
     PyObject *holder;
     valdrin_time from, used;
     int is_reading;
-    if (text_bytes(text, buf, &data, &holder) < 0)
+    if (text_and_time(args, "encrypt_from", &data, &holder, &from, &is_reading) < 0)
         return NULL;
-    if (utc_of(when, &from, &is_reading) < 0) {
-        Py_XDECREF(holder);
-        return NULL;
-    }
     int n = lib.encrypt_from(data, &from, &used, out, sizeof out);
     Py_XDECREF(holder);
     if (n < 0)
@@ -635,7 +654,22 @@ static PyObject *native_inspect(PyObject *self, PyObject *code)
     return Py_BuildValue("(iii)", p.key, p.multiplier, p.addend);
 }
 
-/* readings((key, multiplier, addend)) -> tuple of Reading */
+/* A list of Readings of n valdrin_times. */
+static PyObject *readings_list(const valdrin_time *t, int n)
+{
+    PyObject *r = PyList_New(n);
+    for (int i = 0; r != NULL && i < n; i++) {
+        PyObject *item = reading_of(&t[i]);
+        if (item == NULL) {
+            Py_CLEAR(r);
+            break;
+        }
+        PyList_SetItem(r, i, item);
+    }
+    return r;
+}
+
+/* readings((key, multiplier, addend)) -> list of Reading */
 static PyObject *native_readings(PyObject *self, PyObject *args)
 {
     (void)self;
@@ -650,23 +684,16 @@ static PyObject *native_readings(PyObject *self, PyObject *args)
         return PyErr_NoMemory();
     int got;
     /* A header given by a thousand readings takes microseconds to list. */
-    Py_BEGIN_ALLOW_THREADS got = lib.readings(&p, found, (size_t)count);
-    Py_END_ALLOW_THREADS if (got < 0)
-    {
+    Py_BEGIN_ALLOW_THREADS
+    got = lib.readings(&p, found, (size_t)count);
+    Py_END_ALLOW_THREADS
+    if (got < 0) {
         PyMem_Free(found);
         return raise_from(status_error(got));
     }
     if (got > count)
         got = count;
-    PyObject *r = PyTuple_New(got);
-    for (int i = 0; r != NULL && i < got; i++) {
-        PyObject *item = reading_of(&found[i]);
-        if (item == NULL) {
-            Py_CLEAR(r);
-            break;
-        }
-        PyTuple_SetItem(r, i, item);
-    }
+    PyObject *r = readings_list(found, got);
     PyMem_Free(found);
     return r;
 }
@@ -691,10 +718,9 @@ static PyObject *native_explain(PyObject *self, PyObject *arg)
 static PyObject *native_suspect(PyObject *self, PyObject *text)
 {
     (void)self;
-    char buf[kTextBuf];
     const char *data;
     PyObject *holder;
-    if (ready() < 0 || text_bytes(text, buf, &data, &holder) < 0)
+    if (ready() < 0 || text_bytes(text, &data, &holder) < 0)
         return NULL;
     int n = lib.suspect(data);
     Py_XDECREF(holder);
@@ -717,17 +743,21 @@ static PyObject *native_suggest(PyObject *self, PyObject *args)
     }
     int count;
     /* Every edit of a long code is tried: over a hundred microseconds. */
-    Py_BEGIN_ALLOW_THREADS count = lib.suggest(data, NULL, 0);
-    Py_END_ALLOW_THREADS if (count < 0) return raise_from(status_error(count));
+    Py_BEGIN_ALLOW_THREADS
+    count = lib.suggest(data, NULL, 0);
+    Py_END_ALLOW_THREADS
+    if (count < 0)
+        return raise_from(status_error(count));
     if (count > max)
         count = (int)max;
     valdrin_suggestion *found = PyMem_Malloc(sizeof *found * (size_t)(count > 0 ? count : 1));
     if (found == NULL)
         return PyErr_NoMemory();
     int got;
-    Py_BEGIN_ALLOW_THREADS got = lib.suggest(data, found, (size_t)count);
-    Py_END_ALLOW_THREADS if (got < 0)
-    {
+    Py_BEGIN_ALLOW_THREADS
+    got = lib.suggest(data, found, (size_t)count);
+    Py_END_ALLOW_THREADS
+    if (got < 0) {
         PyMem_Free(found);
         return raise_from(status_error(got));
     }
@@ -767,16 +797,7 @@ static PyObject *native_likely(PyObject *self, PyObject *args)
         return raise_from(status_error(count));
     if (count > VALDRIN_LIKELY_MAX)
         count = VALDRIN_LIKELY_MAX;
-    PyObject *r = PyList_New(count);
-    for (int i = 0; r != NULL && i < count; i++) {
-        PyObject *item = reading_of(&found[i]);
-        if (item == NULL) {
-            Py_CLEAR(r);
-            break;
-        }
-        PyList_SetItem(r, i, item);
-    }
-    return r;
+    return readings_list(found, count);
 }
 
 /* time_from_text(data: bytes without a zero) -> (status, Reading or None, position) */
@@ -1054,8 +1075,8 @@ static PyObject *native_library_time(PyObject *self, PyObject *args)
         }
     }
     double best = 0;
-    Py_BEGIN_ALLOW_THREADS for (int r = 0; r < repeat; r++)
-    {
+    Py_BEGIN_ALLOW_THREADS
+    for (int r = 0; r < repeat; r++) {
         char out[VALDRIN_CODE_MAX + 1];
         valdrin_time used;
         double start = now_ns();
@@ -1068,7 +1089,8 @@ static PyObject *native_library_time(PyObject *self, PyObject *args)
         if (r == 0 || took < best)
             best = took;
     }
-    Py_END_ALLOW_THREADS PyMem_Free(data);
+    Py_END_ALLOW_THREADS
+    PyMem_Free(data);
     return PyFloat_FromDouble(best);
 }
 

@@ -710,6 +710,9 @@ class Batch(unittest.TestCase):
             valdrin.decrypt_many([ID_CODE, ID_CODE.encode(), 5])
         with self.assertRaises(TypeError):
             valdrin.decrypt_many(5)
+        for one in (ID_CODE, ID_CODE.encode()):
+            with self.assertRaisesRegex(TypeError, "not one code"):
+                valdrin.decrypt_many(one)
 
     def test_threads_each_with_a_batch(self):
         from concurrent.futures import ThreadPoolExecutor
