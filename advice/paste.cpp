@@ -8,6 +8,15 @@
 namespace valdrin {
 namespace {
 
+// GCC's scalar replacement of aggregates across calls would pass the places
+// these calls take as more arguments than there are registers, some on the
+// stack; they are kept whole.
+#if defined(__GNUC__) && !defined(__clang__)
+#  define VALDRIN_WHOLE_ARGUMENTS __attribute__((noipa))
+#else
+#  define VALDRIN_WHOLE_ARGUMENTS
+#endif
+
 // What a character of a pasted line is to the reading.
 enum class kind : uint8_t {
     space,      // ASCII white space: dropped around the code without a word
@@ -26,12 +35,26 @@ struct line_char {
     bool mapped; // a look-alike, not the symbol itself
 };
 
-bool is_symbol(uint32_t c) { return c < 0x80 && symbol_digit(static_cast<unsigned char>(c)) >= 0; }
+// What each ASCII character is, from the build's alphabet: one lookup a
+// character, where the reading of a pasted line spends most of its time.
+struct ascii_kinds {
+    kind of[128];
+    constexpr ascii_kinds() : of()
+    {
+        for (int c = 0; c < 128; ++c)
+            of[c] = c == ' ' || (c >= '\t' && c <= '\r') ? kind::space : kind::other;
+        for (const char *a = kAlphabet; *a != '\0'; ++a)
+            of[static_cast<unsigned char>(*a)] = kind::symbol;
+    }
+};
+constexpr ascii_kinds kAscii;
+
+bool is_symbol(uint32_t c) { return c < 0x80 && kAscii.of[c] == kind::symbol; }
 
 // The ASCII character a look-alike stands for, or 0: fullwidth forms, the
 // dashes and the minus sign, and the small and mathematical forms of the
 // other symbols.
-uint32_t look_alike(uint32_t cp)
+inline uint32_t look_alike(uint32_t cp)
 {
     if (cp >= 0xFF01 && cp <= 0xFF5E)
         return cp - 0xFEE0;
@@ -55,13 +78,13 @@ uint32_t look_alike(uint32_t cp)
     }
 }
 
-bool wide_space(uint32_t cp)
+inline bool wide_space(uint32_t cp)
 {
     return cp == 0x85 || cp == 0xA0 || cp == 0x1680 || (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 ||
            cp == 0x202F || cp == 0x205F || cp == 0x3000;
 }
 
-bool invisible(uint32_t cp)
+inline bool invisible(uint32_t cp)
 {
     return cp == 0xAD || cp == 0x34F || cp == 0x61C || cp == 0x180E || (cp >= 0x200B && cp <= 0x200F) ||
            (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2060 && cp <= 0x2064) || (cp >= 0x2066 && cp <= 0x206F) ||
@@ -69,15 +92,17 @@ bool invisible(uint32_t cp)
 }
 
 // The character at s[i]: UTF-8 (no overlong forms, no surrogates), any other
-// byte one character of its own.
-line_char char_at(std::string_view s, size_t i)
+// byte one character of its own. Inline in every pass over a line, where a
+// pasted line's reading spends most of its time.
+[[gnu::always_inline]] inline line_char char_at(std::string_view s, size_t i)
 {
     const auto b = static_cast<unsigned char>(s[i]);
     if (b < 0x80) {
-        if (b == ' ' || (b >= '\t' && b <= '\r'))
-            return {b, 1, 1, kind::space, 0, false};
-        if (is_symbol(b))
+        const kind k = kAscii.of[b];
+        if (k == kind::symbol)
             return {b, 1, 1, kind::symbol, static_cast<char>(b), false};
+        if (k == kind::space)
+            return {b, 1, 1, kind::space, 0, false};
         // A JSON encoder may write '/' as "\/"; where '\' is a symbol, the
         // pair is two symbols.
         if (b == '\\' && i + 1 < s.size() && s[i + 1] == '/' && is_symbol('/'))
@@ -144,7 +169,7 @@ public:
     bool done() const { return at_.seg == count_; }
     const place &here() const { return at_; }
     // The character at the cursor; the cursor moves past it.
-    line_char next()
+    [[gnu::always_inline]] line_char next()
     {
         const line_char c = char_at(segs_[at_.seg].s, at_.byte);
         at_.byte += c.bytes;
@@ -221,17 +246,19 @@ class change_list {
 public:
     change_list(const segment *segs, const line_buffers &b) : segs_(segs), b_(b) { }
 
-    void add(change_kind k, const place &at, size_t characters, size_t bytes, int32_t code_point, char symbol)
+    // A change of kind k at at: its first character ch, and how many
+    // characters and bytes it spans (those of ch when 0).
+    void add(change_kind k, const place &at, const line_char &ch, uint32_t characters = 0, uint32_t bytes = 0)
     {
         const line_place p = public_place(segs_, at);
         const line_change c{static_cast<int>(k),
                             p.line,
                             p.character,
                             p.byte,
-                            static_cast<int>(characters),
-                            static_cast<int>(bytes),
-                            code_point,
-                            static_cast<unsigned char>(symbol)};
+                            static_cast<int>(characters > 0 ? characters : ch.characters),
+                            static_cast<int>(bytes > 0 ? bytes : ch.bytes),
+                            ch.code_point,
+                            k == change_kind::mapped ? static_cast<unsigned char>(ch.symbol) : 0};
         if (count_ < kChangesKept)
             b_.put_change(b_.context, count_, c);
         ++count_;
@@ -336,11 +363,12 @@ public:
 // its first to its last character other than ASCII white space), or, when
 // it is all white space and invisible characters, each one that is not
 // ASCII removed.
-void region_changes(const segment *segs, size_t count, const place &from, const place &to, change_list &changes)
+VALDRIN_WHOLE_ARGUMENTS void region_changes(const segment *segs, size_t count, const place &from, const place &to,
+                                            change_list &changes)
 {
     bool any = false, text = false;
     place first, last_end;
-    int32_t first_point = 0;
+    line_char first_char{};
     for (cursor c(segs, count, from); !c.done() && before(c.here(), to);) {
         const place at = c.here();
         const line_char ch = c.next();
@@ -350,7 +378,7 @@ void region_changes(const segment *segs, size_t count, const place &from, const 
             text = true;
         if (!any) {
             first = at;
-            first_point = ch.code_point;
+            first_char = ch;
         }
         any = true;
         last_end = c.here();
@@ -366,37 +394,44 @@ void region_changes(const segment *segs, size_t count, const place &from, const 
             n += ch.characters;
             bytes += ch.bytes;
         }
-        changes.add(change_kind::cut, first, n, bytes, first_point, 0);
+        changes.add(change_kind::cut, first, first_char, static_cast<uint32_t>(n), static_cast<uint32_t>(bytes));
         return;
     }
     for (cursor c(segs, count, from); !c.done() && before(c.here(), to);) {
         const place at = c.here();
         const line_char ch = c.next();
         if (ch.what == kind::wide_space || ch.what == kind::invisible)
-            changes.add(change_kind::removed, at, 1, ch.bytes, ch.code_point, 0);
+            changes.add(change_kind::removed, at, ch);
     }
 }
 
 // The changes inside the code: invisible characters removed, look-alikes
-// mapped, and the join of a wrapped code.
-void inner_changes(const segment *segs, size_t count, const place &from, const place &to, change_list &changes)
+// mapped, and the join of a wrapped code. Returns the place of the code's
+// last symbol.
+VALDRIN_WHOLE_ARGUMENTS place inner_changes(const segment *segs, size_t count, const place &from, const place &to,
+                                            change_list &changes)
 {
     uint32_t seg = from.seg, seg_end = from.character;
+    place last = from;
     for (cursor c(segs, count, from); !c.done() && before(c.here(), to);) {
         const place at = c.here();
         if (at.seg != seg) {
             // Where the first line ended: its line feed.
             const segment &s = segs[seg];
-            changes.add(change_kind::joined, {seg, static_cast<uint32_t>(s.s.size()), seg_end}, 1, 1, '\n', 0);
+            const line_char line_feed{'\n', 1, 1, kind::space, 0, false};
+            changes.add(change_kind::joined, {seg, static_cast<uint32_t>(s.s.size()), seg_end}, line_feed);
             seg = at.seg;
         }
         const line_char ch = c.next();
         seg_end = at.character + ch.characters;
+        if (ch.what == kind::symbol)
+            last = {at.seg, at.byte, at.character + ch.characters - 1};
         if (ch.what == kind::invisible)
-            changes.add(change_kind::removed, at, 1, ch.bytes, ch.code_point, 0);
+            changes.add(change_kind::removed, at, ch);
         else if (ch.mapped)
-            changes.add(change_kind::mapped, at, ch.characters, ch.bytes, ch.code_point, ch.symbol);
+            changes.add(change_kind::mapped, at, ch);
     }
+    return last;
 }
 
 // The reading of a line or a pair, step by step.
@@ -427,7 +462,10 @@ private:
         ptrdiff_t text_size;
         cipher_params params;
     };
-    bool decodes(std::string_view sym, bool any_text, char *text, decoded *d);
+    bool decodes(std::string_view sym, bool any_text, char *text, decoded *d) const;
+    // The code of n symbols at sym, its text (in the note's room) and
+    // header, as the code found.
+    [[gnu::noinline]] void keep(const char *sym, size_t n, const decoded &d);
     // Out of line, so that their frames are not on the stack beneath the
     // search's.
     [[gnu::noinline]] void take(const found_code &f);
@@ -442,6 +480,9 @@ private:
     bool content_ = false;
     place first_, last_end_; // the first character that is not blank, and after the last
     bool search_ = true;
+    bool kept_ = false;
+    place kept_start_;
+    uint8_t kept_lead_ = 0, kept_trail_ = 0;
     run longest_;
     uint32_t found_ = 0;
     found_code first_found_;
@@ -450,7 +491,7 @@ private:
     place second_found_;
 };
 
-bool reader::decodes(std::string_view sym, bool any_text, char *text, decoded *d)
+bool reader::decodes(std::string_view sym, bool any_text, char *text, decoded *d) const
 {
     if (!written_length(sym.size()))
         return false;
@@ -498,9 +539,29 @@ reader::verdict_of_run reader::try_run(const run &r, bool any_text)
             v.found = f;
             v.lead = lead;
             v.trail = trail;
+            // The first reading found is kept at once: it is nearly always
+            // the one taken, and the line need not be read again for it.
+            if (!kept_) {
+                kept_ = true;
+                kept_start_ = r.start;
+                kept_lead_ = lead;
+                kept_trail_ = trail;
+                keep(sym + lead, r.symbols - lead - trail, d);
+            }
         }
     }
     return v;
+}
+
+void reader::keep(const char *sym, size_t n, const decoded &d)
+{
+    out_.text_size = static_cast<int32_t>(d.text_size);
+    out_.params = d.params;
+    std::memcpy(b_.code, sym, n);
+    b_.code[n] = '\0';
+    out_.code_size = out_.code_kept = static_cast<uint32_t>(n);
+    if (d.text_size >= 0)
+        std::memcpy(b_.text, b_.note, static_cast<size_t>(d.text_size) + 1);
 }
 
 void reader::accept(const run &r, const verdict_of_run &v)
@@ -615,18 +676,17 @@ void reader::scan()
         if (v.readings > 0 && v.lead + v.trail == 0)
             accept(longest_, v);
     }
+    if (found_ == 1 && kept_ && kept_start_ == first_run_.start && kept_lead_ == first_lead_ &&
+        kept_trail_ == first_trail_)
+        return;
     if (found_ == 1) {
         // The code found, read once more into its buffers.
         char *sym = b_.subject;
         run_symbols(segs_, count_, first_run_, sym, kMaxCode + 3);
         const size_t n = first_run_.symbols - first_lead_ - first_trail_;
         decoded d{-1, {}};
-        decodes({sym + first_lead_, n}, true, b_.text, &d);
-        out_.text_size = static_cast<int32_t>(d.text_size);
-        out_.params = d.params;
-        std::memcpy(b_.code, sym + first_lead_, n);
-        b_.code[n] = '\0';
-        out_.code_size = out_.code_kept = static_cast<uint32_t>(n);
+        decodes({sym + first_lead_, n}, true, b_.note, &d);
+        keep(sym + first_lead_, n, d);
     }
 }
 
@@ -638,23 +698,14 @@ void reader::take(const found_code &f)
     const place line_start{};
     const place line_end{static_cast<uint32_t>(count_), 0, 0};
     region_changes(segs_, count_, line_start, f.start, changes);
-    inner_changes(segs_, count_, f.start, f.end, changes);
+    const place last = inner_changes(segs_, count_, f.start, f.end, changes);
     region_changes(segs_, count_, f.end, line_end, changes);
     out_.changes = static_cast<uint32_t>(changes.count());
     const line_place from = public_place(segs_, f.start);
     out_.line = from.line;
     out_.character = from.character;
     out_.byte = from.byte;
-    // The last character of the code: the one before its end.
-    line_place to = from;
-    for (cursor c(segs_, count_, f.start); !c.done() && before(c.here(), f.end);) {
-        const place at = c.here();
-        const line_char ch = c.next();
-        if (ch.what == kind::symbol) {
-            to = public_place(segs_, at);
-            to.character += ch.characters - 1;
-        }
-    }
+    const line_place to = public_place(segs_, last);
     const bool cut = f.start != first_ || f.end != last_end_;
     changes.write_note(from, to, cut, b_.note);
     // The suggestions for a suspect text are made for the code as read.

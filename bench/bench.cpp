@@ -330,6 +330,38 @@ void register_decrypt()
         ->UseRealTime();
 }
 
+// valdrin_read_line on a bare code, and on the same codes as people paste
+// them: a label before, quotes of another script around, a no-break space,
+// and every '-' an en dash. The target: a line that needs cleaning or
+// finding costs at most 2 us more than a bare one.
+void register_read_line()
+{
+    static const std::vector<std::string> messy = [] {
+        std::vector<std::string> out;
+        for (const std::string &code : make_inputs().codes) {
+            std::string dashed;
+            for (const char c : code)
+                dashed += c == '-' ? std::string("\xE2\x80\x93") : std::string(1, c);
+            out.push_back("Device code:\xC2\xA0\xE2\x80\x9C" + dashed + "\xE2\x80\x9D.");
+        }
+        return out;
+    }();
+    const auto read = [](unsigned flags) {
+        return [flags](const std::string &line) {
+            static thread_local valdrin_verdict v;
+            valdrin_read_line(line.data(), line.size(), &kFixed, flags, &v);
+            if (v.ok != 1)
+                fail("a line the reading refuses: " + line);
+            benchmark::DoNotOptimize(v.text[0]);
+        };
+    };
+    const inputs &in = make_inputs();
+    benchmark::RegisterBenchmark("read_line/bare", [&, read](benchmark::State &s) { over(s, in.codes, read(0)); });
+    benchmark::RegisterBenchmark("read_line/pasted", [read](benchmark::State &s) { over(s, messy, read(0)); });
+    benchmark::RegisterBenchmark("read_line/bare_likely",
+                                 [&, read](benchmark::State &s) { over(s, in.codes, read(VALDRIN_READ_LIKELY)); });
+}
+
 // valdrin_suggest on 258-symbol codes (texts of 73 bytes) with one slip
 // each: a symbol replaced in the body (rejected or suspect: 9 * 258 + 257
 // codes to try), one added (258 to drop), one dropped (2,580 to add, the
@@ -756,6 +788,7 @@ int main(int argc, char **argv)
     }
     register_side_by_side();
     register_decrypt();
+    register_read_line();
     register_attempt();
     register_suggest();
     register_readings();

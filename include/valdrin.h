@@ -336,10 +336,12 @@ VALDRIN_API int VALDRIN_CALL valdrin_time_to_text(const valdrin_time *utc, char 
  *   diagnose  a line that holds no code is diagnosed as a person reads it:
  *             the first character outside the alphabet, with its place in
  *             the line in characters and in bytes, before the length.
- * Every change but ASCII white space around the code is reported in the
- * verdict's changes and its note, so that a front end shows that the line
- * was not taken as it stands; VALDRIN_READ_STRICT refuses such a line, as it
- * refuses a text that no device ID can be.
+ * For a line that gives a code, every change but ASCII white space around
+ * it is reported in the verdict's changes and its note, so that a front end
+ * shows that the line was not taken as it stands; VALDRIN_READ_STRICT
+ * refuses such a line, as it refuses a text that no device ID can be. A
+ * line that gives none has no changes: its code member holds the cleaned
+ * line (its first 259 bytes), which the diagnosis speaks of.
  *
  * A line is bytes with a length: any byte, the zero byte included, is read as
  * it is, UTF-8 as UTF-8; a byte that is no part of UTF-8 is one character.

@@ -259,7 +259,7 @@ TEST(Paste, MessesRoundTrip)
         // An invisible character inside, now and then.
         const bool hyphen = rng() % 4 == 0;
         if (hyphen)
-            code.insert(1 + rng() % (code.size() - 1), "\xC2\xAD");
+            code.insert(static_cast<size_t>(1 + rng() % (code.size() - 1)), "\xC2\xAD");
         std::string before = kBefore[rng() % std::size(kBefore)];
         const std::string after = kAfter[rng() % std::size(kAfter)];
         // A full stop ends a sentence; after a bare code it is one symbol

@@ -276,6 +276,37 @@ TEST(NoAllocation, TrustCalls)
     EXPECT_EQ(r, 5);
 }
 
+// The reading of pasted lines: a bare code, one among other text, a typo, a
+// wrapped code in a text of many lines, and the records of each.
+TEST(NoAllocation, ReadingLines)
+{
+    char code[VALDRIN_CODE_MAX + 1];
+    const valdrin_time at = {2024, 5, 17, 19, 35, 0, 0};
+    ASSERT_GE(valdrin_encrypt_from("PCI\\VEN_8086&DEV_15B8", &at, nullptr, code, sizeof code), 0);
+    const std::string c = code;
+    const std::string lines[] = {c, "Device code: \xE2\x80\x9C" + c + "\xE2\x80\x9D.",
+                                 c.substr(0, 60) + "#" + c.substr(61), " \t"};
+    const std::string text = c.substr(0, 76) + "\n" + c.substr(76) + "\n\n" + c + "\n";
+    static valdrin_verdict v;
+    static char record[VALDRIN_RECORD_SIZE];
+    int r = 0;
+    EXPECT_EQ(allocations_in([&] {
+                  for (const std::string &line : lines) {
+                      valdrin_read_line(line.data(), line.size(), &at, VALDRIN_READ_LIKELY, &v);
+                      r += valdrin_record(&v, "line", 1, 0, record, sizeof record) >= 0;
+                  }
+                  for (size_t off = 0; off < text.size();) {
+                      const int taken = valdrin_read_next(text.data() + off, text.size() - off, &at, 0, &v);
+                      if (taken <= 0)
+                          break;
+                      off += static_cast<size_t>(taken);
+                      r += valdrin_record(&v, "line", 1, 0, record, sizeof record) >= 0;
+                  }
+              }),
+              0);
+    EXPECT_EQ(r, 7);
+}
+
 TEST(NoAllocation, StrerrorAndClass)
 {
     size_t total = 0;

@@ -157,8 +157,8 @@ def judge(case, code, text, records, problems, where):
     ]
     for key, check in checks:
         if key in e and not check(e[key]):
-            problems.append("%s: %s=%s expected, the record is %s" % (where, key.decode(), e[key].decode(),
-                                                                    json.dumps(r)[:600]))
+            problems.append("%s: %s=%s expected, the record is %s"
+                            % (where, key.decode(), e[key].decode(), json.dumps(r)[:600]))
             return False
     return True
 
@@ -247,7 +247,7 @@ def main():
     width = max(len(n) for n in tally)
     for name, (good, total) in tally.items():
         print("%-*s  %4d of %4d  %6.2f%%" % (width, name, good, total, 100.0 * good / total))
-    print("texts other than the ID without a warning or a change said: %d" % silent)
+    print("texts other than the ID without a warning or a change said: %d of %d records" % (silent, len(records)))
     if silent:
         problems.append("%d records gave another text without saying so" % silent)
     for p in problems[:20]:

@@ -52,8 +52,9 @@ def main():
         if not ok:
             problems += 1
             print("wording.txt line %d: message %r, expected %r" % (r["line"], got, want))
-    want_status = 1 if any(r["sentence"] and r["code"].strip(b" \t") and not r["sentence"].startswith(b"the code decodes")
-                           for r in rows) else 0
+    refused = [r for r in rows if r["sentence"] and r["code"].strip(b" \t")
+               and not r["sentence"].startswith(b"the code decodes")]
+    want_status = 1 if refused else 0
     if status != want_status:
         problems += 1
         print("exit status %d, expected %d" % (status, want_status))

@@ -110,8 +110,11 @@ constexpr export_row kExports[] = {
     {16, "valdrin_explain"},
     {17, "valdrin_time_from_text"},
     {18, "valdrin_time_to_text"},
+    {19, "valdrin_read_line"},
+    {20, "valdrin_read_next"},
+    {21, "valdrin_record"},
 };
-constexpr WORD kLastOrdinal = 18;
+constexpr WORD kLastOrdinal = 21;
 
 TEST_F(Dll, EveryOrdinalAndItsNameGiveTheSameAddress)
 {
@@ -224,6 +227,39 @@ TEST_F(Dll, TimeTextCallsByOrdinal)
     EXPECT_EQ(as<to_text_fn>(by_ordinal(18))(&t, text, 25), VALDRIN_E_BUFFER);
     EXPECT_EQ(as<to_text_fn>(by_ordinal(18))(&t, text, sizeof text), 25);
     EXPECT_STREQ(text, "30828-01-01T00:00:00.000Z");
+}
+
+// The reading of pasted lines, by its ordinals: a code in quotes after a
+// label, a code wrapped over two lines, and the record, in the layout the
+// header gives on every platform.
+TEST_F(Dll, ReadingCallsByOrdinal)
+{
+    using encrypt_from_fn = int (*)(const char *, const valdrin_time *, valdrin_time *, char *, size_t);
+    using read_line_fn = int (*)(const char *, size_t, const valdrin_time *, unsigned, valdrin_verdict *);
+    using read_next_fn = int (*)(const char *, size_t, const valdrin_time *, unsigned, valdrin_verdict *);
+    using record_fn = int (*)(const valdrin_verdict *, const char *, size_t, unsigned, char *, size_t);
+    static_assert(sizeof(valdrin_verdict) == 6860 && offsetof(valdrin_verdict, suggestion) == 1356);
+    const valdrin_time at{2024, 5, 17, 19, 35, 0, 0};
+    char code[VALDRIN_CODE_MAX + 1];
+    ASSERT_GT(as<encrypt_from_fn>(by_ordinal(10))("PCI\\VEN_8086&DEV_15B8", &at, nullptr, code, sizeof code), 76);
+    const std::string c = code;
+    static valdrin_verdict v;
+    const std::string line = "Device code: \xE2\x80\x9C" + c + "\xE2\x80\x9D.";
+    EXPECT_EQ(as<read_line_fn>(by_ordinal(19))(line.data(), line.size(), &at, VALDRIN_READ_LIKELY, &v), VALDRIN_OK);
+    EXPECT_EQ(v.ok, 1);
+    EXPECT_EQ(std::string(v.text, static_cast<size_t>(v.text_length)), "PCI\\VEN_8086&DEV_15B8");
+    EXPECT_EQ(v.changes, 2);
+    EXPECT_EQ(v.line_character, 15);
+    EXPECT_EQ(v.line_byte, 17);
+    const std::string text = c.substr(0, 76) + "\r\n" + c.substr(76) + "\r\n";
+    EXPECT_EQ(as<read_next_fn>(by_ordinal(20))(text.data(), text.size(), &at, 0, &v), static_cast<int>(text.size()));
+    EXPECT_EQ(v.lines, 2);
+    static char record[VALDRIN_RECORD_SIZE];
+    const int n = as<record_fn>(by_ordinal(21))(&v, "line", 5, 0, record, sizeof record);
+    ASSERT_GT(n, 0);
+    EXPECT_EQ(std::string(record).rfind("{\"line\":5,\"ok\":true,\"text\":\"PCI\\\\VEN_8086&DEV_15B8\"", 0), 0u)
+        << record;
+    EXPECT_NE(std::string(record).find("\"lines\":[5,6]"), std::string::npos) << record;
 }
 
 TEST_F(Dll, LoadsAgainAfterItIsReleased)

@@ -983,8 +983,8 @@ static PyObject *native_read_records(PyObject *self, PyObject *args)
     struct records r = {NULL, 0, 0, NULL, 0, 0};
     size_t taken = 0;
     int status = 0, out_of_memory = v == NULL || record == NULL;
-    Py_BEGIN_ALLOW_THREADS while (!out_of_memory)
-    {
+    Py_BEGIN_ALLOW_THREADS
+    while (!out_of_memory) {
         const char *at = data + taken;
         size_t left = (size_t)size - taken;
         int n = lib.read_next(at, left, now_p, flags, v);
@@ -1012,7 +1012,8 @@ static PyObject *native_read_records(PyObject *self, PyObject *args)
         number += (unsigned long long)(v->lines > 0 ? v->lines : 1);
         taken += item;
     }
-    Py_END_ALLOW_THREADS free(v);
+    Py_END_ALLOW_THREADS
+    free(v);
     free(record);
     PyObject *list = NULL;
     if (out_of_memory)
