@@ -271,7 +271,7 @@ function worker() {
   // that first line as the rest of a wrapped code, the lines from there are
   // read here until one where an item of the part starts: from an item's
   // first line on, every reading of the lines is the same.
-  const kReadLines = 8192;
+  const kReadLines = 4096;
   async function readByHelpers(r) {
     if (!helperUrl || typeof Worker === 'undefined') return;
     // Two helpers at least, so that every machine runs this path in the tests.
