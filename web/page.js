@@ -55,9 +55,9 @@ const textHex = (text) => {
 // being the line end's, as the command-line tool reads them) and gives the
 // library an item's lines again when it needs its verdict or record.
 //
-// The item that starts at line i of `lines` (its second line, when
-// `joined`) as the library reads it: its verdict, and its record when
-// asked. The text given starts with an empty line, so that a byte order
+// The item whose first line is `line` (and `next` its second, for a code
+// wrapped over two; null for none) as the library reads it: its verdict,
+// and its record when asked. The text given starts with an empty line, so that a byte order
 // mark starting line i is read as the line's, as it is within a paste, and
 // each line ends in a line feed, as within a paste, so that an empty line
 // is one.
