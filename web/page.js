@@ -11,9 +11,11 @@
 // Status of a line the package refuses before the library sees it (a
 // character that is no byte), beside the library's negative ones.
 const kTypeStatus = 1;
-
-// The characters the command-line tool trims from a code line.
-const trimCode = (line) => line.replace(/^[ \t-\r]+|[ \t-\r]+$/g, '');
+// The lines of a decoding that are no item of their own, as the library
+// reads them: a blank line (no error, no record), and the second line of a
+// code wrapped over two, whose item, row and record are its first line's.
+const kBlank = 2;
+const kJoined = 3;
 
 // YYYY-MM-DDTHH:MM:SS.mmmZ as the library writes a reading, the year as it
 // is (1601 to 30827), unlike toISOString's +030827.
@@ -46,47 +48,29 @@ const textHex = (text) => {
   return s;
 };
 
-// The reading a decoded code was most likely made at and the readings it
-// cannot be told from (the library's choice, given the time of the run);
-// null for a header no reading gives.
-const madeAt = (code, now) => valdrin.likely(code, { now });
-
-// The suggestions for a rejected or suspect code, as many as the
-// command-line tool's --json lists.
-const kSuggestions = 16;
-const suggestionsOf = (code) => valdrin.suggest(code, { max: kSuggestions })
-  .map((g) => ({ code: g.code, text: g.text, text_hex: textHex(g.text), edit: g.edit, position: g.position }));
-
-// The likely member of a decoded code's record, as the command-line tool's
-// --json has it: the reading and its alternatives in ISO form, or null.
-function likelyMember(code, now, isoOf = iso) {
-  const made = madeAt(code, now);
-  return made && { reading: isoOf(made.reading), alternatives: made.alternatives.map(isoOf) };
+// Reading a decoding's lines is the library's alone (valdrin_read_next,
+// through the package's readLines): what is cleaned or found, what a blank
+// line is, which two lines are one wrapped code, and the record of each
+// item. The page keeps the lines as it split them (at LF, a CR before it
+// being the line end's, as the command-line tool reads them) and gives the
+// library an item's lines again when it needs its verdict or record.
+//
+// The item whose first line is `line` (and `next` its second, for a code
+// wrapped over two; null for none) as the library reads it: its verdict,
+// and its record when asked. The text given starts with an empty line, so that a byte order
+// mark starting line i is read as the line's, as it is within a paste, and
+// each line ends in a line feed, as within a paste, so that an empty line
+// is one.
+function readItem(line, next, now, record) {
+  const text = next === null ? `\n${line}\n` : `\n${line}\n${next}\n`;
+  return valdrin.readLines(text, { now, record })[1];
 }
-
-// One line's result, with the members of the command-line tool's --json
-// (decrypt: line, ok, text, text_hex and likely, judged from the run's now,
-// with suspect, warning and suggestions for a suspect text; or status,
-// error, field, position, length and suggestions; encrypt: line, ok, code
-// and made, or status and error).
-function decodeRecord(line, n, now) {
-  const code = trimCode(line);
-  try {
-    const { text, suspect } = valdrin.decode(code);
-    const r = { line: n, ok: true, text, text_hex: textHex(text), likely: likelyMember(code, now) };
-    if (suspect) {
-      Object.assign(r, { suspect: { position: suspect.position, byte: suspect.byte }, warning: suspect.message,
-                         suggestions: suggestionsOf(code) });
-    }
-    return r;
-  } catch (e) {
-    if (!(e instanceof valdrin.ValdrinError)) throw e;
-    const d = valdrin.check(code);
-    const r = { line: n, ok: false, status: d.status, error: valdrin.explain(code) };
-    if (d.field !== null) Object.assign(r, { field: d.field, position: d.position, length: d.length });
-    r.suggestions = suggestionsOf(code);
-    return r;
-  }
+// The record of an item, numbered as the item's first line in the paste.
+// A wrapped code's record names its two lines, which the library counted
+// from the text it was given.
+function itemRecord(line, next, n, now) {
+  const { record } = readItem(line, next, now, true);
+  return { ...record, line: n, ...(record.lines ? { lines: [n, n + 1] } : {}) };
 }
 // The reading a code made from `from` on was made at: the first from there.
 function madeFrom(code, from) {
@@ -127,11 +111,13 @@ function worker() {
   // The view: which lines the filter and the find text let through.
   let view = { id: 0, filter: 'all', find: '' };
   const passes = (i) => {
-    if (view.filter === 'errors' && run.status[i] === 0) return false;
+    const status = run.status[i];
+    if (view.filter === 'errors' && (status === 0 || status === kBlank || status === kJoined)) return false;
     if (view.filter === 'suspect' && run.suspect[i] === 0) return false;
     if (view.filter === 'mended' && !run.mends.has(i)) return false;
     if (view.find === '') return true;
-    return run.lines[i].toLowerCase().includes(view.find) || (run.texts[i] ?? '').toLowerCase().includes(view.find);
+    const line = run.mends.get(i)?.code ?? run.lines[i];
+    return line.toLowerCase().includes(view.find) || (run.texts[i] ?? '').toLowerCase().includes(view.find);
   };
   const identity = () => view.filter === 'all' && view.find === '';
   function matches(from, to) {
@@ -142,9 +128,11 @@ function worker() {
   }
 
   async function start({ id, mode, text, from, now }) {
-    // A line ends at LF, CRLF or CR (a textarea turns the last two into LF;
-    // a file or a large paste comes with them as they are). Each line's
-    // place in the text goes to the page, which draws its row from there.
+    // A line ends at LF or CRLF, as the command-line tool and the library
+    // read them (a textarea turns CRLF into LF; a file or a large paste
+    // comes with them as they are); a lone CR is a character of its line.
+    // Each line's place in the text goes to the page, which draws its row
+    // from there.
     let lines = [];
     const at = [];
     if (!text.includes('\r')) {
@@ -155,7 +143,7 @@ function worker() {
         p += lines[i].length + 1;
       }
     } else {
-      const ends = /\r\n|\r|\n/g;
+      const ends = /\r?\n/g;
       let p = 0;
       for (let m = ends.exec(text); m !== null; m = ends.exec(text)) {
         lines.push(text.slice(p, m.index));
@@ -172,29 +160,21 @@ function worker() {
     for (let i = 0; i < count; ++i) lengths[i] = lines[i].length;
     run = { id, mode, lines, count, from, now, done: 0, stopped: false,
             status: new Int8Array(count), suspect: new Uint8Array(count), texts: new Array(count),
-            counts: { good: 0, errors: 0, suspect: 0 }, mends: new Map() };
+            counts: { good: 0, errors: 0, suspect: 0, blank: 0 }, mends: new Map() };
     self.postMessage({ op: 'start', id, count, starts, lengths }, [starts.buffer, lengths.buffer]);
     const r = run;
+    if (mode === 'decode' && count >= 2 * kReadLines) {
+      await readByHelpers(r);
+      if (r.stopped || run !== r) return;
+    }
+    // Here, or from where helpers could not go on.
     while (r.done < count) {
       // About 20 ms of work a batch; each line read once.
       const t0 = performance.now(), first = r.done;
       let i = first;
       if (mode === 'decode') {
-        do {
-          try {
-            const { text, suspect } = valdrin.decode(trimCode(lines[i]));
-            r.texts[i] = text;
-            ++r.counts.good;
-            if (suspect) {
-              r.suspect[i] = 1;
-              ++r.counts.suspect;
-            }
-          } catch (e) {
-            if (!(e instanceof valdrin.ValdrinError)) throw e;
-            r.status[i] = e.status;
-            ++r.counts.errors;
-          }
-        } while (++i < count && ((i & 255) !== 0 || performance.now() - t0 < 20));
+        do i = readBatch(r, i, Math.min(count, i + kBatch));
+        while (i < count && performance.now() - t0 < 20);
       } else {
         do {
           try {
@@ -207,47 +187,179 @@ function worker() {
         } while (++i < count && ((i & 15) !== 0 || performance.now() - t0 < 20));
       }
       r.done = i;
-      const status = r.status.slice(first, i), suspect = r.suspect.slice(first, i);
-      const added = matches(first, i);
-      self.postMessage({ op: 'progress', id, first, done: i, status, suspect, counts: r.counts, view: view.id, added },
-                       [status.buffer, suspect.buffer, ...(added ? [added.buffer] : [])]);
+      report(r, first);
       await nextTurn();
       if (r.stopped || run !== r) return;
     }
     self.postMessage({ op: 'done', id, counts: r.counts });
   }
 
+  // The library's verdict on an item, into the run: its status (0 when a
+  // text was read, the library's negative status when not, kBlank), the
+  // suspect flag, the text, and kJoined on the second line of a wrapped
+  // code.
+  function take(r, i, verdict) {
+    r.texts[i] = undefined;
+    r.suspect[i] = 0;
+    if (verdict.blank) {
+      r.status[i] = kBlank;
+      ++r.counts.blank;
+      return;
+    }
+    r.status[i] = verdict.ok ? 0 : verdict.status;
+    if (verdict.ok) {
+      r.texts[i] = verdict.text;
+      ++r.counts.good;
+      if (verdict.suspect) {
+        r.suspect[i] = 1;
+        ++r.counts.suspect;
+      }
+    } else {
+      ++r.counts.errors;
+    }
+    if (verdict.lines === 2) r.status[i + 1] = kJoined;
+  }
+  // Lines first to end - 1 read by the library, with the line after them,
+  // which the last may take as the rest of a wrapped code: returns the line
+  // the next item starts at. The verdicts alone (their records are made
+  // for the downloads), without the likely readings (made for the rows in
+  // view).
+  const kBatch = 256;
+  function readBatch(r, first, end) {
+    const text = `\n${r.lines.slice(first, Math.min(r.count, end + 1)).join('\n')}\n`;
+    let next = first;
+    for (const { line, verdict } of valdrin.readLines(text, { likely: false, record: false })) {
+      // Item 1 is the empty line the text starts with.
+      const i = first + line - 2;
+      if (i < first) continue;
+      if (i >= end) break;
+      take(r, i, verdict);
+      next = i + Math.max(1, verdict.lines);
+    }
+    if (next === first) throw new Error(`the library read no item from line ${first + 1}`);
+    return next;
+  }
+
+  // The lines from `first` to those done, to the page.
+  function report(r, first) {
+    const status = r.status.slice(first, r.done), suspect = r.suspect.slice(first, r.done);
+    const added = matches(first, r.done);
+    self.postMessage({ op: 'progress', id: r.id, first, done: r.done, status, suspect, counts: r.counts, view: view.id,
+                       added }, [status.buffer, suspect.buffer, ...(added ? [added.buffer] : [])]);
+  }
+  // The counts of lines from to to - 1, whose verdicts came from a helper.
+  function tally(r, from, to) {
+    const c = r.counts;
+    for (let i = from; i < to; ++i) {
+      const status = r.status[i];
+      if (status === 0) {
+        ++c.good;
+        c.suspect += r.suspect[i];
+      } else if (status === kBlank) {
+        ++c.blank;
+      } else if (status !== kJoined) {
+        ++c.errors;
+      }
+    }
+  }
+
+  // A decoding's lines read by helpers, workers of this same script, a part
+  // of kReadLines lines each, taken in order: the library's reading of a
+  // line that holds no code costs about 0.1 ms (its suggestions), and 10^5
+  // such lines take seconds on one thread. Each helper reads its part from
+  // its first line on, with the line after it. Where the part before took
+  // that first line as the rest of a wrapped code, the lines from there are
+  // read here until one where an item of the part starts: from an item's
+  // first line on, every reading of the lines is the same.
+  const kReadLines = 4096;
+  async function readByHelpers(r) {
+    if (!helperUrl || typeof Worker === 'undefined') return;
+    // Two helpers at least, so that every machine runs this path in the tests.
+    const k = Math.min(8, Math.max(2, (self.navigator?.hardwareConcurrency ?? 2) - 1));
+    const parts = Math.ceil(r.count / kReadLines);
+    const results = Array.from({ length: parts }, () => {
+      const d = {};
+      d.promise = new Promise((resolve, reject) => Object.assign(d, { resolve, reject }));
+      d.promise.catch(() => {});
+      return d;
+    });
+    const fail = (message) => { for (const d of results) d.reject(new Error(message)); };
+    let handed = 0;
+    const hand = (h) => {
+      if (handed >= parts) return;
+      const j = handed++, a = j * kReadLines, b = Math.min(r.count, a + kReadLines);
+      h.postMessage({ op: 'read', part: j, end: b - a, lines: r.lines.slice(a, b + 1) });
+    };
+    const helpers = [];
+    for (let m = 0; m < Math.min(k, parts); ++m) {
+      const h = new Worker(helperUrl);
+      helpers.push(h);
+      h.onerror = (e) => fail(e.message);
+      h.onmessage = ({ data }) => {
+        if (data.op === 'failed') fail(data.message);
+        if (data.op === 'ready') hand(h);
+        if (data.op === 'read') {
+          results[data.part].resolve(data);
+          hand(h);
+        }
+      };
+    }
+    try {
+      for (let j = 0; j < parts; ++j) {
+        const part = await results[j].promise;
+        if (r.stopped || run !== r) return;
+        merge(r, j * kReadLines, part);
+      }
+    } catch {
+      // No helper: the lines from r.done on are read here.
+    } finally {
+      for (const h of helpers) h.terminate();
+    }
+  }
+  // A helper's part, lines a to a + part.end - 1, into the run.
+  function merge(r, a, part) {
+    const b = a + part.end, first = r.done;
+    let at = first;
+    while (at < b && part.status[at - a] === kJoined) at = readBatch(r, at, at + 1);
+    if (at < b) {
+      const from = at - a;
+      r.status.set(part.status.subarray(from, part.end), at);
+      r.suspect.set(part.suspect.subarray(from, part.end), at);
+      for (let i = from; i < part.end; ++i) r.texts[a + i] = part.texts[i];
+      tally(r, at, b);
+      // The line after the part, when its last item took it.
+      at = a + part.next;
+      if (at > b) r.status[b] = kJoined;
+    }
+    r.done = at;
+    report(r, first);
+  }
+  // A helper's part of a decoding: its lines read from the first on, the
+  // line after them for a wrapped code to take.
+  function readPart({ part, end, lines }) {
+    const r = { lines, count: lines.length, status: new Int8Array(lines.length), suspect: new Uint8Array(lines.length),
+                texts: new Array(lines.length), counts: { good: 0, errors: 0, suspect: 0, blank: 0 } };
+    let next = 0;
+    while (next < end) next = readBatch(r, next, Math.min(end, next + kBatch));
+    self.postMessage({ op: 'read', part, end, next, status: r.status, suspect: r.suspect, texts: r.texts },
+                     [r.status.buffer, r.suspect.buffer]);
+  }
+
   // A suggestion taken for line i (or undone, back to the line as it came):
-  // the line decoded anew, and the counts with it.
+  // the line read anew, and the counts with it.
   function mend(i, code, mended) {
     const r = run;
     if (r.status[i] === 0) --r.counts.good; else --r.counts.errors;
     if (r.suspect[i]) --r.counts.suspect;
-    r.lines[i] = code;
-    r.status[i] = 0;
-    r.suspect[i] = 0;
-    try {
-      const { text, suspect } = valdrin.decode(trimCode(code));
-      r.texts[i] = text;
-      ++r.counts.good;
-      if (suspect) {
-        r.suspect[i] = 1;
-        ++r.counts.suspect;
-      }
-    } catch (e) {
-      if (!(e instanceof valdrin.ValdrinError)) throw e;
-      r.status[i] = e.status;
-      r.texts[i] = undefined;
-      ++r.counts.errors;
-    }
+    take(r, i, readItem(code, null, r.now, false).verdict);
     if (mended) r.mends.set(i, mended); else r.mends.delete(i);
   }
 
   // The downloads: one record per line, in order, as a Blob.
   const kCsvColumns = {
     decode: ['line', 'ok', 'status', 'text', 'text_hex', 'likely', 'likely_alternatives', 'error', 'field', 'position',
-             'length', 'suspect_position', 'suspect_byte', 'warning', 'suggestions', 'mended_from', 'mended_edit',
-             'mended_position'],
+             'length', 'suspect_position', 'suspect_byte', 'warning', 'suggestions', 'lines', 'line_character',
+             'line_byte', 'code', 'note', 'change_count', 'mended_from', 'mended_edit', 'mended_position'],
     encode: ['line', 'ok', 'status', 'code', 'made', 'error'],
   };
   // RFC 4180, with a leading ' for a text cell that a spreadsheet would run
@@ -255,8 +367,10 @@ function worker() {
   // (which a spreadsheet drops before reading the rest as a formula).
   const kFormulaStart = /^[=+\-@\t\r]/;
   // The CSV's flat cells: the likely reading and its alternatives, one a
-  // line in their cell, the suspect byte's two members, and the
-  // suggestions' codes, one a line in their cell.
+  // line in their cell, the suspect byte's two members, the suggestions'
+  // codes, one a line in their cell, and a wrapped code's two lines (the
+  // changes a line needed are in words in `note`, member by member in the
+  // JSON Lines).
   const flat = (record) => ({ ...record, likely: record.likely?.reading,
                               likely_alternatives: record.likely?.alternatives.join('\n'),
                               suspect_position: record.suspect?.position, suspect_byte: record.suspect?.byte,
@@ -270,35 +384,25 @@ function worker() {
     if (typeof v === 'string' && kFormulaStart.test(s)) s = `'${s}`;
     return /[",\r\n]/.test(s) ? `"${s.replace(/"/g, '""')}"` : s;
   };
+  // The record of line i of the run, as the downloads hold it: the
+  // library's record of its item (judged from the run's time, as its rows
+  // are), null for a blank line and for the second line of a wrapped code.
   // Characters U+0080..U+00FF stand for the bytes of a text; as UTF-8 they
   // read back as the same characters, as in the command-line tool's JSON.
-  // The record of line i of the run, as the downloads hold it.
   function recordsOf(r) {
-    // Judged from the run's time, as its rows are. A batch's codes share
-    // few readings: each one's ISO form is made once (it costs more than
-    // finding the readings).
-    const isoForms = new Map();
-    const isoOf = (d) => {
-      const t = d.getTime();
-      let s = isoForms.get(t);
-      if (s === undefined) {
-        if (isoForms.size > 1 << 16) isoForms.clear();
-        isoForms.set(t, s = iso(d));
-      }
-      return s;
-    };
-    const likelyOf = (line) => likelyMember(trimCode(line), r.now, isoOf);
     const first = r.first ?? 0;
     return (i) => {
       const n = first + i + 1;
       if (r.mode !== 'decode') return encodeRecord(r.lines[i], n, r.from, r.status[i] === 0 ? r.texts[i] : null);
-      const record = r.status[i] === 0 && r.suspect[i] === 0
-        ? { line: n, ok: true, text: r.texts[i], text_hex: textHex(r.texts[i]), likely: likelyOf(r.lines[i]) }
-        : decodeRecord(r.lines[i], n, r.now);
-      // A mended line's record is its mended code's, with the code it came as.
+      if (r.status[i] === kBlank || r.status[i] === kJoined) return null;
+      // A mended line's record is its mended code's, with the code it came
+      // as beside the library's members.
       const mended = r.mends.get(i);
-      if (mended) record.mended = { from: mended.from, edit: mended.edit, position: mended.position };
-      return record;
+      if (mended) {
+        return { ...itemRecord(mended.code, null, n, r.now),
+                 mended: { from: mended.from, edit: mended.edit, position: mended.position } };
+      }
+      return itemRecord(r.lines[i], r.status[i + 1] === kJoined ? r.lines[i + 1] : null, n, r.now);
     };
   }
 
@@ -310,6 +414,7 @@ function worker() {
     let chunk = '';
     for (let i = 0; i < count; ++i) {
       const record = recordAt(i);
+      if (record === null) continue;
       if (format === 'csv') {
         const cells = flat(record);
         chunk += columns.map((c) => csvCell(cells[c])).join(',') + '\r\n';
@@ -348,9 +453,11 @@ function worker() {
         if (data.op === 'failed') reject(new Error(data.message));
         if (data.op === 'ready') {
           const mends = [...r.mends].filter(([i]) => i >= a && i < b).map(([i, m]) => [i - a, m]);
-          h.postMessage({ op: 'part', format, mode: r.mode, now: r.now, from: r.from, first: a, mends,
-                          lines: r.lines.slice(a, b), texts: r.texts.slice(a, b), status: r.status.slice(a, b),
-                          suspect: r.suspect.slice(a, b) });
+          // With the line after the part, which its last line's wrapped
+          // code may take.
+          h.postMessage({ op: 'part', format, mode: r.mode, now: r.now, from: r.from, first: a, mends, done: b - a,
+                          lines: r.lines.slice(a, b + 1), texts: r.texts.slice(a, b + 1),
+                          status: r.status.slice(a, b + 1) });
         }
         if (data.op === 'part') {
           progress(++finished, k);
@@ -401,6 +508,7 @@ function worker() {
     for (let i = 0; i < r.done; ++i) {
       if (!passes(i)) continue;
       const record = recordAt(i);
+      if (record === null) continue;
       const value = record.ok ? plainText(record.text ?? record.code) : '';
       const made = record.likely ? record.likely.reading + (record.likely.alternatives.length
         ? ` (or ${record.likely.alternatives.length} other ${record.likely.alternatives.length === 1 ? 'time' : 'times'})` : '')
@@ -440,7 +548,7 @@ function worker() {
         run.stopped = true;
         self.postMessage({ op: 'stopped', id: run.id, done: run.done, counts: run.counts });
       } else if (pieces) {
-        self.postMessage({ op: 'stopped', id: pieces.id, done: 0, counts: { good: 0, errors: 0, suspect: 0 } });
+        self.postMessage({ op: 'stopped', id: pieces.id, done: 0, counts: { good: 0, errors: 0, suspect: 0, blank: 0 } });
       }
       break;
     case 'view':
@@ -461,10 +569,13 @@ function worker() {
     case 'part': {
       // A helper's part of a download, the lines from data.first on, as a
       // Blob: the text is encoded here, beside the other helpers.
-      const r = { ...data, mends: new Map(data.mends), done: data.lines.length, count: data.lines.length };
+      const r = { ...data, mends: new Map(data.mends), count: data.done };
       self.postMessage({ op: 'part', blob: new Blob(exportRows(r, data.format, r.done)) });
       break;
     }
+    case 'read':
+      readPart(data);
+      break;
     case 'copy': {
       // One line for each line of the run: a text that would not show on
       // one line as itself (a byte outside printable ASCII) as hex:, then
@@ -575,13 +686,27 @@ function page() {
       `<span class="local">${esc(local.format(made.reading))} (local)</span>${others}</td>`;
   }
 
-  // A rejected or suspect code's suggestions, as buttons that put the code
-  // into the line (the best three, as the command-line tool names).
+  // The code as the library read a line (cleaned, found, joined): the
+  // verdict holds its UTF-8 bytes.
+  const asRead = (v) => utf8Text.decode(Uint8Array.from(v.code, (c) => c.charCodeAt(0)));
+  const utf8Text = new TextDecoder();
+  // The code with its symbols from position (1-based, counting characters)
+  // for length marked.
+  function markedSymbols(code, position, length) {
+    if (position < 1) return marked(code, 0, 0);
+    const chars = [...code];
+    const at = chars.slice(0, position - 1).join('').length;
+    return marked(code, at + 1, chars.slice(position - 1, position - 1 + length).join('').length);
+  }
+
+  // A rejected or suspect code's suggestions, the library's, as buttons
+  // that put the code into the line (the best three, as the command-line
+  // tool names).
   const kShown = 3;
   // Each says the edit it makes, and where the suggestions give different
   // texts, the part of each text where they differ is marked.
-  function suggestionButtons(code) {
-    const list = valdrin.suggest(code, { max: kShown });
+  function suggestionButtons(code, suggestions) {
+    const list = suggestions.slice(0, kShown);
     const texts = list.map((g) => g.text);
     let head = 0, tail = 0;
     if (new Set(texts).size > 1) {
@@ -602,10 +727,11 @@ function page() {
   // The edit a suggestion makes, in words.
   function editWords(code, g) {
     const p = g.position;
+    const symbol = plainLine([...code][p - 1] ?? '');
     switch (g.edit) {
-    case 'replace': return `symbol ${p}: ${plainLine(code[p - 1] ?? '')} becomes ${g.code[p - 1]}`;
+    case 'replace': return `symbol ${p}: ${symbol} becomes ${g.code[p - 1]}`;
     case 'swap': return `symbols ${p} and ${p + 1} swapped`;
-    case 'drop': return `symbol ${p} (${plainLine(code[p - 1] ?? '')}) dropped`;
+    case 'drop': return `symbol ${p} (${symbol}) dropped`;
     default: return `${g.code[p - 1]} added as symbol ${p}`;
     }
   }
@@ -628,34 +754,53 @@ function page() {
   // Copy values of the rows drawn, by line number.
   const copies = new Map();
 
+  // data-status of a row: the library's status, or what a line that holds
+  // none is.
+  const kStatusNames = { [kTypeStatus]: 'type', [kBlank]: 'blank', [kJoined]: 'joined' };
   function rowHtml(i, pos) {
     const n = i + 1;
     const line = lineOf(i);
     const status = run.status[i];
     const attributes = `role="row" tabindex="-1" aria-rowindex="${pos + 2}" data-line="${n}" ` +
-      `data-status="${status === kTypeStatus ? 'type' : status}"`;
+      `data-status="${kStatusNames[status] ?? status}"`;
     const lineCell = `<td role="cell" class="n"><span class="label">Line </span>${n}</td>`;
     if (run.mode === 'decode') {
-      const code = trimCode(line);
-      // Every sentence about a fault is the library's.
-      if (status !== 0) {
-        const d = valdrin.check(code);
+      if (status === kBlank || status === kJoined) {
         copies.set(n, {});
+        const note = status === kBlank ? 'A blank line: no code, no error.'
+          : `The rest of the code of line ${n - 1}, wrapped over two lines.`;
         return `<tr ${attributes}>${lineCell}<td role="cell" class="text"></td><td role="cell" class="made"></td>` +
-          `<td role="cell" class="error"><span class="message">${shownLine(valdrin.explain(code))}</span>` +
-          `${marked(code, d.position, d.length)}${suggestionButtons(code)}</td></tr>`;
+          `<td role="cell" class="error"><span class="message note">${note}</span></td></tr>`;
       }
-      const { text, suspect } = valdrin.decode(code);
-      const made = madeAt(code, run.now);
-      copies.set(n, { text, made: made ? iso(made.reading) : '' });
+      // The item as the library reads it, this line with the next when the
+      // run found a code wrapped over the two: every sentence about a fault,
+      // the suspect byte, the suggestions, the likely reading and what was
+      // changed are the library's.
+      const joined = run.status[i + 1] === kJoined;
+      const { verdict: v } = readItem(line, joined ? lineOf(i + 1) : null, run.now, false);
+      const code = asRead(v);
+      const lines = joined ? ` data-lines="${n} ${n + 1}"` : '';
+      // The line as it was pasted, its hidden characters as escapes, where
+      // the code as read is not the line: what was changed can be seen.
+      const pasted = joined || code === line ? '' : `<span class="pasted">As pasted: ${marked(line, 0, 0)}</span>`;
+      const changed = v.note === '' ? '' : `<span class="message note">${shownLine(v.note)}</span>${pasted}`;
+      if (!v.ok) {
+        copies.set(n, { read: code });
+        return `<tr ${attributes}${lines}>${lineCell}<td role="cell" class="text"></td><td role="cell" class="made"></td>` +
+          `<td role="cell" class="error"><span class="message">${shownLine(v.sentence)}</span>` +
+          `${markedSymbols(code, v.position, v.length)}${changed || pasted}${suggestionButtons(code, v.suggestions)}</td></tr>`;
+      }
+      const { text, suspect, likely: made } = v;
+      copies.set(n, { text, made: made ? iso(made.reading) : '', read: code });
       const shownText = suspect ? `${visible(text.slice(0, suspect.position - 1))}<mark>${visible(text[suspect.position - 1] ?? '')}</mark>` +
         visible(text.slice(suspect.position)) : visible(text);
       const mended = run.mends.get(i);
-      const warning = suspect ? `<span class="message warning">${esc(suspect.message)}</span>${suggestionButtons(code)}`
+      const wrapped = joined ? `<span class="message note">One code wrapped over lines ${n} and ${n + 1}.</span>` : '';
+      const warning = suspect ? `<span class="message warning">${esc(v.sentence)}</span>${suggestionButtons(code, v.suggestions)}`
         : mended ? mendNote(mended) : '';
-      return `<tr ${attributes}${suspect ? ' data-suspect="1"' : ''}${mended ? ' data-mended="1"' : ''}>${lineCell}<td role="cell" class="text"><code>${shownText}</code>` +
+      return `<tr ${attributes}${lines}${suspect ? ' data-suspect="1"' : ''}${mended ? ' data-mended="1"' : ''}>${lineCell}<td role="cell" class="text"><code>${shownText}</code>` +
         `<button type="button" class="copy" data-copy="text" aria-label="Copy the device ID of line ${n}">Copy</button></td>` +
-        `${madeCell(made, n)}<td role="cell" class="error">${warning}</td></tr>`;
+        `${madeCell(made, n)}<td role="cell" class="error">${warning}${wrapped}${changed}</td></tr>`;
     }
     const r = encodeRecord(line, n, run.from, null);
     if (!r.ok) {
@@ -668,7 +813,7 @@ function page() {
     }
     // The reading it was made at, with the others of that moment.
     const reading = madeFrom(r.code, run.from);
-    const near = madeAt(r.code, reading.getTime());
+    const near = valdrin.likely(r.code, { now: reading.getTime() });
     const made = { reading, alternatives: near ? [near.reading, ...near.alternatives].filter((d) => iso(d) !== r.made) : [] };
     made.alternatives.sort((a, b) => a - b);
     copies.set(n, { text: r.code, made: r.made });
@@ -967,7 +1112,7 @@ function page() {
     const verb = run.mode === 'decode' ? 'decoded' : 'encoded';
     const words = run.count === 0 ? `No lines to ${run.mode}.`
       : `${lineCount(run.count)}: ${fmt(c.good)} ${verb}, ${fmt(c.errors)} with an error` +
-        (run.mode === 'decode' ? `, ${fmt(c.suspect)} suspect.` : '.');
+        (run.mode === 'decode' ? `, ${fmt(c.suspect)} suspect${c.blank ? `, ${fmt(c.blank)} blank` : ''}.` : '.');
     return run.stopped ? `${fmt(run.done)} of ${words} Stopped.` : words;
   }
 
@@ -988,14 +1133,9 @@ function page() {
     const r = run;
     const was = { status: r.status[i], suspect: r.suspect[i] };
     if (mended) r.mends.set(i, mended); else r.mends.delete(i);
-    try {
-      r.suspect[i] = valdrin.decode(trimCode(code)).suspect ? 1 : 0;
-      r.status[i] = 0;
-    } catch (e) {
-      if (!(e instanceof valdrin.ValdrinError)) throw e;
-      r.status[i] = e.status;
-      r.suspect[i] = 0;
-    }
+    const { verdict } = readItem(code, null, r.now, false);
+    r.status[i] = verdict.ok ? 0 : verdict.status;
+    r.suspect[i] = verdict.suspect ? 1 : 0;
     const c = r.counts;
     c.good += (r.status[i] === 0) - (was.status === 0);
     c.errors += (r.status[i] !== 0) - (was.status !== 0);
@@ -1175,7 +1315,7 @@ function page() {
     summary.dataset.now = iso(new Date(now));
     const text = sourceText();
     run = { id: ++runs, mode, source: text, mends: new Map(), count: 0, done: 0, now, from: at ?? now, stopped: false, focusLine,
-            counts: { good: 0, errors: 0, suspect: 0 }, status: new Int8Array(0), suspect: new Uint8Array(0) };
+            counts: { good: 0, errors: 0, suspect: 0, blank: 0 }, status: new Int8Array(0), suspect: new Uint8Array(0) };
     results.dataset.mode = mode;
     results.dataset.state = 'running';
     resetList(0, null, 0);
@@ -1325,8 +1465,9 @@ function page() {
     const take = e.target.closest('button.suggestion');
     if (take) {
       const i = Number(take.closest('tr').dataset.line) - 1;
-      const from = run.mends.get(i)?.from ?? lineOf(i);
-      mendLine(i, take.dataset.code, { from: trimCode(from), code: take.dataset.code, edit: take.dataset.edit,
+      // The code it came as, as the library read its line.
+      const from = run.mends.get(i)?.from ?? copies.get(i + 1)?.read ?? '';
+      mendLine(i, take.dataset.code, { from, code: take.dataset.code, edit: take.dataset.edit,
                                        position: Number(take.dataset.position) });
       return;
     }
@@ -1348,16 +1489,13 @@ function page() {
   const kLargeInput = 1 << 18;
   const loadedBar = $('loaded');
   let loaded = null;
-  // Lines as the worker splits them: CRLF, CR or LF ends each.
+  // Lines as the worker splits them: LF (or CRLF) ends each.
   const lineBreaks = (text) => {
     let n = 0;
     for (let at = text.indexOf('\n'); at >= 0; at = text.indexOf('\n', at + 1)) ++n;
-    if (text.includes('\r')) {
-      for (let at = text.indexOf('\r'); at >= 0; at = text.indexOf('\r', at + 1)) if (text[at + 1] !== '\n') ++n;
-    }
     return n;
   };
-  const splitCount = (text) => (text === '' ? 0 : lineBreaks(text) + (/[\r\n]$/.test(text) ? 0 : 1));
+  const splitCount = (text) => (text === '' ? 0 : lineBreaks(text) + (text.endsWith('\n') ? 0 : 1));
   function setLoaded(text, origin) {
     const count = splitCount(text);
     loaded = { text, count };

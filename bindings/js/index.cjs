@@ -894,11 +894,14 @@ function record(line, options = {}) {
  * first line, from 1), `verdict` and `record` (null for a blank line). A
  * code wrapped over two lines is one item; a blank line is an item with
  * `verdict.blank`, so that the lines stay aligned. A UTF-8 byte order mark
- * at the start of the text is the text's, not its first line's.
+ * at the start of the text is the text's, not its first line's. With
+ * `record: false` every item's record is null (the verdicts alone).
  */
 function readLines(text, options = {}) {
   let bytes = lineBytes(text, 'a text');
   const flags = readFlags(options);
+  const { record: wantRecord = true } = options;
+  if (typeof wantRecord !== 'boolean') throw new TypeError('`record` is true or false');
   if (bytes.length >= 3 && bytes[0] === 0xef && bytes[1] === 0xbb && bytes[2] === 0xbf) bytes = bytes.subarray(3);
   const places = linePlaces();
   putName(places, 'line');
@@ -930,8 +933,10 @@ function readLines(text, options = {}) {
       at = lf < 0 ? bytes.length : lf + 1;
     }
     const verdict = verdictAt(places.verdict);
-    const json = recordAt(places.verdict, places, 'line', number);
-    items.push({ line: number, verdict, record: json === '' ? null : JSON.parse(json) });
+    // Without the record a line costs a tenth of the time: a caller that
+    // wants the verdicts alone (a first pass over many lines) asks so.
+    const json = wantRecord ? recordAt(places.verdict, places, 'line', number) : '';
+    items.push({ line: number, verdict, record: wantRecord && json !== '' ? JSON.parse(json) : null });
     number += Math.max(1, verdict.lines);
   }
   return items;

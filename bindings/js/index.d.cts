@@ -298,7 +298,7 @@ export interface LineItem {
   /** Its first line, from 1. */
   line: number;
   verdict: Verdict;
-  /** The library's JSON record, parsed; null for a blank line. */
+  /** The library's JSON record, parsed; null for a blank line (and with `record: false`). */
   record: Record<string, unknown> | null;
 }
 
@@ -308,5 +308,10 @@ export declare function readLine(line: LineInput, options?: ReadOptions): Verdic
 /** The library's JSON record of one line, as `valdrin decrypt --json` writes it; null for a blank line. */
 export declare function record(line: LineInput, options?: RecordOptions): Record<string, unknown> | null;
 
+export interface LinesOptions extends ReadOptions {
+  /** Each item's record (true when left out); false gives the verdicts alone, every record null. */
+  record?: boolean;
+}
+
 /** Every item of a text of many lines, wrapped codes and blank lines as the library reads them. */
-export declare function readLines(text: LineInput, options?: ReadOptions): LineItem[];
+export declare function readLines(text: LineInput, options?: LinesOptions): LineItem[];

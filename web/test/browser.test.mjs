@@ -12,7 +12,7 @@
 // The rows are read through the page's downloads (what a user takes away),
 // not through the document, which holds only the rows in view.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
@@ -29,6 +29,8 @@ const env = (name) => {
 const pagePath = env('VALDRIN_PAGE');
 const shots = env('VALDRIN_SHOTS');
 const valdrin = await import(pathToFileURL(join(env('VALDRIN_PACKAGE'), 'index.js')));
+// The table of pasted lines, read as the package's own tests read it.
+const pasted = await import(pathToFileURL(join(env('VALDRIN_PACKAGE'), 'test', 'pasted.js')));
 mkdirSync(shots, { recursive: true });
 const pageUrl = pathToFileURL(pagePath).href;
 
@@ -314,24 +316,37 @@ test('decode: a bad code of every kind, in words, with the symbols at fault mark
   ];
   const records = await runPage('decode', lines);
   const got = await rowsOfView();
-  assert.equal(records.length, lines.length);
+  const now = await page.$eval('#summary', (s) => s.dataset.now);
+  // Each line's record is the library's reading of it; a blank line (the
+  // empty code among them) has a row and no record.
+  const expected = lines.map((line, i) => valdrin.record(line, { now: new Date(now), number: i + 1 }));
+  assert.deepEqual(records, expected.filter((r) => r !== null));
   assert.equal(got.length, lines.length);
   const kinds = new Set();
   lines.forEach((line, i) => {
-    const d = valdrin.check(line.trim());
-    assert.notEqual(d.status, 0, `line ${i + 1}`);
-    kinds.add(d.status);
-    assert.equal(records[i].ok, false);
-    assert.equal(records[i].status, d.status, `line ${i + 1}`);
-    assert.ok(got[i].error.startsWith(records[i].error), `line ${i + 1}: '${got[i].error}'`);
-    if (d.field) assert.deepEqual([records[i].field, records[i].position, records[i].length], [d.field, d.position, d.length]);
-    assert.equal(got[i].status, String(d.status), `line ${i + 1}`);
-    assert.equal(records[i].error, valdrin.explain(line.trim()), `line ${i + 1}`);
-    assert.ok(got[i].error.startsWith(records[i].error), `line ${i + 1}: '${got[i].error}'`);
+    if (expected[i] === null) {
+      assert.equal(got[i].status, 'blank', `line ${i + 1}`);
+      return;
+    }
+    const r = expected[i];
+    const v = valdrin.readLine(line, { likely: false });
+    if (line === good + '#') {
+      // A code with a character after it: the library finds the code, and says so.
+      assert.equal(r.ok, true);
+      assert.equal(got[i].text, shown(valdrin.decrypt(good)));
+      assert.ok(got[i].error.includes(r.note), `line ${i + 1}: '${got[i].error}'`);
+      return;
+    }
+    assert.equal(r.ok, false, `line ${i + 1}`);
+    kinds.add(r.status);
+    assert.equal(got[i].status, String(r.status), `line ${i + 1}`);
+    assert.ok(got[i].error.startsWith(r.error), `line ${i + 1}: '${got[i].error}'`);
     assert.equal(got[i].text, '');
-    if (d.position > 0 && d.length <= 120)
-      assert.equal(got[i].mark, line.trim().slice(d.position - 1, d.position - 1 + d.length), `line ${i + 1}`);
-    else if (d.position === 0)
+    // The symbols at fault are marked in the code as the library read it.
+    const read = [...new TextDecoder().decode(Buffer.from(v.code, 'latin1'))];
+    if (v.position > 0 && v.length <= 120)
+      assert.equal(got[i].mark, read.slice(v.position - 1, v.position - 1 + v.length).join(''), `line ${i + 1}`);
+    else if (v.position === 0)
       assert.equal(got[i].mark, null, `line ${i + 1}`);
   });
   assert.deepEqual([...kinds].sort(), [valdrin.Status.E_BODY, valdrin.Status.E_HEADER, valdrin.Status.E_SYMBOL,
@@ -483,15 +498,130 @@ test('downloads: a mixed paste as CSV and JSON Lines, member by member as the co
   for (const r of records) if (r.ok) assert.ok(r.likely && /^\d{4}-/.test(r.likely.reading), `line ${r.line}`);
 });
 
+// The table of pasted lines (tests/pasted.txt) through the page, as a
+// support desk pastes such lines: every case for the codes of seeded device
+// IDs, pasted as one text (large enough to be loaded outside the box, so
+// that its CR characters stay as they were), each case's records as it
+// expects and every record equal, member by member, to the one the
+// command-line tool writes for the same text. A page takes text, not bytes:
+// the cases whose bytes are no UTF-8 are left to the tool's own tests.
+test('pasted lines: the table of messes through the page, its records as the command-line tool\'s --json', async (t) => {
+  const cli = process.env.VALDRIN_CLI;
+  if (!cli || !existsSync(cli)) {
+    t.skip('VALDRIN_CLI names no command-line tool (scripts/test.d/90-web.sh builds it)');
+    return;
+  }
+  const seed = Number(process.env.VALDRIN_SEED ?? 20240517) >>> 0;
+  t.diagnostic(`seed VALDRIN_SEED=${seed}`);
+  const ids = pasted.deviceIds(40, seed);
+  const made = Date.UTC(2024, 4, 17, 13, 45, 30, 600);
+  const isText = (bytes) => {
+    try {
+      utf8(bytes);
+      return true;
+    } catch {
+      return false;
+    }
+  };
+  const { text, instances } = pasted.pastedText(ids, ids.map((id) => valdrin.encrypt(id, { at: made })), isText);
+  assert.ok(instances.length > pasted.cases.length, `${instances.length} instances`);
+  await page.click('#clear');
+  await page.focus('#input');
+  await page.evaluate((value) => {
+    const data = new DataTransfer();
+    data.setData('text/plain', value);
+    document.getElementById('input').dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+  }, utf8(text));
+  assert.equal(await page.inputValue('#input'), '');
+  const records = await runLoaded('decode');
+  const now = await page.$eval('#summary', (s) => s.dataset.now);
+  const run = spawnSync(cli, ['decrypt', '--json', `--now=${now}`], { input: text, maxBuffer: 1 << 28 });
+  assert.equal(run.status, 1, run.stderr.toString());
+  const tool = utf8(run.stdout).trimEnd().split('\n').map((l) => JSON.parse(l));
+  assert.equal(records.length, tool.length, 'as many records as the tool writes');
+  records.forEach((r, k) => assert.deepEqual(r, tool[k], `record ${k + 1}`));
+  const byLine = new Map(records.map((r) => [r.line, r]));
+  for (const { c, id, first, end } of instances) {
+    const mine = [];
+    for (let n = first; n < end; ++n) if (byLine.has(n)) mine.push(byLine.get(n));
+    try {
+      pasted.judge(c, id, mine);
+    } catch (e) {
+      e.message = `${c.name} (${id}): ${e.message}; ${JSON.stringify(mine[0])}`;
+      throw e;
+    }
+  }
+});
+
+test('a blank line and a code wrapped over two lines: a row for each line, one record for the code, as the tool', async (t) => {
+  const cli = process.env.VALDRIN_CLI;
+  if (!cli || !existsSync(cli)) {
+    t.skip('VALDRIN_CLI names no command-line tool (scripts/test.d/90-web.sh builds it)');
+    return;
+  }
+  const id = 'PCI\\VEN_8086&DEV_15B8&SUBSYS_86721043&REV_00';
+  const code = valdrin.encrypt(id, { at: Date.UTC(2024, 4, 17, 13, 45, 30, 600) });
+  // A mail client's wrap at 76 columns, and blank lines, one of spaces.
+  const lines = [code, '', code.slice(0, 76), code.slice(76), '   ', 'bad#'];
+  const records = await runPage('decode', lines);
+  const now = await page.$eval('#summary', (s) => s.dataset.now);
+  const run = spawnSync(cli, ['decrypt', '--json', `--now=${now}`], { input: lines.join('\n') + '\n' });
+  assert.deepEqual(records, utf8(run.stdout).trimEnd().split('\n').map((l) => JSON.parse(l)));
+  assert.deepEqual(records.map((r) => [r.line, r.lines]), [[1, undefined], [3, [3, 4]], [6, undefined]]);
+  assert.equal(records[1].text, id);
+  const rows = await rowsOfView();
+  assert.deepEqual(rows.map((r) => [r.line, r.status]), [[1, '0'], [2, 'blank'], [3, '0'], [4, 'joined'], [5, 'blank'],
+                                                         [6, String(records[2].status)]]);
+  assert.equal(rows[2].text, shown(id));
+  assert.match(rows[3].error, /the code of line 3/);
+  assert.match(await page.textContent('#summary'), /^6 lines: 2 decoded, 1 with an error, 0 suspect, 2 blank\.$/);
+  // Copy all: one line for each line pasted, as the tool's plain output.
+  await page.evaluate(() => {
+    window.copied = null;
+    navigator.clipboard.writeText = async (text) => { window.copied = text; };
+  });
+  await page.click('#copy-all');
+  await page.waitForFunction(() => window.copied !== null);
+  assert.equal(await page.evaluate(() => window.copied), [id, '', id, '', '', ''].join('\n'));
+  // Many lines, read by helpers a part each: wrapped codes across the parts'
+  // edges (the part before taking the next one's first line, and the
+  // reverse), mistyped codes and blank lines among them.
+  const many = Array.from({ length: 20000 }, (_, k) => (k % 97 === 5 ? '' : k % 89 === 7 ? code.slice(1) : code));
+  for (const edge of [8192, 16384]) {
+    many[edge - 1] = code.slice(0, 76);
+    many[edge] = code.slice(76);
+    many[edge + 2] = code.slice(0, 61);
+    many[edge + 3] = code.slice(61);
+  }
+  many[12286] = code.slice(0, 70);
+  many[12287] = code.slice(70);
+  await page.evaluate((value) => {
+    const input = document.getElementById('input');
+    input.value = value;
+    input.dispatchEvent(new Event('input', { bubbles: true }));
+  }, many.join('\n'));
+  const all = await runLoaded('decode');
+  const tool = spawnSync(cli, ['decrypt', '--json', `--now=${await page.$eval('#summary', (s) => s.dataset.now)}`],
+                         { input: many.join('\n') + '\n', maxBuffer: 1 << 28 });
+  const want = utf8(tool.stdout).trimEnd().split('\n').map((l) => JSON.parse(l));
+  assert.equal(all.length, want.length);
+  all.forEach((r, k) => assert.deepEqual(r, want[k], `record ${k + 1}`));
+  for (const n of [8192, 8195, 12287, 16384, 16387]) assert.deepEqual(all.find((r) => r.line === n)?.lines, [n, n + 1]);
+});
+
 test('the filter: all rows, rows with an error, suspect rows, with counts; find', async () => {
   const lines = mixedPaste();
   const records = await runPage('decode', lines);
   const errors = records.filter((r) => !r.ok).length, suspect = records.filter((r) => r.suspect).length;
+  // Blank lines have rows and no records: neither decoded nor errors.
+  const blank = lines.length - records.length;
+  assert.equal(blank, lines.filter((l) => valdrin.readLine(l, { likely: false }).blank).length);
+  assert.ok(blank > 0);
   const options = await page.$$eval('#filter option', (o) => o.map((x) => [x.value, x.textContent]));
   assert.deepEqual(options, [['all', `All rows (${lines.length})`], ['errors', `Rows with an error (${errors})`],
                              ['suspect', `Suspect rows (${suspect})`], ['mended', 'Mended rows (0)']]);
   assert.match(await page.textContent('#summary'),
-               new RegExp(`^${lines.length} lines: ${lines.length - errors} decoded, ${errors} with an error, ${suspect} suspect\\.$`));
+               new RegExp(`^${lines.length} lines: ${records.length - errors} decoded, ${errors} with an error, ${suspect} suspect, ${blank} blank\\.$`));
   const shownRows = async (value) => {
     await page.selectOption('#filter', value);
     await page.waitForFunction((n) => document.getElementById('table').getAttribute('aria-rowcount') === String(n + 1),
@@ -506,7 +636,9 @@ test('the filter: all rows, rows with an error, suspect rows, with counts; find'
   assert.equal((await shownRows('all')).length, lines.length);
   // Find: the rows whose line or device ID holds the text, in any case.
   await page.fill('#find', 'vid_046d');
-  const wanted = records.filter((r, i) => lines[i].toLowerCase().includes('vid_046d') || (r.text ?? '').toLowerCase().includes('vid_046d'));
+  const byLine = new Map(records.map((r) => [r.line, r]));
+  const wanted = lines.map((l, i) => ({ line: i + 1, text: byLine.get(i + 1)?.text ?? '' }))
+    .filter((r) => lines[r.line - 1].toLowerCase().includes('vid_046d') || r.text.toLowerCase().includes('vid_046d'));
   await page.waitForFunction((n) => document.getElementById('table').getAttribute('aria-rowcount') === String(n + 1), wanted.length, { timeout: 10000 });
   assert.deepEqual((await rowsOfView()).map((r) => r.line), wanted.map((r) => r.line));
   await page.fill('#find', '');
@@ -522,9 +654,11 @@ test('Copy all: every decoded ID, one a line', async () => {
   });
   await page.click('#copy-all');
   await page.waitForFunction(() => window.copied !== null);
-  // A text that does not print as itself as hex:, then its bytes.
-  const line = (r) => (!r.ok ? '' : /^[\x20-\x7e]*$/.test(r.text) ? r.text : `hex:${r.text_hex}`);
-  assert.equal(await page.evaluate(() => window.copied), records.map(line).join('\n'));
+  // A text that does not print as itself as hex:, then its bytes; one
+  // line for each line pasted, a blank line's empty.
+  const byLine = new Map(records.map((r) => [r.line, r]));
+  const line = (r) => (!r?.ok ? '' : /^[\x20-\x7e]*$/.test(r.text) ? r.text : `hex:${r.text_hex}`);
+  assert.equal(await page.evaluate(() => window.copied), lines.map((_, i) => line(byLine.get(i + 1))).join('\n'));
 });
 
 test('CSV: only text cells are guarded against formulas, a leading tab or carriage return included', async () => {
@@ -885,13 +1019,22 @@ test('the wording table: every sentence about a code is the library\'s, as tests
     if (kind === 'settings') holds = a === '_.:+-/=@~]' && b === '55838' && c === '65279' && d === '50502';
     else if (holds && kind === 'explain') rows.push([unescape(a), unescape(b ?? '')]);
   }
-  // A line holds no line break, and the page trims a line as the tool does.
-  const usable = rows.filter(([code]) => !/[\r\n]/.test(code) && code === code.replace(/^[ \t-\r]+|[ \t-\r]+$/g, ''));
+  // A line holds no line break; a line the library reads as blank (the
+  // empty code) is no item, and one that needed cleaning is worded as a
+  // line, not as the code alone.
+  const usable = rows.filter(([code]) => !/[\r\n]/.test(code) && code === code.replace(/^[ \t-\r]+|[ \t-\r]+$/g, '') &&
+    !valdrin.readLine(code, { likely: false }).blank);
   assert.ok(usable.length > 10, `${usable.length} rows`);
   const records = await runPage('decode', usable.map(([code]) => code));
+  assert.equal(records.length, usable.length);
   usable.forEach(([code, sentence], i) => {
     const r = records[i];
-    assert.equal(r.ok ? (r.warning ?? '') : r.error, sentence, `row ${i + 1}: ${JSON.stringify(code)}`);
+    // The table words a code's bytes; the page takes text, where a byte
+    // past 0x7F is a character (U+0080 to U+00FF), worded as the library
+    // words that line.
+    const want = /^[\x00-\x7f]*$/.test(code) ? sentence : (({ ok, warning, error }) => (ok ? warning ?? '' : error))(
+      valdrin.record(code, { likely: false }));
+    assert.equal(r.ok ? (r.warning ?? '') : r.error, want, `row ${i + 1}: ${JSON.stringify(code)}`);
   });
 });
 

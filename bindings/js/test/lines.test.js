@@ -11,6 +11,7 @@ import { existsSync, readFileSync } from 'node:fs';
 import { test } from 'node:test';
 
 import { Status, ValdrinError, encrypt, readLine, readLines, record } from '../index.js';
+import { deviceIds, judge, pastedText } from './pasted.js';
 
 const here = new URL('.', import.meta.url);
 const read = (name) => readFileSync(new URL(name, here));
@@ -20,97 +21,10 @@ const MADE = Date.parse('2024-05-17T13:45:30.600Z');
 // The seed of the generated IDs: VALDRIN_SEED when set, else a fixed one.
 const seed = Number(process.env.VALDRIN_SEED ?? 20240517) >>> 0;
 console.log(`seed VALDRIN_SEED=${seed}`);
-function generator(s) {
-  return () => {
-    s = (s + 0x6d2b79f5) >>> 0;
-    let t = Math.imul(s ^ (s >>> 15), 1 | s);
-    t ^= t + Math.imul(t ^ (t >>> 7), 61 | t);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
-
-// Device IDs of the common families, hexadecimal fields drawn from the seed.
-function deviceIds(count) {
-  const rng = generator(seed);
-  const hex = (n) => Array.from({ length: n }, () => '0123456789ABCDEF'[Math.floor(rng() * 16)]).join('');
-  const families = [
-    () => `PCI\\VEN_${hex(4)}&DEV_${hex(4)}&SUBSYS_${hex(8)}&REV_${hex(2)}`,
-    () => `PCI\\VEN_${hex(4)}&DEV_${hex(4)}`,
-    () => `USB\\VID_${hex(4)}&PID_${hex(4)}&MI_0${Math.floor(rng() * 8)}`,
-    () => `USB\\VID_${hex(4)}&PID_${hex(4)}\\${hex(12).toLowerCase()}`,
-    () => `HID\\VID_${hex(4)}&PID_${hex(4)}&Col0${1 + Math.floor(rng() * 5)}`,
-    () => `ACPI\\PNP${hex(4)}`,
-    () => `HDAUDIO\\FUNC_01&VEN_${hex(4)}&DEV_${hex(4)}&SUBSYS_${hex(8)}&REV_${hex(4)}`,
-  ];
-  return Array.from({ length: count }, (_, i) => families[i % families.length]());
-}
-
-// tests/pasted.txt: case TAB name TAB input TAB expected; its input escaped
-// (\\, \xHH, \n, \r, \t) with the placeholders {code}, {code:A:B},
-// {code|X=Y} and {id}.
-const bytesOf = (s) => Buffer.from(s, 'latin1');
-function unescape(field) {
-  return field.replace(/\\(\\|x[0-9A-Fa-f]{2}|n|r|t)/g,
-                       (_, e) => ({ '\\': '\\', n: '\n', r: '\r', t: '\t' })[e] ??
-                                 String.fromCharCode(parseInt(e.slice(1), 16)));
-}
-function expand(template, code, id) {
-  let out = '';
-  let at = 0;
-  for (const m of template.matchAll(/\{(?:code(?::(\d+))?(?::(\d+))?(?:\|(.)=([^}]*))?|(id))\}/g)) {
-    out += unescape(template.slice(at, m.index));
-    at = m.index + m[0].length;
-    if (m[5]) {
-      out += id;
-      continue;
-    }
-    let piece = code.slice(Number(m[1] ?? 0), m[2] === undefined ? undefined : Number(m[2]));
-    if (m[3] !== undefined) piece = piece.split(m[3]).join(unescape(m[4]));
-    out += piece;
-  }
-  return bytesOf(out + unescape(template.slice(at)));
-}
-const cases = read('pasted.txt').toString('latin1').split('\n').flatMap((line, n) => {
-  if (line === '' || line.startsWith('#')) return [];
-  const fields = line.split('\t');
-  assert.ok(fields.length === 4 && fields[0] === 'case', `pasted.txt:${n + 1}: not a case`);
-  const expected = Object.fromEntries(fields[3].split(' ').filter(Boolean).map((e) => e.split(/=(.*)/s, 2)));
-  return [{ name: fields[1], input: fields[2], expected }];
-});
-
-// What a case expects of the records of its input (the first one's members).
-function judge(c, id, records) {
-  const e = c.expected;
-  if (e.items !== undefined) assert.equal(records.length, Number(e.items), 'items');
-  if (records.length === 0) return;
-  const r = records[0];
-  if (e.ok !== undefined) assert.equal(r.ok, e.ok === 'true', 'ok');
-  if (e.status !== undefined) assert.equal(r.status, Number(e.status), 'status');
-  if (e.text !== undefined) assert.equal(r.text_hex, Buffer.from(id).toString('hex'), 'text');
-  if (e.lines !== undefined) assert.equal((r.lines ?? [r.line]).length, Number(e.lines), 'lines');
-  if (e.changes !== undefined) assert.equal((r.changes ?? []).length, Number(e.changes), 'changes');
-  if (e.kinds !== undefined) assert.deepEqual((r.changes ?? []).map((k) => k.kind), e.kinds.split(','), 'kinds');
-}
 
 test('the table of pasted lines: each case as it expects, every record as the tool writes it', (t) => {
-  const ids = deviceIds(14);
-  const codes = ids.map((id) => encrypt(id, { at: MADE }));
-  // Every case for every code in one text, a blank line after each so that
-  // no instance reads on into the next.
-  const parts = [];
-  const instances = [];
-  let line = 1;
-  for (const c of cases) {
-    ids.forEach((id, k) => {
-      if (codes[k].length <= Number(c.expected.min ?? 0)) return;
-      const body = expand(c.input, codes[k], id);
-      const lines = body.filter((b) => b === 10).length + 1;
-      instances.push({ c, id, first: line, end: line + lines });
-      parts.push(body, Uint8Array.of(10, 10));
-      line += lines + 1;
-    });
-  }
-  const text = Buffer.concat(parts);
+  const ids = deviceIds(14, seed);
+  const { text, instances } = pastedText(ids, ids.map((id) => encrypt(id, { at: MADE })));
   const items = readLines(text, { now: NOW });
   const records = items.filter((i) => i.record !== null).map((i) => i.record);
   // Each item's verdict and record are of one reading.
@@ -259,4 +173,8 @@ test('readLines: blank lines, wrapped codes, CRLF, a long line, a text that span
     if (!item.verdict.blank) assert.deepEqual(item.verdict, { ...one, ended: k + 1 < all.length }, `line ${k + 1}`);
   });
   assert.deepEqual(readLines(''), []);
+  // The verdicts alone: the same verdicts, no records.
+  const bare = readLines(text, { now: NOW, record: false });
+  assert.deepEqual(bare.map((i) => [i.line, i.verdict, i.record]), items.map((i) => [i.line, i.verdict, null]));
+  assert.throws(() => readLines(text, { record: 1 }), TypeError);
 });
