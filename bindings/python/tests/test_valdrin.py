@@ -793,6 +793,66 @@ class ReadLines(unittest.TestCase):
             valdrin.read_lines(ID_CODE, now=self.now)
 
 
+class PastedTable(unittest.TestCase):
+    """tests/pasted.txt, the table of lines as people paste them that the
+    tool, npm, .NET and the page run too: every case over the codes of a few
+    device IDs, read by read_lines, each record equal to the tool's."""
+
+    IDS = [b"PCI\\VEN_8086&DEV_15B8&SUBSYS_86721043&REV_00", b"USB\\VID_046D&PID_C52B&MI_00\\7&2A0B5C3D&0&0000",
+           b"HID\\VID_046D&PID_C52B&MI_01&COL01", b"ACPI\\PNP0A08\\0", b"HDAUDIO\\FUNC_01&VEN_10EC&DEV_0256",
+           b"SWD\\MMDEVAPI\\{0.0.0.00000000}.{8C7B6E2A-1F3D-4C5B-9A8E-7D6C5B4A3F21}"]
+    NOW = "2024-05-17T14:00:00Z"
+    MADE = valdrin.Reading(2024, 5, 17, 13, 45, 30, 600)
+    PLACEHOLDER = re.compile(rb"\{code(?::(\d*):?(\d*))?(?:\|(.)=([^}]*))?\}|(\{id\})")
+    ESCAPE = re.compile(rb"\\(\\|x[0-9A-Fa-f]{2}|n|r|t)")
+
+    def unescape(self, field):
+        named = {b"\\": b"\\", b"n": b"\n", b"r": b"\r", b"t": b"\t"}
+        return self.ESCAPE.sub(lambda m: named.get(m.group(1)) or bytes([int(m.group(1)[1:], 16)]), field)
+
+    def expand(self, template, code, text):
+        out, at = b"", 0
+        for m in self.PLACEHOLDER.finditer(template):
+            out += self.unescape(template[at:m.start()])
+            at = m.end()
+            if m.group(5):
+                out += text
+                continue
+            piece = code[int(m.group(1) or 0):int(m.group(2)) if m.group(2) else None]
+            if m.group(3):
+                piece = piece.replace(m.group(3), self.unescape(m.group(4)))
+            out += piece
+        return out + self.unescape(template[at:])
+
+    @unittest.skipUnless(os.environ.get("VALDRIN_CLI"), "VALDRIN_CLI names no valdrin tool")
+    def test_every_case_as_the_tool_reads_it(self):
+        path = os.environ.get("VALDRIN_PASTED", os.path.join(SOURCE, "tests", "pasted.txt"))
+        codes = [valdrin.encrypt_from(i.decode("ascii"), self.MADE)[0].encode("ascii") for i in self.IDS]
+        text, cases = b"", 0
+        with open(path, "rb") as f:
+            for raw in f:
+                line = raw.rstrip(b"\n")
+                if not line or line.startswith(b"#"):
+                    continue
+                fields = line.split(b"\t")
+                self.assertEqual((len(fields), fields[0]), (4, b"case"), line)
+                least = int(dict(e.split(b"=", 1) for e in fields[3].split(b" ") if e).get(b"min", b"0"))
+                for code, i in zip(codes, self.IDS):
+                    if len(code) > least:
+                        # A blank line after each, so that no case reads on into the next.
+                        text += self.expand(fields[2], code, i) + b"\n\n"
+                cases += 1
+        self.assertGreater(cases, 40)
+        out = subprocess.run([os.environ["VALDRIN_CLI"], "decrypt", "--json", "--now", self.NOW],
+                             input=text, capture_output=True, check=False).stdout
+        tool = [json.loads(line) for line in out.decode("utf-8").splitlines()]
+        now = valdrin.Reading.from_text(self.NOW)
+        mine = list(valdrin.read_lines(text, likely=True, now=now))
+        self.assertEqual(len(mine), len(tool))
+        for a, b in zip(mine, tool):
+            self.assertEqual(a, b)
+
+
 class Errors(unittest.TestCase):
     def assertStatus(self, status, fn, *args):
         with self.assertRaises(ValdrinError) as caught:
