@@ -147,7 +147,8 @@ fi
 echo "the Linux wheel carries $(stat -c %s "$carried") bytes of library ($(stat -c %s "$(readlink -f "$lib/libvaldrin.so.1")") built)"
 
 tests_env=(env -u VALDRIN_LIBRARY -u VALDRIN_EXTENSION -u LD_LIBRARY_PATH PYTHONDONTWRITEBYTECODE=1
-  VALDRIN_VECTORS="$src/tests/vectors.txt" VALDRIN_WORDING="$src/tests/wording.txt" VALDRIN_PASTED="$src/tests/pasted.txt" VALDRIN_CLI="$lib/valdrin"
+  VALDRIN_VECTORS="$src/tests/vectors.txt" VALDRIN_WORDING="$src/tests/wording.txt" VALDRIN_PASTED="$src/tests/pasted.txt"
+  VALDRIN_HEADER="$src/include/valdrin.h" VALDRIN_CLI="$lib/valdrin"
   VALDRIN_CLOCK_INTERPOSE="$interpose")
 
 # The Linux wheel, in a fresh venv away from the checkout, with nothing set.

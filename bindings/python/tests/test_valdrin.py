@@ -1082,6 +1082,20 @@ class Package(unittest.TestCase):
     def test_typed(self):
         self.assertTrue(os.path.isfile(os.path.join(os.path.dirname(valdrin.__file__), "py.typed")))
 
+    def test_the_tables_are_the_headers(self):
+        # Status, Field and Edit hold exactly the header's values, by name.
+        header = os.environ.get("VALDRIN_HEADER", os.path.join(SOURCE, "include", "valdrin.h"))
+        if not os.path.isfile(header):
+            self.skipTest("no include/valdrin.h here (VALDRIN_HEADER names it)")
+        with open(header) as f:
+            text = f.read()
+        for table, prefix in ((Status, "VALDRIN_"), (Field, "VALDRIN_FIELD_"), (valdrin.Edit, "VALDRIN_EDIT_")):
+            pattern = (r"\b(VALDRIN_(?:OK|E_[A-Z_]+)) = (-?\d+)" if table is Status
+                       else r"\b(" + prefix + r"[A-Z_]+) = (\d+)")
+            want = {name[len(prefix):]: int(value) for name, value in re.findall(pattern, text)}
+            self.assertTrue(want, prefix)
+            self.assertEqual({m.name: m.value for m in table}, want, table.__name__)
+
     def test_the_version_is_written_once(self):
         # The binding's version is VALDRIN_VERSION_STRING of the header: read
         # there in the source tree, written into a wheel's package from it.
