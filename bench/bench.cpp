@@ -745,7 +745,8 @@ bool host_records(const std::string &lines, std::istream *check)
     valdrin_verdict v;
     size_t at = 0, used = 0, line = 1;
     while (at < lines.size()) {
-        const int taken = valdrin_read_next(lines.data() + at, lines.size() - at, &kCliNowTime, VALDRIN_READ_LIKELY, &v);
+        const int taken = valdrin_read_next(lines.data() + at, lines.size() - at, &kCliNowTime, VALDRIN_READ_LIKELY,
+                                            &v);
         if (taken <= 0)
             break;
         at += static_cast<size_t>(taken);
@@ -822,7 +823,7 @@ void cli_batch(benchmark::State &state, bool json)
         }
     }
     using clock = std::chrono::steady_clock;
-    double in_process_ns = 0, cli_ns = 0, host_ns = 0;
+    double in_process_ns = 0, cli_ns = 0, cli_null_ns = 0, host_ns = 0;
     long max_rss_kib = 0;
     for (auto _ : state) {
         auto t0 = clock::now();
@@ -835,26 +836,37 @@ void cli_batch(benchmark::State &state, bool json)
         benchmark::DoNotOptimize(total);
         in_process_ns = std::chrono::duration<double, std::nano>(clock::now() - t0).count();
 
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, codes_path.c_str(), O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, texts_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        char tool[] = VALDRIN_BENCH_CLI;
-        char command[] = "decrypt";
-        char json_option[] = "--json";
-        std::string now_option = std::string("--now=") + kCliNow;
-        char *args[] = {tool, command, json ? json_option : nullptr, json ? now_option.data() : nullptr, nullptr};
-        t0 = clock::now();
-        pid_t pid;
-        int status = -1;
-        const int spawned = posix_spawn(&pid, tool, &actions, nullptr, args, environ);
-        rusage usage{};
-        if (spawned == 0)
-            wait4(pid, &status, 0, &usage);
-        max_rss_kib = usage.ru_maxrss;
-        cli_ns = std::chrono::duration<double, std::nano>(clock::now() - t0).count();
-        posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        // The tool over the file of codes, its output into out_path: the
+        // nanoseconds it took, or -1 when it failed.
+        const auto run_tool = [&](const char *out_path) {
+            posix_spawn_file_actions_t actions;
+            posix_spawn_file_actions_init(&actions);
+            posix_spawn_file_actions_addopen(&actions, 0, codes_path.c_str(), O_RDONLY, 0);
+            posix_spawn_file_actions_addopen(&actions, 1, out_path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            char tool[] = VALDRIN_BENCH_CLI;
+            char command[] = "decrypt";
+            char json_option[] = "--json";
+            std::string now_option = std::string("--now=") + kCliNow;
+            char *args[] = {tool, command, json ? json_option : nullptr, json ? now_option.data() : nullptr, nullptr};
+            const auto t = clock::now();
+            pid_t pid;
+            int status = -1;
+            const int spawned = posix_spawn(&pid, tool, &actions, nullptr, args, environ);
+            rusage usage{};
+            if (spawned == 0)
+                wait4(pid, &status, 0, &usage);
+            max_rss_kib = usage.ru_maxrss;
+            const double ns = std::chrono::duration<double, std::nano>(clock::now() - t).count();
+            posix_spawn_file_actions_destroy(&actions);
+            return spawned != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ? -1.0 : ns;
+        };
+        // With --json, once more into /dev/null: the tool's time without the
+        // file system's for its output, as the host's records stay in memory.
+        if (json && (cli_null_ns = run_tool("/dev/null")) < 0) {
+            state.SkipWithError("valdrin decrypt failed");
+            break;
+        }
+        if ((cli_ns = run_tool(texts_path.c_str())) < 0) {
             state.SkipWithError("valdrin decrypt failed");
             break;
         }
@@ -887,6 +899,8 @@ void cli_batch(benchmark::State &state, bool json)
     if (json) {
         state.counters["host_ns_per_code"] = host_ns / n;
         state.counters["cli_host_ratio"] = cli_ns / host_ns;
+        state.counters["cli_null_ns_per_code"] = cli_null_ns / n;
+        state.counters["cli_null_host_ratio"] = cli_null_ns / host_ns;
     }
 }
 #endif
