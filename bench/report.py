@@ -160,8 +160,8 @@ def main():
     row("  per code: CLI --json", medians(runs, lambda r: r["cli_ns_per_code"], cli_json), "{:.0f} ns")
     row("  per code: CLI --json into /dev/null", medians(runs, lambda r: r["cli_null_ns_per_code"], cli_json),
         "{:.0f} ns")
-    row("  per code: C host, valdrin_read_next + valdrin_record", medians(runs, lambda r: r["host_ns_per_code"], cli_json),
-        "{:.0f} ns")
+    row("  per code: C host, valdrin_read_next + valdrin_record",
+        medians(runs, lambda r: r["host_ns_per_code"], cli_json), "{:.0f} ns")
     row("  peak memory of the tool", medians(runs, lambda r: r["cli_max_rss_kib"], cli_json), "{:.0f} KiB")
 
     slowest = lambda *rs: max(ns(r) for r in rs) / 1e3
