@@ -213,7 +213,14 @@ TEST(LikelySkew, WritersClockOffByUpToTwoDays)
         }
 }
 
-// The per-thread table of headers asked last gives what the walk gives,
+namespace {
+
+// A number below n, drawn from rng.
+size_t below(std::mt19937_64 &rng, size_t n) { return static_cast<size_t>(rng() % n); }
+
+} // namespace
+
+// The table of the headers asked last gives what the walk gives,
 // over a stream of questions that repeats headers (the table's hits), brings
 // many more headers than it holds (its slots taken over) and asks the same
 // header at other times now.
@@ -228,9 +235,9 @@ TEST(LikelyCached, SameAsTheWalkOverRepeatedHeaders)
         headers.push_back(i % 10 == 9 ? g.drawn() : code_params(i % 4 == 3 ? g.special() : g.near(base, 3 * kDayMs)));
     for (int round = 0; round < 3000; ++round) {
         // Mostly the first few headers, as a batch of codes made together.
-        const size_t k = round % 3 == 0 ? rng() % headers.size() : rng() % 4;
+        const size_t k = round % 3 == 0 ? below(rng, headers.size()) : below(rng, 4);
         const cipher_params &p = headers[k];
-        const utc_reading &now = nows[round % 7 == 0 ? rng() % nows.size() : 0];
+        const utc_reading &now = nows[round % 7 == 0 ? below(rng, nows.size()) : 0];
         utc_reading want[kMaxAliases], got[kMaxAliases];
         const size_t n = likely_readings(p, now, want, kMaxAliases);
         ASSERT_EQ(likely_readings_cached(p, now, got), n) << params_text(p) << " at " << describe(now);
