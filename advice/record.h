@@ -56,8 +56,6 @@ public:
         size_ += n;
         return p;
     }
-    // Gives back the last n bytes of room taken.
-    void unwrite(size_t n) { size_ -= n; }
 
 private:
     char *out_;
