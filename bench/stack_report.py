@@ -5,7 +5,10 @@
 frame, summed along the deepest chain of calls it can make. Calls into the C
 library (memcpy, strnlen, clock_gettime) are listed, not counted.
 
-usage: stack_report.py DIR [--limit BYTES] [--indirect SUBSTRING]
+usage: stack_report.py DIR [--limit BYTES] [--indirect SUBSTRING] [--objects O1:O2:...]
+  --objects   the objects whose call graphs to read (O.ci beside each O.o):
+              only those of the sources built now, not those a source that
+              was since moved or removed left in DIR
   --indirect  the functions an indirect call may reach: those whose label
               contains SUBSTRING (the clock behind encrypt_code, the
               one-pass reader's levels behind read_code and check_code)."""
@@ -27,10 +30,17 @@ def main():
     ap.add_argument("dir")
     ap.add_argument("--limit", type=int, default=0)
     ap.add_argument("--indirect", action="append", default=[])
+    ap.add_argument("--objects", default="")
     args = ap.parse_args()
 
     frames, labels, calls = {}, {}, {}
-    files = sorted(pathlib.Path(args.dir).rglob("*.ci"))
+    if args.objects:
+        files = sorted(pathlib.Path(o).with_suffix(".ci") for o in args.objects.split(":") if o)
+        missing = [str(f) for f in files if not f.exists()]
+        if missing:
+            sys.exit("stack_report: no call graph " + ", ".join(missing))
+    else:
+        files = sorted(pathlib.Path(args.dir).rglob("*.ci"))
     if not files:
         sys.exit(f"stack_report: no *.ci files under {args.dir}")
     for path in files:

@@ -50,15 +50,14 @@ function(valdrin_simd_copy target copy)
   endforeach()
   target_compile_options(${copy} PRIVATE ${VALDRIN_WASM_SIMD_OPTIONS})
 endfunction()
-# The cipher room with SIMD: its own SIMD build where cipher/ defines one.
-if(TARGET valdrin_cipher_simd128)
-  set(_cipher_simd valdrin_cipher_simd128)
-  target_compile_options(valdrin_cipher_simd128 PRIVATE ${VALDRIN_WASM_SIMD_OPTIONS})
-else()
-  set(_cipher_simd valdrin_cipher_simd)
-  valdrin_simd_copy(valdrin_cipher ${_cipher_simd})
-endif()
-valdrin_simd_copy(valdrin_advice valdrin_advice_simd valdrin_cipher ${_cipher_simd})
+# The cipher room with SIMD, which holds the one-pass reader's wasm_simd128
+# level; the code that links it (the SIMD module, the cipher's tests in
+# tests/wasm) is built with SIMD too. Then the time and advice rooms over it.
+set(_cipher_simd valdrin_cipher_simd128)
+valdrin_simd_copy(valdrin_cipher ${_cipher_simd})
+target_compile_options(${_cipher_simd} INTERFACE -msimd128)
+valdrin_simd_copy(valdrin_time valdrin_time_simd valdrin_cipher ${_cipher_simd})
+valdrin_simd_copy(valdrin_advice valdrin_advice_simd valdrin_cipher ${_cipher_simd} valdrin_time valdrin_time_simd)
 
 # The library's deepest call needs well under 4 KiB of stack; 64 KiB is the
 # smallest stack emscripten lays out by default pages. The memory grows only
@@ -86,8 +85,8 @@ function(valdrin_wasm_module target name libraries)
     -Wl,--export=__heap_base)
   valdrin_warnings(${target})
 endfunction()
-valdrin_wasm_module(valdrin_wasm valdrin "valdrin_advice;valdrin_cipher")
-valdrin_wasm_module(valdrin_wasm_simd valdrin-simd "valdrin_advice_simd;${_cipher_simd}" ${VALDRIN_WASM_SIMD_OPTIONS})
+valdrin_wasm_module(valdrin_wasm valdrin "valdrin_advice;valdrin_time;valdrin_cipher")
+valdrin_wasm_module(valdrin_wasm_simd valdrin-simd "valdrin_advice_simd;valdrin_time_simd;${_cipher_simd}" ${VALDRIN_WASM_SIMD_OPTIONS})
 # Its own strnlen and memcmp, sixteen bytes a step, in place of the C
 # library's (string_simd128.cpp says what they buy).
 target_sources(valdrin_wasm_simd PRIVATE string_simd128.cpp)

@@ -6,27 +6,30 @@
 #
 #   build      a compiler and CMake: the library and the tool (scripts/demo.sh)
 #   unit       build, and the unit tests and benchmarks of the default preset
+#              (with the Python binding's compiled module)
 #   sanitizers clang, its runtimes and valgrind (asan, tsan, fuzz, valgrind)
 #   windows    MinGW-w64 for 32- and 64-bit Windows, Wine, a virtual display
 #              and the LLVM tools for VALDRIN.lib (win32, win64); also: win32
-#   package    the package (debhelper), manual page and Python tests
+#   package    the package (debhelper), manual page and Python tests (the
+#              Python wheels built with setuptools)
 #   dotnet     Mono's C# compiler and runtime and NUnit (the .NET binding)
 #   web        emscripten, Node, npm and Chromium (the wasm preset), and the
 #              browser tests' npm packages from web/test/package-lock.json
-#   lint       clang-format, clang-tidy, shellcheck, flake8
+#   lint       clang-format, clang-tidy, shellcheck, flake8, mypy
 #   test       all of the above: what scripts/test.sh runs (the default)
 set -euo pipefail
 
 declare -A sets=(
   [build]="cmake g++ make"
-  [unit]="cmake g++ make pkg-config libgtest-dev googletest libbenchmark-dev libssl-dev python3 zsh fish qemu-user"
+  [unit]="cmake g++ make pkg-config libgtest-dev googletest libbenchmark-dev libssl-dev python3 python3-dev zsh fish qemu-user"
   [sanitizers]="clang clang-14 libclang-rt-14-dev valgrind"
   [windows]="g++-mingw-w64-i686-posix binutils-mingw-w64-i686 g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
              llvm-14 lld-14 clang-tools-14 wine wine32:i386 wine64 xvfb xauth"
-  [package]="file dpkg-dev debhelper build-essential lintian zip groff-base man-db python3 python3-venv"
+  [package]="file dpkg-dev debhelper build-essential lintian zip groff-base man-db python3 python3-venv
+             python3-dev python3-setuptools python3-wheel python3-pip"
   [dotnet]="mono-mcs mono-devel libnunit-cil-dev nunit-console"
   [web]="emscripten node-acorn chromium"
-  [lint]="clang-format-14 clang-tidy-14 shellcheck flake8"
+  [lint]="clang-format-14 clang-tidy-14 shellcheck flake8 python3-mypy"
 )
 sets[win32]="${sets[windows]}"
 sets[test]="${sets[unit]} ${sets[sanitizers]} ${sets[windows]} ${sets[package]} ${sets[dotnet]} ${sets[web]} ${sets[lint]}"

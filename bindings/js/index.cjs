@@ -280,11 +280,12 @@ function codeError(n) {
 }
 
 // A code longer than the input space, far past any code: refused before it
-// is copied, with the status the library gives every code too long.
+// is copied, in the library's words for a code of that length alone.
 function tooLong(code) {
-  return new ValdrinError(Status.E_CODE_LENGTH,
-                          `the code has ${code.length} symbols, more than the ${kInputSize - 1} this package reads`,
-                          { field: 'body', position: 0, length: 0 });
+  const length = ok(lib.valdrin_explain_length(code.length, kDiagnosis, kOut, kOutSize));
+  const d = kDiagnosis >> 2;
+  return new ValdrinError(i32[d], latin1(kOut, length),
+                          { field: kFields[i32[d + 1]] ?? null, position: i32[d + 2], length: i32[d + 3] });
 }
 
 // Lays a whole code out, or throws: the library's verdict on a code that

@@ -8,6 +8,8 @@
 #   - clang-tidy (.clang-tidy) over the library's and the tools' sources that
 #     the default build compiles
 #   - shellcheck over every shell script, flake8 over every Python file
+#   - mypy --strict over the Python package and the uses of its types that a
+#     type checker must accept (bindings/python/tests/typing_check.py)
 # scripts/format.sh fixes the first two.
 source "$(dirname "$0")/common.bash"
 status=0
@@ -61,5 +63,13 @@ step "shellcheck (${#shell[@]} files)" shellcheck "${shell[@]}"
 
 mapfile -d '' python < <(scripts/ls-files.sh -z '*.py')
 step "flake8 (${#python[@]} files)" flake8 "${python[@]}"
+# Debian's mypy, which runs under Debian's python3; its cache in the build tree.
+# shellcheck disable=SC2317 # run through step
+mypy_check() {
+  local cache=$PWD/$db/lint/mypy
+  (cd bindings/python && /usr/bin/python3 -m mypy --strict --no-error-summary --cache-dir "$cache" \
+    valdrin tests/typing_check.py)
+}
+step "mypy (the Python package's types)" mypy_check
 
 exit $status

@@ -490,6 +490,59 @@ namespace Valdrin
             return Latin1(text, Checked(Native.valdrin_time_to_text(&t, text, (UIntPtr)Native.TimeTextSize)));
         }
 
+        /// <summary>The library's sentence for what keeps a text from naming a reading, as
+        /// <see cref="TimeFromText"/> reads it: where it leaves the form, the field no calendar has and its
+        /// position ("February 2024 has no day 30 (character 9)"), or the time outside the readings it names; the
+        /// empty string for a text that names a reading.</summary>
+        /// <exception cref="ArgumentNullException">text is null.</exception>
+        public static string TimeExplain(string text)
+        {
+            Native.Require();
+            if (text == null)
+                throw new ArgumentNullException("text");
+            // The library reads at most 31 bytes; one more shows a text too long.
+            const int Read = 32;
+            int n = Math.Min(text.Length, Read);
+            byte* t = stackalloc byte[Read + 1];
+            for (int i = 0; i < n; i++)
+            {
+                char ch = text[i];
+                // A zero ends the text the library sees; a character past ASCII is no part of a time.
+                t[i] = ch == 0 || ch >= 0x80 ? (byte)'?' : (byte)ch;
+            }
+            t[n] = 0;
+            byte* sentence = stackalloc byte[Native.SentenceSize];
+            return Latin1(sentence, Checked(Native.valdrin_time_explain(t, sentence, (UIntPtr)Native.SentenceSize)));
+        }
+
+        /// <summary>The library's sentence for a code of which only its length is known, such as a line too long
+        /// to keep: what <see cref="Explain(string)"/> says of a code of that many symbols for its length; the
+        /// empty string for a length a writer makes (39 + 3n, n at most 73).</summary>
+        /// <exception cref="ArgumentOutOfRangeException">symbols is negative.</exception>
+        public static string ExplainLength(long symbols)
+        {
+            Native.Require();
+            if (symbols < 0)
+                throw new ArgumentOutOfRangeException("symbols", symbols, "a length is not negative");
+            Native.Diagnosis d;
+            byte* sentence = stackalloc byte[Native.SentenceSize];
+            ulong n = IntPtr.Size == 4 && symbols > uint.MaxValue ? uint.MaxValue : (ulong)symbols;
+            return Latin1(sentence, Checked(Native.valdrin_explain_length(new UIntPtr(n), &d, sentence,
+                                                                          (UIntPtr)Native.SentenceSize)));
+        }
+
+        /// <summary>The platform clock's UTC reading, to the millisecond, as <see cref="Encrypt(string)"/> reads
+        /// it (the local time zone plays no part).</summary>
+        /// <exception cref="ValdrinException"><see cref="Status.Clock"/>: the platform gives no reading from
+        /// 1601 to 30827.</exception>
+        public static Reading Now()
+        {
+            Native.Require();
+            Native.Time utc = default(Native.Time);
+            Checked(Native.valdrin_now(&utc));
+            return Reading.FromNative(utc);
+        }
+
         // For Reading.ToString, which a debugger calls too: no exception,
         // not even without the library.
         internal static bool TryTimeToText(Reading utc, out string text)

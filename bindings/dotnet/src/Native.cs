@@ -117,6 +117,16 @@ namespace Valdrin
         internal static extern int valdrin_time_to_text(Time* utc, byte* output, UIntPtr outSize);
 
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+        internal static extern int valdrin_time_explain(byte* text, byte* output, UIntPtr outSize);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+        internal static extern int valdrin_explain_length(UIntPtr symbols, Diagnosis* diagnosis, byte* output,
+                                                          UIntPtr outSize);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+        internal static extern int valdrin_now(Time* utc);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
         internal static extern int valdrin_read_line(byte* line, UIntPtr size, Time* now, uint flags, byte* verdict);
 
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]

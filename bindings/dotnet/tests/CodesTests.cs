@@ -388,6 +388,19 @@ namespace Valdrin.Tests
         [Test]
         public void ReadingsAndTimes()
         {
+            Assert.AreEqual("February 2024 has no day 30 (character 9)", Codes.TimeExplain("2024-02-30T00:00:00Z"));
+            Assert.AreEqual("", Codes.TimeExplain("2024-05-17T21:35:00+02:00"));
+            StringAssert.StartsWith("character 11, ", Codes.TimeExplain("2024-05-17 21:35:00Z"));
+            Assert.Throws<ArgumentNullException>(() => Codes.TimeExplain(null));
+            Assert.AreEqual("", Codes.ExplainLength(39 + 3 * 21));
+            StringAssert.StartsWith("the code has 300000 symbols, too many", Codes.ExplainLength(300000));
+            Assert.AreEqual("the code is empty", Codes.ExplainLength(0));
+            Assert.Throws<ArgumentOutOfRangeException>(() => Codes.ExplainLength(-1));
+            // The clock's reading, as the system's own clock gives it.
+            Reading now = Codes.Now();
+            DateTime system = DateTime.UtcNow;
+            var clock = new DateTime(now.Year, now.Month, now.Day, now.Hour, now.Minute, now.Second, DateTimeKind.Utc);
+            Assert.Less(Math.Abs((system - clock).TotalMinutes), 5.0, now.ToString());
             Assert.AreEqual(new Reading(2024, 5, 17, 19, 35, 0, 0), Reading.Parse("2024-05-17T21:35:00+02:00"));
             Assert.AreEqual("30827-12-31T23:59:59.999Z", new Reading(30827, 12, 31, 23, 59, 59, 999).ToString());
             Assert.AreEqual("Reading(2024, 13, 1, 0, 0, 0, 0)", new Reading(2024, 13, 1, 0, 0, 0, 0).ToString());

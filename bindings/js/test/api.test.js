@@ -91,7 +91,8 @@ test('lengths past the module\'s memory: ValdrinError before anything is copied'
     // check and explain name the whole code, though the module reads a part.
     assert.deepEqual(check(long), { status: Status.E_CODE_LENGTH, message: valdrin.strerror(Status.E_CODE_LENGTH),
                                     field: 'body', position: 259, length: n - 258 });
-    assert.match(explain(long), new RegExp(`\\b${n}\\b`));
+    // One wording either side of the package's input space: the library's.
+    assert.equal(explain(long), `the code has ${n} symbols, too many: the longest, for a text of 73 bytes, has 258`);
     assert.ok(Array.isArray(suggest(long)));
   }
   // The module still works after them.

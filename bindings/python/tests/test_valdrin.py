@@ -11,8 +11,8 @@ VALDRIN_ALPHABET (or VALDRIN_ALPHABET_HEX) and VALDRIN_MASTER ("key,mul,add")
 name the library's build settings, when they are not the defaults.
 """
 
-import ctypes
 import datetime as dt
+import io
 import json
 import os
 import random
@@ -630,6 +630,169 @@ class Wording(unittest.TestCase):
                     self.assertEqual(suspect.message if suspect else "", sentence)
 
 
+class StrCopies(unittest.TestCase):
+    """Python 3.8 and 3.9 give no pointer to a str's characters: the module
+    copies them. The same cases with the copy, on any Python."""
+
+    def test_the_copy_gives_what_the_pointer_gives(self):
+        rng = random.Random(SEED + 2)
+        texts = [random_text(rng, rng.randrange(0, 74), True).decode("ascii") for _ in range(200)]
+        codes = [valdrin.encrypt_from(t, READING)[0] for t in texts]
+        bad = [ID_CODE[:16] + "\u2013" + ID_CODE[17:], "_" * 300, ID_CODE[:-1], "x\0" + ID_CODE[2:]]
+        with_pointer = (valdrin.decrypt_many(codes + bad), [valdrin.encrypt_from(t, READING) for t in texts])
+        was = valdrin._native.str_pointers(False)
+        try:
+            self.assertEqual(valdrin.decrypt_many(codes), texts)
+            self.assertEqual([valdrin.decrypt(c) for c in codes], texts)
+            got = valdrin.decrypt_many(codes + bad)
+            self.assertEqual([valdrin.encrypt_from(t, READING) for t in texts], with_pointer[1])
+        finally:
+            valdrin._native.str_pointers(was)
+        self.assertEqual([str(r) for r in got], [str(r) for r in with_pointer[0]])
+
+
+class Batch(unittest.TestCase):
+    """decrypt_many: per item what decrypt gives or raises, over batches
+    longer than the module's chunk of 16,384, in every input form."""
+
+    @classmethod
+    def setUpClass(cls):
+        rng = random.Random(SEED)
+        cls.texts = [random_text(rng, rng.randrange(0, 74), True).decode("ascii") for _ in range(2500)]
+        cls.codes = [valdrin.encrypt_from(t, random_reading(rng))[0] for t in cls.texts]
+
+    def same_as_decrypt(self, codes):
+        got = valdrin.decrypt_many(codes)
+        self.assertEqual(len(got), len(codes))
+        for i, (code, result) in enumerate(zip(codes, got)):
+            try:
+                want = valdrin.decrypt(code)
+            except ValueError as e:
+                self.assertIs(type(result), type(e), (i, code))
+                self.assertEqual(str(result), str(e))
+                if isinstance(e, ValdrinError):
+                    self.assertEqual((result.status, result.diagnosis), (e.status, e.diagnosis))
+            else:
+                self.assertEqual(result, want, (i, code))
+
+    def test_round_trip_in_every_form(self):
+        self.assertEqual(valdrin.decrypt_many(self.codes), self.texts)
+        self.assertEqual(valdrin.decrypt_many(self.codes * 7), self.texts * 7)
+        self.assertEqual(valdrin.decrypt_many(c.encode() for c in self.codes), self.texts)
+        self.assertEqual(valdrin.decrypt_many(tuple(bytearray(c.encode()) for c in self.codes)), self.texts)
+        self.assertEqual(valdrin.decrypt_many([memoryview(c.encode()) for c in self.codes[:50]]), self.texts[:50])
+        self.assertEqual(valdrin.decrypt_many([]), [])
+
+    def test_each_fault_stays_with_its_item(self):
+        rng = random.Random(SEED + 1)
+        alphabet, _ = library_settings()
+        codes = list(self.codes[:1500])
+        for i in rng.sample(range(len(codes)), 300):
+            code = codes[i]
+            j = rng.randrange(len(code)) if code else 0
+            codes[i] = rng.choice([
+                code[:j] + rng.choice(alphabet + "#\u2013\0") + code[j + 1:],  # a symbol replaced
+                code[:j] + code[j + 1:],                                    # one dropped
+                code[:-3], "", "_" * 300, "\udcff" + code[1:],               # cut, empty, long, a surrogate
+            ])
+        codes = codes * 12  # 18,000: past the module's chunk of 16,384
+        codes[16383] = ID_CODE[:16] + "\u00e9" + ID_CODE[17:]  # either side of the chunks' edge
+        codes[16384] = "x\0" + ID_CODE[2:]
+        codes.append(valdrin.encrypt_at(b"\xe9\x01", valdrin.encrypt_from(b"\xe9\x01", READING)[1]))  # not ASCII
+        self.same_as_decrypt(codes)
+        self.same_as_decrypt([c.encode("utf-8", "surrogatepass") for c in codes])
+        errors = [r for r in valdrin.decrypt_many(codes) if isinstance(r, ValueError)]
+        self.assertTrue(errors)
+        self.assertTrue(all(isinstance(e, valdrin.CodeError) or isinstance(e, UnicodeDecodeError) for e in errors))
+
+    def test_wrong_types(self):
+        with self.assertRaisesRegex(TypeError, r"codes\[2\] must be str or bytes, not int"):
+            valdrin.decrypt_many([ID_CODE, ID_CODE.encode(), 5])
+        with self.assertRaises(TypeError):
+            valdrin.decrypt_many(5)
+        for one in (ID_CODE, ID_CODE.encode()):
+            with self.assertRaisesRegex(TypeError, "not one code"):
+                valdrin.decrypt_many(one)
+
+    def test_threads_each_with_a_batch(self):
+        from concurrent.futures import ThreadPoolExecutor
+        shares = [self.codes[i::8] for i in range(8)]
+        with ThreadPoolExecutor(8) as pool:
+            got = list(pool.map(valdrin.decrypt_many, shares * 4))
+        self.assertEqual(got, [self.texts[i::8] for i in range(8)] * 4)
+
+
+class ReadLines(unittest.TestCase):
+    """read_lines: the library's records of pasted lines, from a text or a
+    file read in parts; the same records as the tool writes."""
+
+    @classmethod
+    def setUpClass(cls):
+        rng = random.Random(SEED + 3)
+        lines = []
+        for _ in range(300):
+            text = random_text(rng, rng.randrange(1, 40), True).decode("ascii").replace(" ", "_").replace(",", ";")
+            code = valdrin.encrypt_from(text, random_reading(rng))[0]
+            i = rng.randrange(1, len(code))
+            lines.append(rng.choice([
+                code, "  " + code + "\t", "\u00a0" + code, code[:i] + "\u200b" + code[i:],
+                code.replace("-", "\u2013"), "ID: " + code + ".", code[:i], code + "#", "", " ",
+                code[:i] + "\n" + code[i:],  # wrapped over two lines
+            ]))
+        lines.append("x" * 5000)  # longer than any line the library reads
+        cls.text = "\r\n".join(lines[:150]) + "\r\n" + "\n".join(lines[150:]) + "\n\u2013"
+        cls.now = valdrin.Reading(2024, 5, 17, 14, 0, 0, 0)
+        cls.records = list(valdrin.read_lines(cls.text, likely=True, now=cls.now))
+
+    def test_records(self):
+        self.assertTrue(self.records)
+        numbers = [r["line"] for r in self.records]
+        self.assertEqual(numbers, sorted(set(numbers)))
+        self.assertLessEqual(numbers[-1], self.text.count("\n") + 1)
+        self.assertTrue(any(r["ok"] for r in self.records) and not all(r["ok"] for r in self.records))
+        self.assertIn(Status.E_LINE_LENGTH, [r.get("status") for r in self.records])
+        for r in self.records:
+            if r["ok"]:
+                self.assertEqual(bytes.fromhex(r["text_hex"]), r["text"].encode("latin-1"))
+                self.assertIn("likely", r)
+
+    def test_a_file_read_in_parts(self):
+        class Trickle:
+            def __init__(self, data, step):
+                self.data, self.step = data, step
+
+            def read(self, n):
+                part, self.data = self.data[:min(n, self.step)], self.data[min(n, self.step):]
+                return part
+
+        data = self.text.encode("utf-8")
+        for step in (1, 7, 4097, len(data)):
+            with self.subTest(step=step):
+                self.assertEqual(list(valdrin.read_lines(Trickle(data, step), likely=True, now=self.now)),
+                                 self.records)
+        self.assertEqual(list(valdrin.read_lines(io.StringIO(self.text, newline=""), likely=True, now=self.now)),
+                         self.records)
+        self.assertEqual(list(valdrin.read_lines(data, likely=True, now=self.now)), self.records)
+
+    @unittest.skipUnless(os.environ.get("VALDRIN_CLI"), "VALDRIN_CLI names no valdrin tool")
+    def test_the_same_records_as_the_tool(self):
+        out = subprocess.run([os.environ["VALDRIN_CLI"], "decrypt", "--json", "--now", str(self.now)],
+                             input=self.text.encode("utf-8"), capture_output=True, check=False).stdout
+        tool = [json.loads(line) for line in out.decode("utf-8").splitlines() if line]
+        self.assertEqual(self.records, tool)
+
+    def test_flags_and_arguments(self):
+        code = "  " + ID_CODE + "\u00a0"
+        self.assertEqual([r["ok"] for r in valdrin.read_lines(code)], [True])
+        self.assertEqual([r["ok"] for r in valdrin.read_lines(code, strict=True)], [False])
+        self.assertNotIn("likely", next(valdrin.read_lines(ID_CODE)))
+        self.assertEqual(list(valdrin.read_lines("")), [])
+        with self.assertRaises(TypeError):
+            valdrin.read_lines(5)
+        with self.assertRaises(ValueError):
+            valdrin.read_lines(ID_CODE, now=self.now)
+
+
 class Errors(unittest.TestCase):
     def assertStatus(self, status, fn, *args):
         with self.assertRaises(ValdrinError) as caught:
@@ -641,6 +804,22 @@ class Errors(unittest.TestCase):
         self.assertTrue(e.message and e.message != "unknown status", e.message)
         self.assertIsInstance(e, ValueError)
         return e
+
+    def test_status_is_a_status_and_a_code_error_has_its_diagnosis(self):
+        try:
+            valdrin.decrypt("_")
+        except valdrin.CodeError as e:
+            self.assertIsInstance(e, ValdrinError)
+            self.assertIs(type(e.status), Status)
+            self.assertIsInstance(e.diagnosis, valdrin.Diagnosis)
+        with self.assertRaises(ValdrinError) as caught:
+            valdrin.encrypt("x" * 74)
+        self.assertNotIsInstance(caught.exception, valdrin.CodeError)
+        self.assertIs(caught.exception.status, Status.E_TEXT_LENGTH)
+        # A status the binding does not name is a Status still.
+        e = ValdrinError(-99, "later")
+        self.assertIsInstance(e.status, Status)
+        self.assertEqual((int(e.status), e.status.name), (-99, "E_99"))
 
     def test_library_rejections(self):
         code = ID_CODE
@@ -711,7 +890,7 @@ class Errors(unittest.TestCase):
             with self.assertRaises(ValdrinError) as caught:
                 fn(*args)
             self.assertEqual(caught.exception.message,
-                             valdrin._load().valdrin_strerror(caught.exception.status).decode())
+                             valdrin._strerror(caught.exception.status))
             self.assertIsNone(caught.exception.diagnosis)
 
     def test_a_foreign_character_is_named_as_the_caller_wrote_it(self):
@@ -775,7 +954,7 @@ class Loading(unittest.TestCase):
         if BUNDLED:
             self.skipTest("the package carries its library, which comes first")
         import tempfile
-        with open(valdrin._lib._name if os.path.isabs(valdrin._lib._name) else valdrin.library_path(), "rb") as f:
+        with open(valdrin.library_path(), "rb") as f:
             data = f.read()
         version = valdrin.__version__.encode() + b"\0"
         self.assertEqual(data.count(b"\0" + version), 1, "the version text is not found once")
@@ -798,13 +977,13 @@ class Loading(unittest.TestCase):
             shutil.copytree(os.path.dirname(valdrin.__file__), os.path.join(d, "valdrin"),
                             ignore=shutil.ignore_patterns("_version.py", "__pycache__", "*.so.1", "*.dll"))
             env = dict(os.environ, PYTHONPATH=d, VALDRIN_LIBRARY=valdrin.library_path())
-            script = "import valdrin; print(valdrin._lib is None, valdrin.__version__)"
+            script = "import valdrin; print(not valdrin._native.loaded(), valdrin.__version__)"
             r = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, env=env, cwd=d)
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertEqual(r.stdout.split(), ["True", valdrin.library_version()])
 
     def test_import_does_not_load(self):
-        r = self.run_python("import valdrin; print(valdrin._lib is None)", VALDRIN_LIBRARY="/nonexistent")
+        r = self.run_python("import valdrin; print(not valdrin._native.loaded())", VALDRIN_LIBRARY="/nonexistent")
         self.assertEqual(r.stdout.strip(), "True", r.stderr)
 
     def test_threads_share_the_library(self):
@@ -872,16 +1051,10 @@ class Package(unittest.TestCase):
             text = f.read()
         self.assertIn("#define VALDRIN_TEXT_MAX {}".format(valdrin.TEXT_MAX), text)
         self.assertIn("#define VALDRIN_CODE_MAX {}".format(valdrin.CODE_MAX), text)
-        self.assertIn("#define VALDRIN_SENTENCE_SIZE {}".format(valdrin._SENTENCE_SIZE), text)
-        self.assertIn("#define VALDRIN_LIKELY_MAX {}".format(valdrin._LIKELY_MAX), text)
         for status in Status:
             self.assertRegex(text, r"VALDRIN_{} = {}\b".format(status.name, int(status)))
         for edit in valdrin.Edit:
             self.assertRegex(text, r"VALDRIN_EDIT_{} = {}\b".format(edit.name, int(edit)))
-        # valdrin_suggestion as the header lays it out.
-        s = valdrin._Suggestion
-        self.assertEqual((s.code.offset, s.text.offset, s.edit.offset, s.position.offset, ctypes.sizeof(s)),
-                         (0, 259, 336, 340, 344))
 
 
 if __name__ == "__main__":

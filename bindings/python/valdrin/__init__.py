@@ -1,8 +1,9 @@
 # SPDX-License-Identifier: MIT
 """valdrin: device enumeration identifiers to code strings and back.
 
-A binding of libvaldrin (VALDRIN.dll on Windows) through ctypes, with no
-dependency beyond the standard library::
+A binding of libvaldrin through a compiled module on CPython's stable ABI
+(one module for Python 3.8 and later), with no dependency beyond the
+standard library::
 
     >>> import valdrin
     >>> code = valdrin.encrypt("USB\\\\VID_046D&PID_C52B")
@@ -19,6 +20,8 @@ Functions:
 - :func:`encrypt_from` -- the first millisecond at or after a time that
   carries the text, and the code made there.
 - :func:`decrypt`, :func:`decrypt_bytes` -- code string to text.
+- :func:`decrypt_many` -- many code strings to their texts in one call, the
+  GIL released while the library decodes them.
 - :func:`inspect` -- the code parameters of a code's header and the times
   that give them.
 - :func:`readings` -- every UTC reading that gives a set of code parameters.
@@ -31,13 +34,15 @@ Functions:
   whose texts can be device IDs, best first.
 - :func:`likely` -- the reading a code was most likely made at, and the
   readings it cannot be told from.
+- :func:`read_lines` -- the records of lines as people paste them (a text or
+  a file), read by the library.
 - :func:`library_version`, :func:`library_path` -- the library loaded.
 
 Texts are ``str`` of ASCII characters, or ``bytes`` for any bytes 1 to 255.
 Every rejection by the library raises :class:`ValdrinError`, which carries the
 library's status and its words (for a code, its sentence naming the field and
-the symbols at fault), and for a code the :class:`Diagnosis` of what is
-wrong with it. Arguments of the wrong type raise ``TypeError``; a
+the symbols at fault); for a code it is a :class:`CodeError`, with the
+:class:`Diagnosis` of what is wrong with it. Arguments of the wrong type raise ``TypeError``; a
 ``str`` text with a character outside ASCII raises ``UnicodeEncodeError``, and
 :func:`decrypt` of a code whose text is not ASCII raises
 ``UnicodeDecodeError`` (:func:`decrypt_bytes` gives any text). All three are
@@ -49,19 +54,27 @@ package (a wheel built for a platform carries one), else the path in the
 environment variable ``VALDRIN_LIBRARY`` when it is set (then nothing after
 it), else the installed library (found by the system's loader), else a build
 in the source tree this package lies in (``build/*/``). A library of another
-version than this binding's is passed over.
+version than this binding's is passed over. The compiled module is the file
+the environment variable ``VALDRIN_EXTENSION`` names, when it is set, else
+the one in this package, else in a source tree the one a build made
+(``build/*/bindings/python/``).
 """
 
-import ctypes
 import datetime as _dt
 import enum
+import importlib
+import io
+import json
+import importlib.util
 import os
 import sys
 import threading
-from typing import List, NamedTuple, Optional, Tuple, Union, overload
+import types
+from typing import TYPE_CHECKING, Any, Dict, Iterable, Iterator, List, NamedTuple, Optional, Tuple, Union, overload
 
 __all__ = [
     "CODE_MAX",
+    "CodeError",
     "Decoded",
     "Diagnosis",
     "Edit",
@@ -78,6 +91,7 @@ __all__ = [
     "decode",
     "decrypt",
     "decrypt_bytes",
+    "decrypt_many",
     "encrypt",
     "encrypt_at",
     "encrypt_from",
@@ -86,6 +100,7 @@ __all__ = [
     "library_path",
     "library_version",
     "likely",
+    "read_lines",
     "readings",
     "suggest",
     "suspect",
@@ -97,8 +112,7 @@ def _own_version() -> Optional[str]:
     package (valdrin/_version.py, from include/valdrin.h), else that of the
     public header of the source tree this package lies in, else None."""
     try:
-        from ._version import VERSION  # type: ignore[import-not-found]
-        return str(VERSION)
+        return str(importlib.import_module(__name__ + "._version").VERSION)
     except ImportError:
         pass
     here = os.path.dirname(os.path.abspath(__file__))
@@ -148,6 +162,20 @@ class Status(enum.IntEnum):
     E_CLOCK = -8
     E_NOT_CARRIED = -9
     E_TIME_TEXT = -10
+    E_LINE_LENGTH = -11
+    E_AMBIGUOUS = -12
+    E_ARGUMENT = -13
+
+    @classmethod
+    def _missing_(cls, value: object) -> Optional["Status"]:
+        # A status a later library may add: a member of its own, so that a
+        # status is always a Status.
+        if not isinstance(value, int) or isinstance(value, bool):
+            return None
+        member = int.__new__(cls, value)
+        member._name_ = "E_{}".format(-value) if value < 0 else str(value)
+        member._value_ = value
+        return member
 
 
 class Field(enum.IntEnum):
@@ -178,27 +206,35 @@ class Diagnosis(NamedTuple):
 class ValdrinError(ValueError):
     """The library rejected an argument.
 
-    ``status`` is the library's negative status (a :class:`Status` when it is
-    one the binding knows) and ``message`` its words: for a rejected code the
-    sentence of valdrin_explain, which names the field, the symbols and the
-    fault, else valdrin_strerror's. ``diagnosis`` is the :class:`Diagnosis`
-    of a rejected code, else None.
+    ``status`` is the library's negative status, a :class:`Status`, and
+    ``message`` its words: for a rejected code the sentence of
+    valdrin_explain, which names the field, the symbols and the fault, else
+    valdrin_strerror's. ``diagnosis`` is the :class:`Diagnosis` of a rejected
+    code (then the error is a :class:`CodeError`), else None.
     """
 
     def __init__(self, status: int, message: str, diagnosis: Optional[Diagnosis] = None) -> None:
         super().__init__(message)
-        try:
-            self.status: int = Status(status)
-        except ValueError:
-            self.status = status
-        self.message = message
-        self.diagnosis = diagnosis
+        self.status: Status = Status(status)
+        self.message: str = message
+        self.diagnosis: Optional[Diagnosis] = diagnosis
 
     def __str__(self) -> str:
         return self.message
 
     def __repr__(self) -> str:
         return "ValdrinError({!r}, {!r})".format(int(self.status), self.message)
+
+
+class CodeError(ValdrinError):
+    """A code string the library rejected: :func:`decrypt`,
+    :func:`decrypt_bytes`, :func:`inspect`, :func:`decode` and :func:`likely`
+    raise it (:func:`decrypt_many` gives it for the item), always with the
+    :class:`Diagnosis` of the fault."""
+
+    def __init__(self, status: int, message: str, diagnosis: Diagnosis) -> None:
+        super().__init__(status, message, diagnosis)
+        self.diagnosis: Diagnosis = diagnosis
 
 
 class Reading(NamedTuple):
@@ -225,7 +261,7 @@ class Reading(NamedTuple):
         fault), ``Status.E_CLOCK`` for a time outside 1601 to 30827 in UTC."""
         if not isinstance(text, str):
             raise TypeError("text must be str, not " + type(text).__name__)
-        return _reading(_time_from_text(text))
+        return _time_from_text(text)
 
     def datetime(self) -> _dt.datetime:
         """The reading as an aware datetime in UTC; ValueError past 9999."""
@@ -236,11 +272,9 @@ class Reading(NamedTuple):
         """The library's ISO 8601 text of the reading, 2024-05-17T19:35:00.000Z
         (a year past 9999 in five digits); the fields themselves for one that
         is no calendar time."""
-        if all(isinstance(v, int) and 0 <= v <= 0xFFFF for v in self):
-            out = ctypes.create_string_buffer(_TIME_TEXT_SIZE)
-            n = _load().valdrin_time_to_text(ctypes.byref(_Time(*self)), out, len(out))
-            if n > 0:
-                return out.raw[:n].decode("ascii")
+        text = _native.time_to_text(self)
+        if text is not None:
+            return str(text)
         return repr(self)
 
 
@@ -310,42 +344,17 @@ class Likely(NamedTuple):
     alternatives: Tuple[Reading, ...]
 
 
-class _Time(ctypes.Structure):
-    _fields_ = [(name, ctypes.c_ushort) for name in Reading._fields]
-
-
-class _Params(ctypes.Structure):
-    _fields_ = [("key", ctypes.c_int), ("multiplier", ctypes.c_int), ("addend", ctypes.c_int)]
-
-
-class _Diagnosis(ctypes.Structure):
-    _fields_ = [(name, ctypes.c_int) for name in Diagnosis._fields]
-
-
-class _Suggestion(ctypes.Structure):
-    _fields_ = [("code", ctypes.c_char * (CODE_MAX + 1)), ("text", ctypes.c_char * (TEXT_MAX + 1)),
-                ("edit", ctypes.c_int), ("position", ctypes.c_int)]
-
-
-#: Capacity that holds any sentence of valdrin_explain (VALDRIN_SENTENCE_SIZE).
-_SENTENCE_SIZE = 256
-#: Most readings valdrin_likely gives (VALDRIN_LIKELY_MAX).
-_LIKELY_MAX = 12
-#: Capacity that holds any text of valdrin_time_to_text (VALDRIN_TIME_TEXT_SIZE).
-_TIME_TEXT_SIZE = 26
-
-
-_lock = threading.Lock()
-_lib: Optional[ctypes.CDLL] = None
-_lib_path: Optional[str] = None
-
-
 def _library_names() -> List[str]:
-    if os.name == "nt":
-        return ["VALDRIN.dll"]
     if sys.platform == "darwin":
         return ["libvaldrin.1.dylib", "libvaldrin.dylib"]
     return ["libvaldrin.so.1"]
+
+
+def _source_root() -> Optional[str]:
+    """The source tree this package lies in (bindings/python/valdrin), if it does."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    root = os.path.dirname(os.path.dirname(os.path.dirname(here)))
+    return root if os.path.isfile(os.path.join(root, "include", "valdrin.h")) else None
 
 
 def _bundled() -> Optional[str]:
@@ -368,57 +377,73 @@ def _sanitized(build_dir: str) -> bool:
         return False
 
 
-def _build_tree_candidates() -> List[str]:
-    """Libraries in build/*/ of the source tree this file lies in, newest first."""
-    here = os.path.dirname(os.path.abspath(__file__))
-    root = os.path.dirname(os.path.dirname(os.path.dirname(here)))  # bindings/python/valdrin -> repo
-    build = os.path.join(root, "build")
-    if not os.path.isfile(os.path.join(root, "include", "valdrin.h")) or not os.path.isdir(build):
+def _build_tree_candidates(names: List[str]) -> List[str]:
+    """The files of these names in build/*/ of the source tree this file
+    lies in: the default preset first, then the rest newest first."""
+    root = _source_root()
+    build = os.path.join(root, "build") if root else ""
+    if not root or not os.path.isdir(build):
         return []
     found = []
     for sub in sorted(os.listdir(build)):
         if _sanitized(os.path.join(build, sub)):
             continue
-        for name in _library_names():
+        for name in names:
             path = os.path.join(build, sub, name)
             if os.path.isfile(path):
                 found.append(path)
-    # The default preset first, then the rest by age, newest first.
-    found.sort(key=lambda p: (os.path.basename(os.path.dirname(p)) != "default", -os.path.getmtime(p)))
+    found.sort(key=lambda p: (os.path.relpath(p, build).split(os.sep)[0] != "default", -os.path.getmtime(p)))
     return found
 
 
-def _declare(lib: ctypes.CDLL) -> None:
-    c_char_p, c_size_t, c_int = ctypes.c_char_p, ctypes.c_size_t, ctypes.c_int
-    time_p = ctypes.POINTER(_Time)
-    signatures = {
-        "valdrin_encrypt": ([c_char_p, c_char_p, c_size_t], c_int),
-        "valdrin_encrypt_at": ([c_char_p, time_p, c_char_p, c_size_t], c_int),
-        "valdrin_encrypt_from": ([c_char_p, time_p, time_p, c_char_p, c_size_t], c_int),
-        "valdrin_decrypt": ([c_char_p, c_char_p, c_size_t], c_int),
-        "valdrin_inspect": ([c_char_p, ctypes.POINTER(_Params)], c_int),
-        "valdrin_readings": ([ctypes.POINTER(_Params), time_p, c_size_t], c_int),
-        "valdrin_check": ([c_char_p, ctypes.POINTER(_Diagnosis)], c_int),
-        "valdrin_suspect": ([c_char_p], c_int),
-        "valdrin_suggest": ([c_char_p, ctypes.POINTER(_Suggestion), c_size_t], c_int),
-        "valdrin_likely": ([ctypes.POINTER(_Params), time_p, time_p, c_size_t], c_int),
-        "valdrin_explain": ([c_char_p, c_size_t, ctypes.POINTER(_Diagnosis), c_char_p, c_size_t], c_int),
-        "valdrin_time_from_text": ([c_char_p, time_p, ctypes.POINTER(c_int)], c_int),
-        "valdrin_time_to_text": ([time_p, c_char_p, c_size_t], c_int),
-        "valdrin_strerror": ([c_int], c_char_p),
-        "valdrin_version": ([], c_char_p),
-    }
-    for name, (argtypes, restype) in signatures.items():
-        f = getattr(lib, name)
-        f.argtypes = argtypes
-        f.restype = restype
+#: The compiled module's file, by the name CMake gives it in a build tree.
+_NATIVE_FILE = "_native.abi3.so"
 
 
-def _load() -> ctypes.CDLL:
-    global _lib, _lib_path
+def _import_native() -> types.ModuleType:
+    """The compiled module: the file VALDRIN_EXTENSION names, when it is set
+    (then nothing else), else the one in this package (a wheel or an
+    install built it), else the one of a build of the source tree this
+    package lies in (build/*/bindings/python/, build/default first)."""
+    env = os.environ.get("VALDRIN_EXTENSION")
+    tried = []
+    if not env:
+        try:
+            return importlib.import_module(__name__ + "._native")
+        except ImportError as e:
+            tried.append("this package ({})".format(e))
+    paths = [env] if env else _build_tree_candidates([os.path.join("bindings", "python", _NATIVE_FILE)])
+    for path in paths:
+        spec = importlib.util.spec_from_file_location(__name__ + "._native", path)
+        if spec is None or spec.loader is None or not os.path.isfile(path):
+            tried.append("{} (no such file)".format(path))
+            continue
+        module = importlib.util.module_from_spec(spec)
+        try:
+            spec.loader.exec_module(module)
+        except ImportError as e:
+            tried.append("{} ({})".format(path, e))
+            continue
+        sys.modules[spec.name] = module
+        return module
+    if not env:
+        tried.append("the build tree (no build/*/bindings/python/{})".format(_NATIVE_FILE))
+    raise ImportError("valdrin: no compiled module _native; tried: {}. Install the package with pip, or build "
+                      "the source tree (cmake --preset default && cmake --build --preset default), or set "
+                      "VALDRIN_EXTENSION to the module's path.".format("; ".join(tried)))
+
+
+_native = _import_native()
+_lock = threading.Lock()
+_lib_path: Optional[str] = None
+
+
+def _load() -> None:
+    """Loads the library on first use, as the module's documentation says."""
+    global _lib_path
     with _lock:
-        if _lib is not None:
-            return _lib
+        if _native.loaded():
+            return
         tried = []
         env = os.environ.get("VALDRIN_LIBRARY")
         bundled = _bundled()
@@ -426,24 +451,21 @@ def _load() -> ctypes.CDLL:
         if env:
             candidates.append(env)
         else:
-            candidates += _library_names() + _build_tree_candidates()
+            candidates += _library_names() + _build_tree_candidates(_library_names())
         for candidate in candidates:
             try:
-                lib = ctypes.CDLL(candidate)
+                version = _native.load(candidate, _VERSION)
             except OSError as e:
                 tried.append("{} ({})".format(candidate, e))
                 continue
-            try:
-                _declare(lib)
             except AttributeError as e:
                 tried.append("{} (not libvaldrin: {})".format(candidate, e))
                 continue
-            version = lib.valdrin_version().decode("ascii", "replace")
-            if _VERSION is not None and version != _VERSION:
+            if not _native.loaded():
                 tried.append("{} (version {}, this binding is {})".format(candidate, version, _VERSION))
                 continue
-            _lib, _lib_path = lib, candidate
-            return lib
+            _lib_path = candidate
+            return
         where = []
         if bundled:
             where.append("this package")
@@ -463,11 +485,15 @@ def library_version() -> str:
     """The version of the library loaded, as valdrin_version gives it; the
     binding loads only a library of its own version, ``__version__``
     (VALDRIN_VERSION_STRING of the header it was made with)."""
-    return _load().valdrin_version().decode("ascii")
+    return str(_native.version())
+
+
+def _strerror(status: int) -> str:
+    return str(_native.strerror(status))
 
 
 def _error(status: int) -> ValdrinError:
-    return ValdrinError(status, _load().valdrin_strerror(status).decode("ascii", "replace"))
+    return ValdrinError(status, _strerror(status))
 
 
 def _check(status: int) -> int:
@@ -498,7 +524,7 @@ def _text_bytes(text: Text) -> bytes:
 # ASCII: no code symbol is one, and it has no byte of its own. Byte 0x1A is
 # no symbol of any alphabet, so the library finds a foreign symbol where the
 # caller's character is, and every position and length it reports counts
-# the caller's characters.
+# the caller's characters. The compiled module reads a str code the same way.
 _STAND_IN = 0x1A
 
 
@@ -507,22 +533,21 @@ class _Code(NamedTuple):
     chars: Optional[str]  # the caller's str, or None for bytes
 
 
-def _code_bytes(code: Text) -> _Code:
+def _code_bytes(code: Text, index: Optional[int] = None) -> _Code:
     if isinstance(code, str):
         return _Code(bytes(c if c < 0x80 else _STAND_IN for c in map(ord, code)), code)
     if isinstance(code, (bytes, bytearray, memoryview)):
         return _Code(bytes(code), None)
-    raise TypeError("code must be str or bytes, not " + type(code).__name__)
+    raise TypeError("{} must be str or bytes, not {}".format(
+        "code" if index is None else "codes[{}]".format(index), type(code).__name__))
 
 
 def _explain(code: _Code) -> Tuple[Diagnosis, str]:
     """valdrin_explain of the code's bytes, zeros and all: the diagnosis and
     the sentence ('' when nothing is wrong)."""
-    d = _Diagnosis()
-    out = ctypes.create_string_buffer(_SENTENCE_SIZE)
-    n = _check(_load().valdrin_explain(code.data, len(code.data), ctypes.byref(d), out, len(out)))
-    sentence = out.raw[:n].decode("latin-1")
-    diagnosis = Diagnosis(Status(d.status), Field(d.field), d.position, d.length)
+    status, field, position, length, raw = _native.explain(code.data)
+    sentence = raw.decode("latin-1")
+    diagnosis = Diagnosis(Status(status), Field(field), position, length)
     if code.chars is not None and diagnosis.status == Status.E_SYMBOL:
         # The library names the stand-in it was given; the caller's
         # character is what the caller sees there.
@@ -533,20 +558,24 @@ def _explain(code: _Code) -> Tuple[Diagnosis, str]:
     return diagnosis, sentence
 
 
-def _checked(code: _Code, call: str, *args: object) -> int:
-    """A call of the library on a NUL-terminated code (valdrin_decrypt,
-    valdrin_inspect), or the error of a code it rejects, with the library's
-    diagnosis and sentence. A zero byte would cut the code short: such a
-    code goes to valdrin_explain alone, which reads every byte."""
-    status = None
-    if b"\0" not in code.data:
-        status = getattr(_load(), call)(code.data, *args)
-        if status >= 0:
-            return int(status)
-    diagnosis, sentence = _explain(code)
+def _code_error(status: Optional[int], code: Text) -> ValdrinError:
+    """The error of a code the library rejected with ``status`` (None when
+    it was not asked: a zero byte would cut the code short, and
+    valdrin_explain alone reads every byte), with the library's diagnosis
+    and sentence."""
+    diagnosis, sentence = _explain(_code_bytes(code))
     if status is not None and diagnosis.status != status:  # the calls disagree: say what the call said
-        raise _error(status)
-    raise ValdrinError(diagnosis.status, sentence, diagnosis)
+        return _error(status)
+    return CodeError(diagnosis.status, sentence, diagnosis)
+
+
+def _not_ascii(data: bytes) -> UnicodeDecodeError:
+    try:
+        data.decode("ascii")
+    except UnicodeDecodeError as e:
+        return UnicodeDecodeError("ascii", data, e.start, e.end,
+                                  "the text is not ASCII; decrypt_bytes() gives its bytes")
+    raise AssertionError("an ASCII text was taken for another")
 
 
 def check(code: Text) -> Diagnosis:
@@ -567,38 +596,20 @@ def explain(code: Text) -> str:
     return _explain(_code_bytes(code))[1]
 
 
-def _text_result(out: ctypes.Array, n: int) -> str:
-    return out.raw[:n].decode("ascii")
-
-
-def encrypt(text: Text) -> str:
-    """The code string of ``text`` at the current UTC time.
-
-    ``text`` is a str of ASCII characters or bytes, 0 to 73 of them. The same
-    text gives a different code each time; every one decrypts to it.
-    """
-    data = _text_bytes(text)
-    out = ctypes.create_string_buffer(CODE_MAX + 1)
-    return _text_result(out, _check(_load().valdrin_encrypt(data, out, len(out))))
-
-
 When = Union[_dt.datetime, Reading]
 
 
-def _time_from_text(text: str) -> _Time:
+def _time_from_text(text: str) -> Reading:
     """valdrin_time_from_text of an ISO 8601 text, or its error."""
     data = text.encode("ascii", "replace")  # a character outside ASCII is no part of a time
     if b"\0" in data:
         raise ValdrinError(Status.E_TIME_TEXT, "{}: {!r} holds a zero character".format(
-            _load().valdrin_strerror(Status.E_TIME_TEXT).decode("ascii"), text))
-    t = _Time()
-    position = ctypes.c_int()
-    status = _load().valdrin_time_from_text(data, ctypes.byref(t), ctypes.byref(position))
+            _strerror(Status.E_TIME_TEXT), text))
+    status, reading, position = _native.time_from_text(data)
     if status == Status.E_TIME_TEXT:
-        raise ValdrinError(status, "{}: {!r}, character {}".format(
-            _load().valdrin_strerror(status).decode("ascii"), text, position.value))
+        raise ValdrinError(status, "{}: {!r}, character {}".format(_strerror(status), text, position))
     _check(status)
-    return t
+    return reading  # type: ignore[no-any-return]
 
 
 def _local_text(local: _dt.datetime, offset_minutes: int) -> str:
@@ -611,15 +622,17 @@ def _local_text(local: _dt.datetime, offset_minutes: int) -> str:
         sign, hours, minutes)
 
 
-def _utc_reading(when: When) -> _Time:
-    """The library's reading of a datetime (in UTC) or of a Reading."""
+def _utc_reading(when: When) -> Reading:
+    """The library's reading of a datetime (in UTC) or of a Reading. The
+    compiled module reads a Reading of ints, and a naive or UTC datetime,
+    itself, as this does."""
     if isinstance(when, Reading):
         for name, value in zip(Reading._fields, when):
             if not isinstance(value, int) or isinstance(value, bool):
                 raise TypeError("Reading.{} must be int, not {}".format(name, type(value).__name__))
         if not all(0 <= value <= 0xFFFF for value in when):
             raise _error(Status.E_CLOCK)  # no valdrin_time holds it, so no calendar time is it
-        return _Time(*when)
+        return Reading(*(int(v) for v in when))
     if not isinstance(when, _dt.datetime):
         raise TypeError("when must be a datetime or a valdrin.Reading, not " + type(when).__name__)
     offset = when.utcoffset()
@@ -640,93 +653,37 @@ def _utc_reading(when: When) -> _Time:
                 raise ValdrinError(Status.E_CLOCK, "{} with an offset of {} lies too near the end of datetime's "
                                    "years to be read; give a valdrin.Reading".format(naive, offset)) from None
             return _time_from_text(_local_text(local, whole))
-    return _Time(when.year, when.month, when.day, when.hour, when.minute, when.second, when.microsecond // 1000)
+    return Reading(when.year, when.month, when.day, when.hour, when.minute, when.second, when.microsecond // 1000)
 
 
-def _reading(t: _Time) -> Reading:
-    return Reading(*(getattr(t, name) for name in Reading._fields))
+def _past_datetime(start: Reading) -> ValdrinError:
+    return ValdrinError(Status.E_NOT_CARRIED, "the text is not carried from {} to the end of {}, the last year a "
+                        "datetime holds; start from a valdrin.Reading to go on".format(start, _dt.MAXYEAR))
 
 
-def encrypt_at(text: Text, when: When) -> str:
-    """The code string of ``text`` made at the UTC time ``when``: one attempt.
+_native.setup(_load, lambda code, index: _code_bytes(code, index).data, _text_bytes, _code_error, _error, _not_ascii,
+              _utc_reading, _past_datetime, Reading, _dt.datetime, _dt.timezone.utc)
 
-    ``when`` is a ``datetime`` or a :class:`Reading` (which holds the years
-    past 9999 too). A timezone-aware datetime is converted to UTC; a naive
-    one is taken as UTC already (not as local time). Microseconds are cut to
-    milliseconds. The same text at the same time always gives the same code.
-    Raises :class:`ValdrinError` with ``Status.E_NOT_CARRIED`` when the time
-    does not carry the text (another millisecond will; see
-    :func:`encrypt_from`), and ``Status.E_CLOCK`` for no calendar time or a
-    year outside 1601 to 30827.
-    """
-    data = _text_bytes(text)
-    utc = _utc_reading(when)
-    out = ctypes.create_string_buffer(CODE_MAX + 1)
-    return _text_result(out, _check(_load().valdrin_encrypt_at(data, ctypes.byref(utc), out, len(out))))
-
-
-@overload
-def encrypt_from(text: Text, when: _dt.datetime) -> Tuple[str, _dt.datetime]: ...
-@overload
-def encrypt_from(text: Text, when: Reading) -> Tuple[str, Reading]: ...
-
-
-def encrypt_from(text: Text, when: When) -> Tuple[str, When]:
-    """The code string of ``text`` at the first millisecond at or after
-    ``when`` that carries it, and that time, of the type of ``when``: an
-    aware UTC datetime for a datetime, a :class:`Reading` for a Reading.
-
-    ``when`` is taken as :func:`encrypt_at` takes it, and the code is the one
-    :func:`encrypt_at` makes at the time returned: reproducible, with no
-    wait on a clock. Raises :class:`ValdrinError` with
-    ``Status.E_NOT_CARRIED`` only when no millisecond within 60 seconds
-    carries the text, or none before the calendar ends: for a datetime, at
-    the end of 9999, the last year a datetime holds (a Reading goes on to
-    30827).
-    """
-    data = _text_bytes(text)
-    utc = _utc_reading(when)
-    used = _Time()
-    out = ctypes.create_string_buffer(CODE_MAX + 1)
-    n = _check(_load().valdrin_encrypt_from(data, ctypes.byref(utc), ctypes.byref(used), out, len(out)))
-    reading = _reading(used)
-    if isinstance(when, Reading):
-        return _text_result(out, n), reading
-    if reading.year > _dt.MAXYEAR:
-        raise ValdrinError(Status.E_NOT_CARRIED, "the text is not carried from {} to the end of {}, the last "
-                           "year a datetime holds; start from a valdrin.Reading to go on".format(
-                               _reading(utc), _dt.MAXYEAR))
-    return _text_result(out, n), reading.datetime()
-
-
-def decrypt_bytes(code: Text) -> bytes:
-    """The text of a code string, as bytes.
-
-    Rejects, with :class:`ValdrinError`, whatever no writer makes: a length
-    other than 39 + 3n (n up to 73), a character that is not a code symbol, a
-    header or body no writer produces; the error's ``diagnosis`` names the
-    symbols at fault (see :func:`check`). White space around the code is not
-    stripped: it is not part of a code. The error's message is the
-    library's sentence (:func:`explain`).
-    """
-    out = ctypes.create_string_buffer(TEXT_MAX + 1)
-    n = _checked(_code_bytes(code), "valdrin_decrypt", out, len(out))
-    return out.raw[:n]
-
-
-def decrypt(code: Text) -> str:
-    """The text of a code string, as str.
-
-    As :func:`decrypt_bytes`; a text with bytes outside ASCII raises
-    ``UnicodeDecodeError`` (the code itself is sound: use decrypt_bytes).
-    """
-    data = decrypt_bytes(code)
-    try:
-        return data.decode("ascii")
-    except UnicodeDecodeError as e:
-        raise UnicodeDecodeError(
-            "ascii", data, e.start, e.end,
-            "the text is not ASCII; decrypt_bytes() gives its bytes") from None
+# The calls made many times are the compiled module's own, with no Python
+# frame between the caller and the library: their documentation is there.
+if TYPE_CHECKING:
+    def encrypt(text: Text) -> str: ...
+    def encrypt_at(text: Text, when: When) -> str: ...
+    @overload
+    def encrypt_from(text: Text, when: _dt.datetime) -> Tuple[str, _dt.datetime]: ...
+    @overload
+    def encrypt_from(text: Text, when: Reading) -> Tuple[str, Reading]: ...
+    def encrypt_from(text: Text, when: When) -> Tuple[str, When]: ...
+    def decrypt(code: Text) -> str: ...
+    def decrypt_bytes(code: Text) -> bytes: ...
+    def decrypt_many(codes: Iterable[Text]) -> List[Union[str, ValueError]]: ...
+else:
+    encrypt = _native.encrypt
+    encrypt_at = _native.encrypt_at
+    encrypt_from = _native.encrypt_from
+    decrypt = _native.decrypt
+    decrypt_bytes = _native.decrypt_bytes
+    decrypt_many = _native.decrypt_many
 
 
 def _int(name: str, value: int) -> int:
@@ -743,12 +700,7 @@ def readings(key: int, multiplier: int, addend: int) -> Tuple[Reading, ...]:
     a code with this header may have been made at. Each, given to
     :func:`encrypt_at`, makes this header again. An empty tuple for
     parameters that no reading gives."""
-    params = _Params(_int("key", key), _int("multiplier", multiplier), _int("addend", addend))
-    lib = _load()
-    count = _check(lib.valdrin_readings(ctypes.byref(params), None, 0))
-    buffer = (_Time * count)()
-    count = min(count, _check(lib.valdrin_readings(ctypes.byref(params), buffer, count)))
-    return tuple(_reading(t) for t in buffer[:count])
+    return tuple(_native.readings((_int("key", key), _int("multiplier", multiplier), _int("addend", addend))))
 
 
 def inspect(code: Text) -> Params:
@@ -756,11 +708,9 @@ def inspect(code: Text) -> Params:
     that give them (see :class:`Params`). The length, the symbols and the
     header are checked as :func:`decrypt` checks them; the body is not
     deciphered."""
-    params = _Params()
-    _checked(_code_bytes(code), "valdrin_inspect", ctypes.byref(params))
-    made = tuple(r.datetime() for r in readings(params.key, params.multiplier, params.addend)
-                 if r.year <= _dt.MAXYEAR)
-    return Params(params.key, params.multiplier, params.addend, made)
+    key, multiplier, addend = _native.inspect(code)
+    made = tuple(r.datetime() for r in readings(key, multiplier, addend) if r.year <= _dt.MAXYEAR)
+    return Params(key, multiplier, addend, made)
 
 
 def decode(code: Text) -> Decoded:
@@ -769,13 +719,11 @@ def decode(code: Text) -> Decoded:
     a comma) most likely comes from a mistyped code, and ``suspect`` then
     gives the first byte at fault with the library's sentence. Rejects what
     :func:`decrypt_bytes` rejects, as it does."""
-    c = _code_bytes(code)
-    out = ctypes.create_string_buffer(TEXT_MAX + 1)
-    n = _checked(c, "valdrin_decrypt", out, len(out))
-    at = _check(_load().valdrin_suspect(out))
+    text = decrypt_bytes(code)
+    at = _native.suspect(text)
     if at == 0:
-        return Decoded(out.raw[:n], None)
-    return Decoded(out.raw[:n], Suspect(at, out.raw[at - 1], _explain(c)[1]))
+        return Decoded(text, None)
+    return Decoded(text, Suspect(at, text[at - 1], _explain(_code_bytes(code))[1]))
 
 
 def suspect(text: Text) -> int:
@@ -784,7 +732,7 @@ def suspect(text: Text) -> int:
     can be a device ID. Device and instance IDs are printable ASCII without
     space or comma, at most 200 characters. ``text`` is taken as
     :func:`encrypt` takes it."""
-    return _check(_load().valdrin_suspect(_text_bytes(text)))
+    return int(_native.suspect(text))
 
 
 def suggest(code: Text, max: int = 10) -> Tuple[Suggestion, ...]:
@@ -801,12 +749,8 @@ def suggest(code: Text, max: int = 10) -> Tuple[Suggestion, ...]:
     # valdrin_suggest reads a NUL-terminated code: a zero, no code symbol, is
     # given as the stand-in, which none is either.
     data = _code_bytes(code).data.replace(b"\0", bytes([_STAND_IN]))
-    lib = _load()
-    count = min(max, _check(lib.valdrin_suggest(data, None, 0)))
-    found = (_Suggestion * count)()
-    count = min(count, _check(lib.valdrin_suggest(data, found, count)))
-    return tuple(Suggestion(s.code.decode("ascii"), s.text.decode("latin-1"), Edit(s.edit), s.position)
-                 for s in found[:count])
+    return tuple(Suggestion(c.decode("ascii"), t.decode("latin-1"), Edit(e), p)
+                 for c, t, e, p in _native.suggest(data, max))
 
 
 def likely(code: Union[Text, Params], now: Optional[When] = None) -> Optional[Likely]:
@@ -818,14 +762,83 @@ def likely(code: Union[Text, Params], now: Optional[When] = None) -> Optional[Li
     parameters that no reading gives. The code is checked as
     :func:`inspect` checks it."""
     if isinstance(code, Params):
-        params = _Params(_int("key", code.key), _int("multiplier", code.multiplier), _int("addend", code.addend))
+        params = (_int("key", code.key), _int("multiplier", code.multiplier), _int("addend", code.addend))
     else:
-        params = _Params()
-        _checked(_code_bytes(code), "valdrin_inspect", ctypes.byref(params))
+        params = _native.inspect(code)
     t = _utc_reading(_dt.datetime.now(_dt.timezone.utc) if now is None else now)
-    found = (_Time * _LIKELY_MAX)()
-    count = min(_LIKELY_MAX, _check(_load().valdrin_likely(ctypes.byref(params), ctypes.byref(t), found,
-                                                           _LIKELY_MAX)))
-    if count == 0:
+    found = _native.likely(params, t)
+    if not found:
         return None
-    return Likely(_reading(found[0]), tuple(_reading(r) for r in found[1:count]))
+    return Likely(found[0], tuple(found[1:]))
+
+
+# Flags of valdrin_read_next (VALDRIN_READ_*).
+_READ_STRICT, _READ_LIKELY, _READ_HEADER = 1, 2, 4
+# Bytes read from a file at a time.
+_READ_CHUNK = 1 << 16
+
+#: A text, or a file object open in text or binary mode.
+Source = Union[str, bytes, bytearray, memoryview, io.IOBase, Any]
+
+
+def _chunks(source: Source) -> Iterator[bytes]:
+    """The bytes of a text, or of a file a part at a time (a text file's
+    characters in UTF-8, a byte it could not decode given back)."""
+    if isinstance(source, str):
+        return iter([source.encode("utf-8", "surrogateescape")])
+    if isinstance(source, (bytes, bytearray, memoryview)):
+        return iter([bytes(source)])
+    read: Any = getattr(source, "read", None)
+    if not callable(read):
+        raise TypeError("source must be str, bytes or a file object, not " + type(source).__name__)
+
+    def parts() -> Iterator[bytes]:
+        while True:
+            data = read(_READ_CHUNK)
+            if not data:
+                return
+            yield data.encode("utf-8", "surrogateescape") if isinstance(data, str) else bytes(data)
+    return parts()
+
+
+def read_lines(source: Source, *, strict: bool = False, likely: bool = False, now: Optional[When] = None,
+               header: bool = False) -> Iterator[Dict[str, Any]]:
+    """The records of the lines of ``source`` (a str, bytes, or a file
+    object open in text or binary mode, read a part at a time), as the
+    library reads lines people paste: white space and invisible characters
+    around and in a code dropped, look-alike symbols mapped, a code found in
+    a longer line or wrapped over two, and every change said; each item's
+    record is the library's JSON object (``{"line": 3, "ok": true, "text":
+    ...}``), as ``valdrin decrypt --json`` writes it, as a dict. Blank lines
+    are no items: they have no record, and the lines are counted with them.
+
+    ``strict`` refuses a line that needed cleaning or finding and a text no
+    device ID can be; ``likely`` adds the reading each code was most likely
+    made at, judged from ``now`` (a datetime or a Reading; the current UTC
+    time when None); ``header`` reads a code whose header is sound even when
+    its body is not, as :func:`inspect` does. The library reads the text
+    with the GIL released."""
+    if now is not None and not likely:
+        raise ValueError("now is the time the likely reading is judged from: give it with likely=True")
+    flags = (_READ_STRICT if strict else 0) | (_READ_LIKELY if likely else 0) | (_READ_HEADER if header else 0)
+    t = _utc_reading(_dt.datetime.now(_dt.timezone.utc) if now is None else now) if likely else None
+    chunks = _chunks(source)
+    return _read(chunks, flags, t)
+
+
+def _read(chunks: Iterator[bytes], flags: int, now: Optional[Reading]) -> Iterator[Dict[str, Any]]:
+    pending, number = b"", 0
+    for chunk in chunks:
+        pending += chunk
+        records, taken, number = _native.read_records(pending, flags, now, number, True)
+        pending = pending[taken:]
+        for r in records:
+            yield _record(r)
+    records, _, number = _native.read_records(pending, flags, now, number, False)
+    for r in records:
+        yield _record(r)
+
+
+def _record(text: str) -> Dict[str, Any]:
+    record: Dict[str, Any] = json.loads(text)
+    return record
