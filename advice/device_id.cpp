@@ -439,15 +439,22 @@ suspect_fault token_fault(std::string_view text, const family &fam, const token_
     const size_t from = span.from, bar = span.bar, to = span.to;
     const std::string_view name = part(text, from, bar - from);
     const uint64_t key = key_of(text, from, bar - from);
-    for (size_t k = 0; key != 0 && k < fam.field_count; ++k) {
-        const hex_field &f = fam.fields[k];
-        const uint64_t field_key = f.key;
-        if (bar < to && key == field_key)
-            return field_fault(text, name, f, bar + 1, to);
+    // A token with a value looks for its name alone; only a token that
+    // ends the text without one compares prefixes of the names. Split so,
+    // the rule takes 949 instructions a text of the benchmark's IDs where
+    // it took 988 (callgrind).
+    if (key != 0 && bar < to) {
+        for (size_t k = 0; k < fam.field_count; ++k)
+            if (key == fam.fields[k].key)
+                return field_fault(text, name, fam.fields[k], bar + 1, to);
+    } else if (key != 0 && to == text.size()) {
         // The text ends in the field's name: PCI\VEN_8086&DE.
-        if (bar == to && to == text.size() && name.size() <= f.name.size() &&
-            key == (name.size() == 8 ? field_key : field_key & ((uint64_t{1} << (8 * name.size())) - 1)))
-            return {suspect_kind::cut_short, text.size(), f.name, f.digits, cut_part::field};
+        const uint64_t mask = name.size() == 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * name.size())) - 1;
+        for (size_t k = 0; k < fam.field_count; ++k) {
+            const hex_field &f = fam.fields[k];
+            if (name.size() <= f.name.size() && key == (f.key & mask))
+                return {suspect_kind::cut_short, text.size(), f.name, f.digits, cut_part::field};
+        }
     }
     // A token with no name (VEN8086, or _8086) where every token has one:
     // the first byte of the token, or the last of a text that ends in it.

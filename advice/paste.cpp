@@ -884,8 +884,8 @@ size_t likely_each(const cipher_params &p, const utc_reading &now, void (*take)(
                    void *context)
 {
     utc_reading found[kMaxAliases];
-    const size_t n = likely_readings(p, now, found, kMaxAliases);
-    for (size_t i = 0; i < n; ++i)
+    const size_t n = likely_readings_cached(p, now, found);
+    for (size_t i = 0; i < n && i < kMaxAliases; ++i)
         take(context, i, found[i]);
     return n;
 }

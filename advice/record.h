@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "code.h"
@@ -27,7 +28,13 @@ class json_writer {
 public:
     json_writer(char *out, size_t capacity) : out_(out), capacity_(capacity) { }
 
-    json_writer &raw(std::string_view s);
+    json_writer &raw(std::string_view s)
+    {
+        // Inline, so that each literal of a record is a copy of known size.
+        if (char *p = room(s.size()))
+            std::memcpy(p, s.data(), s.size());
+        return *this;
+    }
     json_writer &number(long long v);
     // A JSON string of bytes: printable ASCII as it is, the escapes JSON
     // has, other bytes below 0x80 as \u00XX, and bytes from 0x80 on as the
@@ -38,8 +45,19 @@ public:
     bool overflow() const { return overflow_; }
     size_t size() const { return size_; }
 
+    // The room of n more bytes, or null (and overflow) when it is not there.
+    char *room(size_t n)
+    {
+        if (overflow_ || capacity_ - size_ < n) {
+            overflow_ = true;
+            return nullptr;
+        }
+        char *p = out_ + size_;
+        size_ += n;
+        return p;
+    }
+
 private:
-    char *room(size_t n);
     char *out_;
     size_t capacity_, size_ = 0;
     bool overflow_ = false;
@@ -49,6 +67,21 @@ private:
 const char *field_json_name(int field);
 const char *edit_json_name(int edit);
 const char *change_json_name(int kind);
+
+// The most readings a likely member shows: the likely one and its aliases.
+inline constexpr size_t kLikelyShown = 12;
+
+// ,"likely":{"reading":...,"alternatives":[...]} for the likely reading
+// r[0] and its aliases r[1..n).
+void write_likely(json_writer &w, const utc_reading *r, size_t n);
+// The same, each reading formatted anew: what write_likely must equal.
+void write_likely_plain(json_writer &w, const utc_reading *r, size_t n);
+
+// The length of the run of bytes at the start of s that a JSON string
+// holds as they are (printable ASCII but '"' and '\\'): sixteen bytes a
+// step where SSE2 is there, else the plain loop, which both must equal.
+size_t json_plain_run(std::string_view s);
+size_t json_plain_run_bytewise(std::string_view s);
 
 // The members of a change, as an object.
 void write_change(json_writer &w, const line_change &c);
@@ -101,10 +134,12 @@ ptrdiff_t write_record(const Verdict &v, const record_item &item, unsigned flags
             w.raw(",\"text\":").string(text).raw(",\"text_hex\":\"").hex(text).raw("\"");
         }
         if (v.likely > 0) {
-            w.raw(",\"likely\":{\"reading\":\"").time(reading_from(v.readings[0])).raw("\",\"alternatives\":[");
-            for (int i = 1; i < v.likely; ++i)
-                w.raw(i == 1 ? "\"" : ",\"").time(reading_from(v.readings[i])).raw("\"");
-            w.raw("]}");
+            utc_reading r[kLikelyShown];
+            const size_t n = static_cast<size_t>(v.likely) < kLikelyShown ? static_cast<size_t>(v.likely)
+                                                                          : kLikelyShown;
+            for (size_t i = 0; i < n; ++i)
+                r[i] = reading_from(v.readings[i]);
+            write_likely(w, r, n);
         } else if (v.likely == 0) {
             w.raw(",\"likely\":null");
         }

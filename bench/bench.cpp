@@ -727,6 +727,78 @@ std::string cli_line(const std::string &id, const std::string &likely, size_t nu
            "\"" + likely + "}";
 }
 
+// What a C host does for decrypt --json in memory: each line of lines read
+// with valdrin_read_next (with the likely reading, as the tool asks it) and
+// its record written with valdrin_record into a buffer of 1 MiB, which is
+// emptied, as a host would hand it on, when it cannot hold another record.
+// With check, each buffer's bytes are compared with the next of check, and
+// a difference makes it return false.
+bool host_records(const std::string &lines, std::istream *check)
+{
+    static std::vector<char> out(size_t{1} << 20);
+    static std::vector<char> want(size_t{1} << 20);
+    const auto hand_on = [&](size_t used) {
+        benchmark::DoNotOptimize(out.data());
+        return check == nullptr || (check->read(want.data(), static_cast<std::streamsize>(used)) &&
+                                    std::memcmp(want.data(), out.data(), used) == 0);
+    };
+    valdrin_verdict v;
+    size_t at = 0, used = 0, line = 1;
+    while (at < lines.size()) {
+        const int taken = valdrin_read_next(lines.data() + at, lines.size() - at, &kCliNowTime, VALDRIN_READ_LIKELY,
+                                            &v);
+        if (taken <= 0)
+            break;
+        at += static_cast<size_t>(taken);
+        if (out.size() - used < VALDRIN_RECORD_SIZE) {
+            if (!hand_on(used))
+                return false;
+            used = 0;
+        }
+        const int n = valdrin_record(&v, "line", line, 0, out.data() + used, out.size() - used);
+        if (n > 0)
+            used += static_cast<size_t>(n);
+        line += static_cast<size_t>(v.lines);
+        benchmark::ClobberMemory();
+    }
+    return hand_on(used) && (check == nullptr || check->peek() == std::char_traits<char>::eof());
+}
+
+// host_records over the lines of the file codes_path, timed, then checked
+// against the tool's records in records_path: the nanoseconds it took, or
+// -1 when the records differ. It runs in a child of this process, so that
+// the pages the lines take are never this process's, which the tool's peak
+// memory would count in the next repetition.
+double host_batch(const std::string &codes_path, const std::string &records_path)
+{
+    int pipe_ends[2];
+    if (pipe(pipe_ends) != 0)
+        return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(pipe_ends[0]);
+        std::string lines(static_cast<size_t>(std::filesystem::file_size(codes_path)), '\0');
+        std::ifstream(codes_path, std::ios::binary).read(lines.data(), static_cast<std::streamsize>(lines.size()));
+        const auto t0 = std::chrono::steady_clock::now();
+        host_records(lines, nullptr);
+        double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
+        std::ifstream records(records_path, std::ios::binary);
+        if (!host_records(lines, &records))
+            ns = -1;
+        const bool sent = write(pipe_ends[1], &ns, sizeof ns) == static_cast<ssize_t>(sizeof ns);
+        _exit(sent ? 0 : 1);
+    }
+    close(pipe_ends[1]);
+    double ns = -1;
+    if (pid < 0 || read(pipe_ends[0], &ns, sizeof ns) != static_cast<ssize_t>(sizeof ns))
+        ns = -1;
+    close(pipe_ends[0]);
+    int status = 0;
+    if (pid > 0)
+        waitpid(pid, &status, 0);
+    return ns;
+}
+
 // Codes per batch of the command-line case; --valdrin_cli_codes=N.
 size_t g_cli_codes = 1000000;
 
@@ -751,7 +823,7 @@ void cli_batch(benchmark::State &state, bool json)
         }
     }
     using clock = std::chrono::steady_clock;
-    double in_process_ns = 0, cli_ns = 0;
+    double in_process_ns = 0, cli_ns = 0, cli_null_ns = 0, host_ns = 0;
     long max_rss_kib = 0;
     for (auto _ : state) {
         auto t0 = clock::now();
@@ -764,28 +836,46 @@ void cli_batch(benchmark::State &state, bool json)
         benchmark::DoNotOptimize(total);
         in_process_ns = std::chrono::duration<double, std::nano>(clock::now() - t0).count();
 
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, codes_path.c_str(), O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, texts_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        char tool[] = VALDRIN_BENCH_CLI;
-        char command[] = "decrypt";
-        char json_option[] = "--json";
-        std::string now_option = std::string("--now=") + kCliNow;
-        char *args[] = {tool, command, json ? json_option : nullptr, json ? now_option.data() : nullptr, nullptr};
-        t0 = clock::now();
-        pid_t pid;
-        int status = -1;
-        const int spawned = posix_spawn(&pid, tool, &actions, nullptr, args, environ);
-        rusage usage{};
-        if (spawned == 0)
-            wait4(pid, &status, 0, &usage);
-        max_rss_kib = usage.ru_maxrss;
-        cli_ns = std::chrono::duration<double, std::nano>(clock::now() - t0).count();
-        posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        // The tool over the file of codes, its output into out_path: the
+        // nanoseconds it took, or -1 when it failed.
+        const auto run_tool = [&](const char *out_path) {
+            posix_spawn_file_actions_t actions;
+            posix_spawn_file_actions_init(&actions);
+            posix_spawn_file_actions_addopen(&actions, 0, codes_path.c_str(), O_RDONLY, 0);
+            posix_spawn_file_actions_addopen(&actions, 1, out_path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            char tool[] = VALDRIN_BENCH_CLI;
+            char command[] = "decrypt";
+            char json_option[] = "--json";
+            std::string now_option = std::string("--now=") + kCliNow;
+            char *args[] = {tool, command, json ? json_option : nullptr, json ? now_option.data() : nullptr, nullptr};
+            const auto t = clock::now();
+            pid_t pid;
+            int status = -1;
+            const int spawned = posix_spawn(&pid, tool, &actions, nullptr, args, environ);
+            rusage usage{};
+            if (spawned == 0)
+                wait4(pid, &status, 0, &usage);
+            max_rss_kib = usage.ru_maxrss;
+            const double ns = std::chrono::duration<double, std::nano>(clock::now() - t).count();
+            posix_spawn_file_actions_destroy(&actions);
+            return spawned != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ? -1.0 : ns;
+        };
+        // With --json, once more into /dev/null: the tool's time without the
+        // file system's for its output, as the host's records stay in memory.
+        if (json && (cli_null_ns = run_tool("/dev/null")) < 0) {
             state.SkipWithError("valdrin decrypt failed");
             break;
+        }
+        if ((cli_ns = run_tool(texts_path.c_str())) < 0) {
+            state.SkipWithError("valdrin decrypt failed");
+            break;
+        }
+        if (json) {
+            host_ns = host_batch(codes_path, texts_path);
+            if (host_ns < 0) {
+                state.SkipWithError("the host's records differ from the tool's");
+                break;
+            }
         }
     }
     std::vector<std::string> likely(in.codes.size());
@@ -806,6 +896,12 @@ void cli_batch(benchmark::State &state, bool json)
     state.counters["in_process_ns_per_code"] = in_process_ns / n;
     state.counters["cli_ratio"] = cli_ns / in_process_ns;
     state.counters["cli_max_rss_kib"] = static_cast<double>(max_rss_kib);
+    if (json) {
+        state.counters["host_ns_per_code"] = host_ns / n;
+        state.counters["cli_host_ratio"] = cli_ns / host_ns;
+        state.counters["cli_null_ns_per_code"] = cli_null_ns / n;
+        state.counters["cli_null_host_ratio"] = cli_null_ns / host_ns;
+    }
 }
 #endif
 

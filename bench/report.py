@@ -152,9 +152,16 @@ def main():
     row("  per code: in-process", medians(runs, lambda r: r["in_process_ns_per_code"], cli), "{:.0f} ns")
     row("  peak memory of the tool", medians(runs, lambda r: r["cli_max_rss_kib"], cli), "{:.0f} KiB")
     cli_json = "cli_batch_json/iterations:1"
-    row("valdrin decrypt --json batch / in-process", medians(runs, lambda r: r["cli_ratio"], cli_json), "{:.2f}x",
-        "<= 3x", lambda v: v <= 3)
+    row("valdrin decrypt --json batch / a C host's records in memory",
+        medians(runs, lambda r: r["cli_host_ratio"], cli_json), "{:.2f}x", "<= 1.5x", lambda v: v <= 1.5)
+    row("  the same, its output into /dev/null", medians(runs, lambda r: r["cli_null_host_ratio"], cli_json),
+        "{:.2f}x")
+    row("valdrin decrypt --json batch / in-process", medians(runs, lambda r: r["cli_ratio"], cli_json), "{:.2f}x")
     row("  per code: CLI --json", medians(runs, lambda r: r["cli_ns_per_code"], cli_json), "{:.0f} ns")
+    row("  per code: CLI --json into /dev/null", medians(runs, lambda r: r["cli_null_ns_per_code"], cli_json),
+        "{:.0f} ns")
+    row("  per code: C host, valdrin_read_next + valdrin_record",
+        medians(runs, lambda r: r["host_ns_per_code"], cli_json), "{:.0f} ns")
     row("  peak memory of the tool", medians(runs, lambda r: r["cli_max_rss_kib"], cli_json), "{:.0f} KiB")
 
     slowest = lambda *rs: max(ns(r) for r in rs) / 1e3

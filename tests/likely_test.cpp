@@ -212,3 +212,36 @@ TEST(LikelySkew, WritersClockOffByUpToTwoDays)
                 return;
         }
 }
+
+namespace {
+
+// A number below n, drawn from rng.
+size_t below(std::mt19937_64 &rng, size_t n) { return static_cast<size_t>(rng() % n); }
+
+} // namespace
+
+// The table of the headers asked last gives what the walk gives,
+// over a stream of questions that repeats headers (the table's hits), brings
+// many more headers than it holds (its slots taken over) and asks the same
+// header at other times now.
+TEST(LikelyCached, SameAsTheWalkOverRepeatedHeaders)
+{
+    VALDRIN_SEEDED_RNG(rng);
+    generator g{rng};
+    const utc_reading base{2025, 3, 9, 8, 0, 0, 0};
+    std::vector<utc_reading> nows = {base, reading_clamped(base, kDayMs), g.anywhere()};
+    std::vector<cipher_params> headers;
+    for (int i = 0; i < 100; ++i)
+        headers.push_back(i % 10 == 9 ? g.drawn() : code_params(i % 4 == 3 ? g.special() : g.near(base, 3 * kDayMs)));
+    for (int round = 0; round < 3000; ++round) {
+        // Mostly the first few headers, as a batch of codes made together.
+        const size_t k = round % 3 == 0 ? below(rng, headers.size()) : below(rng, 4);
+        const cipher_params &p = headers[k];
+        const utc_reading &now = nows[round % 7 == 0 ? below(rng, nows.size()) : 0];
+        utc_reading want[kMaxAliases], got[kMaxAliases];
+        const size_t n = likely_readings(p, now, want, kMaxAliases);
+        ASSERT_EQ(likely_readings_cached(p, now, got), n) << params_text(p) << " at " << describe(now);
+        for (size_t i = 0; i < n && i < kMaxAliases; ++i)
+            ASSERT_EQ(got[i], want[i]) << params_text(p) << " at " << describe(now) << ": reading " << i;
+    }
+}

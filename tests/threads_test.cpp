@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Sixteen threads at once through every call: nothing is shared and
-// writable, so each sees exactly the answers it would see alone.
+// Sixteen threads at once through every call: what is shared and writable
+// (the tables of likely readings) changes no answer, so each sees exactly
+// the answers it would see alone.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -89,6 +90,61 @@ TEST(Threads, TrustCallsAtOnce)
                 ok = ok && valdrin_likely(&p, &now, r, VALDRIN_LIKELY_MAX) == m && r[0].minute == likely[0].minute;
                 ok = ok && valdrin_suspect(got[0].text) == 0;
                 if (!ok)
+                    ++failures;
+            }
+        });
+    for (std::thread &t : threads)
+        t.join();
+    EXPECT_EQ(failures.load(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// Sixteen threads reading lines with their likely readings and writing
+// their records at once, over a few headers asked at two times now: the
+// tables of likely readings and of the records' likely members are shared,
+// so threads take over one another's slots while others read them; each
+// record must be the one the line gets alone.
+TEST(Threads, LikelyRecordsAtOnce)
+{
+    // Times now whose likely readings differ: ten minutes after, and a
+    // century before, where the header's likely reading is another.
+    const valdrin_time nows[] = {{2024, 5, 17, 14, 0, 0, 0}, {1900, 1, 1, 0, 0, 0, 0}};
+    std::vector<std::string> lines;
+    for (unsigned short minute = 0; minute < 6; ++minute)
+        for (const char *id : {"PCI\\VEN_8086&DEV_15B8", "USB\\VID_046D&PID_C52B", "ACPI\\PNP0A08"}) {
+            const valdrin_time at{2024, 5, 17, 13, minute, 30, static_cast<unsigned short>(100 + minute)};
+            char code[VALDRIN_CODE_MAX + 1];
+            if (valdrin_encrypt_at(id, &at, code, sizeof code) > 0)
+                lines.push_back(code);
+        }
+    ASSERT_GE(lines.size(), 6u);
+    const auto record_of = [](const std::string &line, const valdrin_time &now) {
+        static thread_local valdrin_verdict v;
+        static thread_local char out[VALDRIN_RECORD_SIZE];
+        valdrin_read_line(line.data(), line.size(), &now, VALDRIN_READ_LIKELY, &v);
+        const int n = valdrin_record(&v, "line", 1, 0, out, sizeof out);
+        return n > 0 ? std::string(out, static_cast<size_t>(n)) : std::string("(no record)");
+    };
+    std::vector<std::string> alone[2];
+    for (int k = 0; k < 2; ++k)
+        for (const std::string &line : lines)
+            alone[k].push_back(record_of(line, nows[k]));
+    ASSERT_NE(alone[0], alone[1]);
+    std::atomic<int> failures{0};
+    std::atomic<int> ready{0};
+    std::vector<std::thread> threads;
+    for (int id = 0; id < kThreads; ++id)
+        threads.emplace_back([&, id] {
+            ++ready;
+            while (ready.load() < kThreads) // start together
+                std::this_thread::yield();
+            for (int round = 0; round < 200; ++round) {
+                const size_t k = static_cast<size_t>((round / 7 + id) % 2);
+                const size_t i = static_cast<size_t>(round + id) % lines.size();
+                if (record_of(lines[i], nows[k]) != alone[k][i])
                     ++failures;
             }
         });

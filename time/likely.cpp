@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <iterator>
 
+#include "memo.h"
+
 namespace valdrin {
 
 utc_reading reading_clamped(const utc_reading &t, int64_t ms)
@@ -118,6 +120,55 @@ size_t likely_readings(const cipher_params &p, const utc_reading &now, utc_readi
     for (size_t i = 0; i < a.n && i + 1 < max; ++i)
         out[i + 1] = a.found[i];
     return a.all + 1;
+}
+
+namespace {
+
+// One header's answer: the header and the time it was asked at, the count
+// and the readings kept.
+struct likely_entry {
+    std::atomic<bool> busy;
+    bool used;
+    cipher_params p;
+    utc_reading now;
+    size_t n;
+    utc_reading found[kMaxAliases];
+};
+
+// Thirty-two headers, placed by their values: in a batch of lines over a
+// few headers each is walked once, and a line's likely reading costs a
+// lookup and a copy where the walk of its dates costs about 260 ns
+// (read_line/bare_likely: 286 ns before, 120 ns with the table). Shared by
+// the threads rather than one a thread: a thread's own table would need the
+// C library's thread storage in a host linked statically.
+constexpr size_t kLikelyEntries = 32;
+likely_entry g_likely[kLikelyEntries];
+
+size_t likely_slot(const cipher_params &p)
+{
+    const auto h = static_cast<uint32_t>(p.key) * 0x9E3779B1u ^ static_cast<uint32_t>(p.multiplier) * 0x85EBCA77u ^
+                   static_cast<uint32_t>(p.addend) * 0xC2B2AE3Du;
+    return (h ^ (h >> 15)) % kLikelyEntries;
+}
+
+} // namespace
+
+size_t likely_readings_cached(const cipher_params &p, const utc_reading &now, utc_reading out[kMaxAliases])
+{
+    likely_entry &e = g_likely[likely_slot(p)];
+    const memo_slot slot(e.busy);
+    if (!slot.held())
+        return likely_readings(p, now, out, kMaxAliases);
+    if (!e.used || !(e.p == p) || !(e.now == now)) {
+        e.n = likely_readings(p, now, e.found, kMaxAliases);
+        e.p = p;
+        e.now = now;
+        e.used = true;
+    }
+    const size_t kept = e.n < kMaxAliases ? e.n : kMaxAliases;
+    for (size_t i = 0; i < kept; ++i)
+        out[i] = e.found[i];
+    return e.n;
 }
 
 } // namespace valdrin

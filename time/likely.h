@@ -50,4 +50,10 @@ utc_reading reading_clamped(const utc_reading &t, int64_t ms);
 // Returns how many there are, 0 when no reading gives p.
 size_t likely_readings(const cipher_params &p, const utc_reading &now, utc_reading *out, size_t max);
 
+// likely_readings, answered from a small table of the headers asked last at
+// the same now: the codes of a batch are mostly made within minutes of one
+// another, so most lines repeat a header. The same count and readings as
+// likely_readings, at most kMaxAliases of them into out.
+size_t likely_readings_cached(const cipher_params &p, const utc_reading &now, utc_reading out[kMaxAliases]);
+
 } // namespace valdrin

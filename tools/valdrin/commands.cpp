@@ -80,7 +80,6 @@ int items::run_operands(char **operands, int count)
         const auto number = static_cast<unsigned long long>(i) + 1;
         if (s_.cmd != command::encrypt) {
             valdrin_read_line(operands[i], size, &s_.now, read_flags(), &verdict_);
-            add_likely(verdict_);
             // A code string is never a file name; someone who gives one
             // meant the file's lines.
             const bool hint = verdict_.ok == 0 && verdict_.blank == 0 && names_a_file(operands[i]);
@@ -117,29 +116,9 @@ unsigned items::read_flags() const
     unsigned flags = s_.strict ? VALDRIN_READ_STRICT : 0;
     if (s_.cmd == command::inspect)
         flags |= VALDRIN_READ_LIKELY | VALDRIN_READ_HEADER;
+    else if (s_.json)
+        flags |= VALDRIN_READ_LIKELY; // every record of decrypt --json carries its likely reading
     return flags;
-}
-
-void items::add_likely(valdrin_verdict &v)
-{
-    // decrypt --json: the likely reading of each code a line gives. A batch
-    // of a million codes holds few distinct headers, and the readings depend
-    // on the header alone (the time now is one for the run): each is asked
-    // of the library once. That takes the JSON batch from about 550 to 380
-    // ns a code here.
-    if (!s_.json || s_.cmd != command::decrypt || v.ok == 0)
-        return;
-    const valdrin_params &p = v.params;
-    const auto h = static_cast<uint32_t>(p.key) * 0x9E3779B1u ^ static_cast<uint32_t>(p.multiplier) * 0x85EBCA77u ^
-                   static_cast<uint32_t>(p.addend) * 0xC2B2AE3Du;
-    likely_entry &e = likely_cache_[(h ^ (h >> 15)) % likely_cache_.size()];
-    if (!e.used || e.params.key != p.key || e.params.multiplier != p.multiplier || e.params.addend != p.addend) {
-        e.used = true;
-        e.params = p;
-        e.count = valdrin_likely(&p, &s_.now, e.readings, VALDRIN_LIKELY_MAX);
-    }
-    v.likely = e.count > 0 ? e.count : 0;
-    std::memcpy(v.readings, e.readings, static_cast<size_t>(v.likely) * sizeof e.readings[0]);
 }
 
 int items::read_stdin()
@@ -218,7 +197,6 @@ int items::read_items(line_reader &in)
                 const size_t rest = in.skip_line();
                 valdrin_read_line(in.pending().data(), static_cast<size_t>(taken) + rest, &s_.now, flags, &verdict_);
             }
-            add_likely(verdict_);
             show(verdict_, "line", number + 1, "");
             number += static_cast<unsigned long long>(verdict_.lines);
             continue;

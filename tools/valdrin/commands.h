@@ -45,16 +45,6 @@ private:
     // them, blank lines and codes wrapped over two lines included.
     int read_items(line_reader &in);
     unsigned read_flags() const;
-    // decrypt --json: the likely reading and its aliases into v, from the
-    // library once for each header met.
-    void add_likely(valdrin_verdict &v);
-    struct likely_entry {
-        bool used = false;
-        valdrin_params params{};
-        int count = 0;
-        valdrin_time readings[VALDRIN_LIKELY_MAX]{};
-    };
-    std::vector<likely_entry> likely_cache_ = std::vector<likely_entry>(256);
     // The result of a line or operand the library read: its JSON record, or
     // its result line (two for a wrapped code) and messages naming it; hint
     // ends the message of a rejected item.
