@@ -36,7 +36,7 @@ comment_for() {
     fuzz/corpus/* | fuzz/rejects/* | *.json | *.md | *.txt | cmake/debian/changelog.in | */py.typed) return ;;
     *.c | include/*.h | *.h.in | *.rc | *.map) echo "/* $line */" ;;
     *.cpp | *.cc | *.cxx | *.h | *.hpp | *.js | *.mjs | *.cjs | *.ts | *.cs | *.cs.in) echo "// $line" ;;
-    *.dll.config | *.nuspec.in) echo "<!-- $line -->" ;;
+    *.dll.config | *.xml.in) echo "<!-- $line -->" ;;
     *.py | *.pyi | *.sh | *.bash | *.cmake | *.cmake.in | *.pc.in | *.toml | *.cfg | *.ini | *.yml | *.yaml | */Makefile | Makefile) echo "# $line" ;;
     *.def) echo "; $line" ;;
     man/*.[0-9]) echo ".\\\" $line" ;;
